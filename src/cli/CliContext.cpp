@@ -1,0 +1,56 @@
+#include "CliContext.h"
+
+namespace vexmire::cli {
+
+CliContext::CliContext(QString programFolder, QTextStream &out, QTextStream &err)
+    : m_programFolder(std::move(programFolder))
+    , m_out(out)
+    , m_err(err)
+{
+}
+
+void CliContext::inform(const QString &message)
+{
+    m_err << message << '\n';
+    m_err.flush();
+}
+
+void CliContext::inform(const QStringList &messages)
+{
+    for (const QString &message : messages)
+        inform(message);
+}
+
+int CliContext::fail(const QString &message)
+{
+    inform(message);
+    return Failed;
+}
+
+int CliContext::usage(const QString &problem)
+{
+    if (!problem.isEmpty())
+        m_err << problem << '\n';
+    m_err << usageText();
+    m_err.flush();
+    return WrongUsage;
+}
+
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: vexmire-cli [--program-folder DIR] COMMAND ARGS...\n"
+        "\n"
+        "Commands:\n"
+        "  show DEF                 list the entries of a definition\n"
+        "  identify ROM...          identify ROM images against the master list\n"
+        "  scan FOLDER              report which ROM images of a folder are recognised\n"
+        "  add-all DEF FOLDER       add every recognised ROM image of a folder, then save\n"
+        "  add DEF [--rom PATH] [--menu-entry T] [--rom-name N] [--bankswitching B]\n"
+        "          [--startup S] [--manual PATH]\n"
+        "                           add one entry as the entry editor does, then save\n"
+        "  sort DEF                 sort by menu entry, then save\n"
+        "  burn DEF DEST            burn the definition into the destination folder\n");
+}
+
+} // namespace vexmire::cli

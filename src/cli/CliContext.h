@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/common/Result.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace vexmire::cli {
+
+// Exit status of vexmire-cli.
+enum ExitCode { Done = 0, Failed = 1, WrongUsage = 2 };
+
+// What every command gets: the program folder and the two output streams.
+class CliContext
+{
+public:
+    CliContext(QString programFolder, QTextStream &out, QTextStream &err);
+
+    const QString &programFolder() const { return m_programFolder; }
+    QTextStream &out() { return m_out; }
+    QTextStream &err() { return m_err; }
+
+    // A message that only informs: standard error, status unchanged.
+    void inform(const QString &message);
+    void inform(const QStringList &messages);
+    // A refusal or failure: the message on standard error, exit status 1.
+    int fail(const QString &message);
+    int fail(const Status &status) { return fail(status.message()); }
+    // Wrong usage: the usage text on standard error, exit status 2.
+    int usage(const QString &problem = QString());
+
+private:
+    QString m_programFolder;
+    QTextStream &m_out;
+    QTextStream &m_err;
+};
+
+// The usage text of the whole tool.
+QString usageText();
+
+} // namespace vexmire::cli

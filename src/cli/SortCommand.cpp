@@ -1,0 +1,20 @@
+#include "CliDefinition.h"
+#include "Commands.h"
+
+#include "core/common/Paths.h"
+
+namespace vexmire::cli {
+
+int runSort(CliContext &context, const QStringList &args)
+{
+    if (args.size() != 1)
+        return context.usage(QStringLiteral("sort takes one definition file."));
+    const QString path = absoluteFromWorkingFolder(args.first());
+    auto table = loadDefinition(context, path);
+    if (!table)
+        return Failed;
+    table->sortByMenuEntry();
+    return saveDefinition(context, path, *table) ? Done : Failed;
+}
+
+} // namespace vexmire::cli

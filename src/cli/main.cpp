@@ -1,0 +1,57 @@
+#include "CliContext.h"
+#include "Commands.h"
+
+#include "core/app/ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+using namespace vexmire::cli;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QStringList args = app.arguments().mid(1);
+    QString programFolderOption;
+    if (!args.isEmpty() && args.first() == u"--program-folder") {
+        if (args.size() < 2) {
+            CliContext context(QString(), out, err);
+            return context.usage(QStringLiteral("--program-folder needs a folder."));
+        }
+        programFolderOption = args.at(1);
+        args = args.mid(2);
+    } else if (!args.isEmpty() && args.first().startsWith(u"--program-folder=")) {
+        programFolderOption = args.first().section(u'=', 1);
+        args = args.mid(1);
+    }
+
+    CliContext context(vexmire::programFolder(QCoreApplication::applicationDirPath(), programFolderOption),
+                       out, err);
+    if (args.isEmpty())
+        return context.usage();
+    if (args.first() == u"--help" || args.first() == u"-h") {
+        out << usageText();
+        return Done;
+    }
+
+    const std::map<QString, std::function<int(CliContext &, const QStringList &)>> commands = {
+        {QStringLiteral("show"), runShow},       {QStringLiteral("sort"), runSort},
+        {QStringLiteral("identify"), runIdentify}, {QStringLiteral("add"), runAdd},
+        {QStringLiteral("scan"), runScan},       {QStringLiteral("add-all"), runAddAll},
+        {QStringLiteral("burn"), runBurn},
+    };
+    const auto command = commands.find(args.first());
+    if (command == commands.end())
+        return context.usage(QStringLiteral("Unknown command \"%1\".").arg(args.first()));
+    const int status = command->second(context, args.mid(1));
+    out.flush();
+    err.flush();
+    return status;
+}

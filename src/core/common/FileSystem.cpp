@@ -1,0 +1,165 @@
+#include "FileSystem.h"
+
+#include "FileMessages.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace vexmire {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path toFsPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return fs::path(path.toStdWString());
+#else
+    return fs::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString fromFsName(const fs::path &name)
+{
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(name.wstring());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(name.string()));
+#endif
+}
+
+QString reasonOf(const std::error_code &error)
+{
+    return systemReason(error.value());
+}
+
+} // namespace
+
+bool isHiddenName(const QString &name)
+{
+    return name.startsWith(u'.');
+}
+
+bool wildcardMatches(const QString &pattern, const QString &name)
+{
+    if (pattern == u"*.*" || pattern == u"*")
+        return true;
+    if (pattern.startsWith(u"*.") && !pattern.mid(2).contains(u'*') && !pattern.contains(u'?'))
+        return name.endsWith(pattern.mid(1), Qt::CaseInsensitive);
+    const QRegularExpression expression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return expression.match(name).hasMatch();
+}
+
+void sortListing(QStringList &names)
+{
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int byUpper = QString::compare(a.toUpper(), b.toUpper(), Qt::CaseSensitive);
+        if (byUpper != 0)
+            return byUpper < 0;
+        return QString::compare(a, b, Qt::CaseSensitive) < 0;
+    });
+}
+
+Expected<QStringList> listFolder(const QString &folder, const QString &pattern, ListKind kind)
+{
+    const fs::path root = toFsPath(folder.isEmpty() ? QStringLiteral(".") : folder);
+    std::error_code error;
+    if (!fs::is_directory(root, error))
+        return QStringList();
+
+    fs::directory_iterator it(root, fs::directory_options::none, error);
+    if (error)
+        return Status::failure(couldNot(QStringLiteral("list the folder"), folder, reasonOf(error)));
+
+    QStringList names;
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error)
+            return Status::failure(couldNot(QStringLiteral("list the folder"), folder, reasonOf(error)));
+        const QString name = fromFsName(it->path().filename());
+        if (isHiddenName(name) || !wildcardMatches(pattern, name))
+            continue;
+        std::error_code typeError;
+        const bool isFile = it->is_regular_file(typeError);
+        const bool isFolder = !isFile && it->is_directory(typeError);
+        if (isFile || (isFolder && kind == ListKind::FilesAndFolders)) {
+#ifdef Q_OS_WIN
+            if (QFileInfo(folder + name).isHidden())
+                continue;
+#endif
+            names.append(name);
+        }
+    }
+    if (error)
+        return Status::failure(couldNot(QStringLiteral("list the folder"), folder, reasonOf(error)));
+    sortListing(names);
+    return names;
+}
+
+QString resolveIgnoringCase(const QString &folderWithSeparator, const QString &name)
+{
+    const QString asWritten = folderWithSeparator + name;
+    if (QFileInfo::exists(asWritten))
+        return asWritten;
+    const auto entries = listFolder(folderWithSeparator, QStringLiteral("*"), ListKind::FilesAndFolders);
+    if (entries) {
+        for (const QString &entry : *entries) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                return folderWithSeparator + entry;
+        }
+    }
+    return asWritten;
+}
+
+bool isExistingFolder(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
+
+bool isExistingFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+Expected<QByteArray> readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir())
+        return Status::failure(couldNot(QStringLiteral("read"), path, QStringLiteral("It is a folder")));
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::failure(couldNot(QStringLiteral("read"), path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Status::failure(couldNot(QStringLiteral("read"), path, file.errorString()));
+    return bytes;
+}
+
+Status writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    // Over a symbolic link or a file in a folder we may not create files in, direct
+    // writing would be the only way; we rather refuse than risk a half-written file.
+    if (!file.open(QIODevice::WriteOnly))
+        return Status::failure(couldNot(QStringLiteral("write"), path, file.errorString()));
+    const qint64 written = file.write(bytes);
+    // QSaveFile::commit() renames even when the last flush failed, so every step is
+    // checked here and a short or failed write cancels instead of committing.
+    if (written != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        file.commit();
+        return Status::failure(couldNot(QStringLiteral("write"), path, reason));
+    }
+    if (!file.commit())
+        return Status::failure(couldNot(QStringLiteral("write"), path, file.errorString()));
+    return Status();
+}
+
+} // namespace vexmire

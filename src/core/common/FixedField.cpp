@@ -1,0 +1,78 @@
+#include "FixedField.h"
+
+namespace vexmire {
+
+namespace {
+
+// Index just past the first `count` code points, or text.size() if it has fewer.
+qsizetype indexAfterCharacters(const QString &text, qsizetype count)
+{
+    qsizetype index = 0;
+    for (qsizetype seen = 0; seen < count && index < text.size(); ++seen) {
+        const bool pair = text.at(index).isHighSurrogate() && index + 1 < text.size()
+                          && text.at(index + 1).isLowSurrogate();
+        index += pair ? 2 : 1;
+    }
+    return index;
+}
+
+} // namespace
+
+FixedField::FixedField(int width)
+    : m_width(width)
+    , m_text(width, QChar(u'\0'))
+{
+}
+
+void FixedField::store(const QString &text)
+{
+    m_text = FitWidth(text, m_width);
+}
+
+QString FixedField::trimmed() const
+{
+    return TrimField(m_text);
+}
+
+QString TrimField(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    if (begin == end || text.at(begin) == u'\0')
+        return QString();
+    return text.mid(begin, end - begin);
+}
+
+QString FitWidth(const QString &text, int width)
+{
+    if (width <= 0)
+        return QString();
+    const qsizetype cut = indexAfterCharacters(text, width);
+    QString result = text.left(cut);
+    const qsizetype have = characterCount(result);
+    if (have < width)
+        result.append(QString(width - have, u' '));
+    return result;
+}
+
+qsizetype characterCount(const QString &text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++count;
+    }
+    return count;
+}
+
+bool holdsLineBreak(const QString &text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+} // namespace vexmire

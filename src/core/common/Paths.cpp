@@ -1,0 +1,55 @@
+#include "Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vexmire {
+
+bool isPathSeparator(QChar c)
+{
+#ifdef Q_OS_WIN
+    return c == u'\\' || c == u'/';
+#else
+    return c == u'/';
+#endif
+}
+
+QChar nativeSeparator()
+{
+#ifdef Q_OS_WIN
+    return u'\\';
+#else
+    return u'/';
+#endif
+}
+
+QString FolderOf(const QString &path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        if (isPathSeparator(path.at(i)))
+            return path.left(i + 1);
+    }
+    return QString();
+}
+
+QString lastPathComponent(const QString &path)
+{
+    return path.mid(FolderOf(path).size());
+}
+
+QString withTrailingSeparator(const QString &folder)
+{
+    if (folder.isEmpty() || isPathSeparator(folder.back()))
+        return folder;
+    return folder + nativeSeparator();
+}
+
+QString absoluteFromWorkingFolder(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo(path).isAbsolute())
+        return path;
+    QString result = withTrailingSeparator(QDir::toNativeSeparators(QDir::currentPath())) + path;
+    return result;
+}
+
+} // namespace vexmire

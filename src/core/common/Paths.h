@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace vexmire {
+
+// The platform's path separator: '/' on Linux and macOS; on Windows '\\' and '/' both count.
+bool isPathSeparator(QChar c);
+QChar nativeSeparator();
+
+// The part of a path up to and including its last separator; empty when it has none.
+QString FolderOf(const QString &path);
+
+// The text after the last separator (the whole path when it has none).
+QString lastPathComponent(const QString &path);
+
+// The folder with one trailing separator added when it has none (empty stays empty).
+QString withTrailingSeparator(const QString &folder);
+
+// Folder text + name, as the system forms paths: the name appended directly.
+inline QString joinPath(const QString &folderWithSeparator, const QString &name)
+{
+    return folderWithSeparator + name;
+}
+
+// A relative path made absolute against the working folder; an absolute one unchanged
+// (not normalised, so the user's spelling stays).
+QString absoluteFromWorkingFolder(const QString &path);
+
+} // namespace vexmire

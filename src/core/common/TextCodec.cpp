@@ -1,0 +1,115 @@
+#include "TextCodec.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+
+namespace vexmire {
+
+namespace {
+
+// 0x80 to 0x9F; the rest of the code page equals Latin-1. Hand-written because the
+// library's encoder cannot substitute "?" per character or tell which ones failed.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t characterForByte(unsigned char byte)
+{
+    if (byte >= 0x80 && byte <= 0x9F)
+        return kHighControls[byte - 0x80];
+    return byte;
+}
+
+const QHash<char32_t, unsigned char> &specialBytes()
+{
+    static const QHash<char32_t, unsigned char> table = [] {
+        QHash<char32_t, unsigned char> t;
+        for (int i = 0; i < 32; ++i)
+            t.insert(kHighControls[i], static_cast<unsigned char>(0x80 + i));
+        return t;
+    }();
+    return table;
+}
+
+template<typename Visit>
+void forEachCodePoint(const QString &text, Visit visit)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            visit(QChar::surrogateToUcs4(c, text.at(i + 1)));
+            ++i;
+        } else {
+            visit(char32_t(c.unicode()));
+        }
+    }
+}
+
+} // namespace
+
+QString decodeWindows1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(characterForByte(static_cast<unsigned char>(bytes[i])));
+    return text;
+}
+
+int windows1252ByteFor(char32_t character)
+{
+    if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))
+        return int(character);
+    const auto found = specialBytes().constFind(character);
+    return found == specialBytes().constEnd() ? -1 : int(*found);
+}
+
+QByteArray encodeWindows1252Lossy(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    forEachCodePoint(text, [&bytes](char32_t c) {
+        const int byte = windows1252ByteFor(c);
+        bytes.append(byte < 0 ? '?' : static_cast<char>(byte));
+    });
+    return bytes;
+}
+
+bool fitsWindows1252(const QString &text)
+{
+    bool fits = true;
+    forEachCodePoint(text, [&fits](char32_t c) {
+        if (windows1252ByteFor(c) < 0)
+            fits = false;
+    });
+    return fits;
+}
+
+QByteArray encodeTextFile(const QString &text)
+{
+    if (fitsWindows1252(text))
+        return encodeWindows1252Lossy(text);
+    return text.toUtf8();
+}
+
+QString decodeTextFile(QByteArrayView bytes)
+{
+    const bool hasHighByte = std::any_of(bytes.begin(), bytes.end(), [](char b) {
+        return static_cast<unsigned char>(b) > 0x7F;
+    });
+    if (hasHighByte) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return text;
+    }
+    return decodeWindows1252(bytes);
+}
+
+} // namespace vexmire

@@ -1,0 +1,93 @@
+#include "TextLines.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string>
+
+namespace vexmire {
+
+QStringList splitCrLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != u'\r')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+namespace {
+
+double radixNumber(const std::string &digits, int radix)
+{
+    double value = 0;
+    for (char c : digits) {
+        const int digit = (c >= '0' && c <= '9') ? c - '0'
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : 99;
+        if (digit >= radix)
+            break;
+        value = value * radix + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+double leadingNumber(const QString &text)
+{
+    std::string compact;
+    compact.reserve(std::size_t(std::min<qsizetype>(text.size(), 400)));
+    for (QChar c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\n')
+            continue;
+        if (c.unicode() > 0x7F)
+            break;
+        compact.push_back(static_cast<char>(c.toUpper().unicode()));
+    }
+
+    if (compact.size() >= 2 && compact[0] == '&' && (compact[1] == 'H' || compact[1] == 'O'))
+        return radixNumber(compact.substr(2), compact[1] == 'H' ? 16 : 8);
+
+    // Keep the longest prefix of the form [sign] digits [. digits] [E|D [sign] digits].
+    std::size_t end = 0;
+    if (end < compact.size() && (compact[end] == '+' || compact[end] == '-'))
+        ++end;
+    const std::size_t mantissaStart = end;
+    while (end < compact.size() && std::isdigit(static_cast<unsigned char>(compact[end])))
+        ++end;
+    if (end < compact.size() && compact[end] == '.') {
+        ++end;
+        while (end < compact.size() && std::isdigit(static_cast<unsigned char>(compact[end])))
+            ++end;
+    }
+    if (end == mantissaStart || (end == mantissaStart + 1 && compact[mantissaStart] == '.'))
+        return 0;
+    std::string number = compact.substr(0, end);
+    if (end < compact.size() && (compact[end] == 'E' || compact[end] == 'D')) {
+        std::size_t exponentEnd = end + 1;
+        if (exponentEnd < compact.size() && (compact[exponentEnd] == '+' || compact[exponentEnd] == '-'))
+            ++exponentEnd;
+        const std::size_t digitsStart = exponentEnd;
+        while (exponentEnd < compact.size() && std::isdigit(static_cast<unsigned char>(compact[exponentEnd])))
+            ++exponentEnd;
+        if (exponentEnd > digitsStart)
+            number = compact.substr(0, end) + 'E' + compact.substr(end + 1, exponentEnd - end - 1);
+    }
+    // from_chars, unlike strtod, does not depend on the process locale.
+    const bool negative = number.front() == '-';
+    const std::size_t skip = (number.front() == '-' || number.front() == '+') ? 1 : 0;
+    double value = 0;
+    std::from_chars(number.data() + skip, number.data() + number.size(), value);
+    return negative ? -value : value;
+}
+
+} // namespace vexmire

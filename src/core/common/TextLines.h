@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vexmire {
+
+// Lines of the program's own text files: a line ends at CR LF or at a lone CR; a lone LF
+// stays in the text. A last line without a terminator counts; nothing after the last
+// terminator does.
+QStringList splitCrLines(const QString &text);
+
+// The number a text begins with, read the way the definition's count line is read:
+// blanks, tabs and line feeds are ignored wherever they stand, reading stops at the first
+// character that cannot continue the number, and a text that does not begin with a number
+// gives 0. Accepts a sign, a fraction, an exponent (E or D) and the &H / &O prefixes.
+double leadingNumber(const QString &text);
+
+} // namespace vexmire

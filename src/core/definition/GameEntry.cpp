@@ -1,0 +1,25 @@
+#include "GameEntry.h"
+
+#include <array>
+
+namespace vexmire {
+
+FixedField &GameEntry::field(int index)
+{
+    return const_cast<FixedField &>(std::as_const(*this).field(index));
+}
+
+const FixedField &GameEntry::field(int index) const
+{
+    const std::array<const FixedField *, FieldCount> fields = {
+        &MenuEntry, &ROMFileName, &ManualFileName, &ROMName, &Bankswitching, &Startup};
+    return *fields.at(static_cast<std::size_t>(index));
+}
+
+void GameEntry::storeBlank()
+{
+    for (int i = 0; i < FieldCount; ++i)
+        field(i).store(QString());
+}
+
+} // namespace vexmire

@@ -1,0 +1,38 @@
+#include "GameTable.h"
+
+#include <numeric>
+#include <vector>
+
+namespace vexmire {
+
+void GameTable::removeAt(int index)
+{
+    if (index >= 0 && index < GameCount())
+        Games.removeAt(index);
+}
+
+void GameTable::exchange(int first, int second)
+{
+    if (first < 0 || second < 0 || first >= GameCount() || second >= GameCount())
+        return;
+    Games.swapItemsAt(first, second);
+}
+
+void GameTable::sortByMenuEntry()
+{
+    // Sort positions rather than entries: the sort is quadratic, and exchanging six
+    // strings per step would dominate on a full table.
+    std::vector<int> order(static_cast<std::size_t>(GameCount()));
+    std::iota(order.begin(), order.end(), 0);
+    exchangeSort(order, [this](int a, int b) {
+        return QString::compare(Games.at(a).MenuEntry.raw(), Games.at(b).MenuEntry.raw(),
+                                Qt::CaseSensitive) > 0;
+    });
+    QList<GameEntry> sorted;
+    sorted.reserve(Games.size());
+    for (int index : order)
+        sorted.append(Games.at(index));
+    Games = std::move(sorted);
+}
+
+} // namespace vexmire

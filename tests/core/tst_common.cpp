@@ -1,0 +1,153 @@
+#include "core/common/FileSystem.h"
+#include "core/common/FixedField.h"
+#include "core/common/Paths.h"
+#include "core/common/TextCodec.h"
+#include "core/common/TextLines.h"
+
+#include "support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vexmire;
+
+class TestCommon : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void trimField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("trimmed");
+        QTest::newRow("spaces both sides") << QStringLiteral("  ab c  ") << QStringLiteral("ab c");
+        QTest::newRow("tab and CR stay") << QStringLiteral(" \tx\r ") << QStringLiteral("\tx\r");
+        QTest::newRow("only spaces") << QStringLiteral("    ") << QString();
+        QTest::newRow("never stored") << QString(8, u'\0') << QString();
+        QTest::newRow("NUL after spaces") << (QStringLiteral("  ") + QChar(u'\0') + QStringLiteral("x")) << QString();
+        QTest::newRow("NUL later stays") << (QStringLiteral("a") + QChar(u'\0')) << (QStringLiteral("a") + QChar(u'\0'));
+    }
+    void trimField()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, trimmed);
+        QCOMPARE(TrimField(text), trimmed);
+    }
+
+    void fixedFieldCountsCharacters()
+    {
+        FixedField field(4);
+        QCOMPARE(field.raw(), QString(4, u'\0'));
+        field.store(QStringLiteral("ab"));
+        QCOMPARE(field.raw(), QStringLiteral("ab  "));
+        field.store(QStringLiteral("abcdef"));
+        QCOMPARE(field.raw(), QStringLiteral("abcd"));
+        // Characters outside the BMP count once and are never split.
+        const QString astral = QString::fromUcs4(U"\U0001F600\U0001F601\U0001F602\U0001F603\U0001F604");
+        field.store(astral);
+        QCOMPARE(characterCount(field.raw()), 4);
+        QCOMPARE(field.raw(), QString::fromUcs4(U"\U0001F600\U0001F601\U0001F602\U0001F603"));
+        QCOMPARE(FitWidth(QStringLiteral("abc"), 3), QStringLiteral("abc"));
+    }
+
+    void folderOf_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("file in folder") << QStringLiteral("/roms/a.bin") << QStringLiteral("/roms/");
+        QTest::newRow("no separator") << QStringLiteral("a.bin") << QString();
+        QTest::newRow("folder itself") << QStringLiteral("/roms/") << QStringLiteral("/roms/");
+    }
+    void folderOf()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QCOMPARE(FolderOf(path), folder);
+    }
+
+    void everyWindows1252ByteRoundTrips()
+    {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(static_cast<char>(b));
+        const QString text = decodeWindows1252(all);
+        QCOMPARE(text.size(), 256);
+        QCOMPARE(text.at(0x80), QChar(0x20AC));
+        QCOMPARE(text.at(0x81), QChar(0x0081));
+        QCOMPARE(encodeWindows1252Lossy(text), all);
+        QCOMPARE(encodeTextFile(text), all);
+        QCOMPARE(encodeWindows1252Lossy(QStringLiteral("a\u4E2Db")), QByteArray("a?b"));
+    }
+
+    void textFileEncodingChoice()
+    {
+        const QString cjk = QStringLiteral("\u4E2D\u00E9");
+        QCOMPARE(encodeTextFile(cjk), cjk.toUtf8());
+        QCOMPARE(decodeTextFile(cjk.toUtf8()), cjk);
+        // Bytes that are not valid UTF-8 are Windows-1252.
+        QCOMPARE(decodeTextFile(QByteArray("\xE9t\xE9")), QStringLiteral("\u00E9t\u00E9"));
+        // Valid UTF-8 of a Windows-1252 text written by another program is taken as UTF-8.
+        QCOMPARE(decodeTextFile(QByteArray("\xC3\xA9")), QStringLiteral("\u00E9"));
+    }
+
+    void crLines()
+    {
+        QCOMPARE(splitCrLines(QStringLiteral("a\r\nb\rc\nd")),
+                 (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c\nd")}));
+        QCOMPARE(splitCrLines(QStringLiteral("a\r\n")), QStringList{QStringLiteral("a")});
+        QCOMPARE(splitCrLines(QStringLiteral("\r\n\r\n")), (QStringList{QString(), QString()}));
+        QVERIFY(splitCrLines(QString()).isEmpty());
+    }
+
+    void leadingNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        QTest::newRow("plain") << QStringLiteral("12") << 12.0;
+        QTest::newRow("after blanks") << QStringLiteral("  \t12") << 12.0;
+        QTest::newRow("followed by a word") << QStringLiteral("12 games") << 12.0;
+        QTest::newRow("blanks inside") << QStringLiteral("1 2") << 12.0;
+        QTest::newRow("not a number") << QStringLiteral("games") << 0.0;
+        QTest::newRow("empty") << QString() << 0.0;
+        QTest::newRow("fraction") << QStringLiteral("2.5") << 2.5;
+        QTest::newRow("negative") << QStringLiteral("-3") << -3.0;
+        QTest::newRow("exponent") << QStringLiteral("1E3") << 1000.0;
+        QTest::newRow("hex") << QStringLiteral("&H10") << 16.0;
+        QTest::newRow("sign alone") << QStringLiteral("-") << 0.0;
+    }
+    void leadingNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        QCOMPARE(vexmire::leadingNumber(text), number);
+    }
+
+    void listingIgnoresCaseHidesAndSorts()
+    {
+        QTemporaryDir dir;
+        const QString root = test::folder(dir.path());
+        for (const char *name : {"b.BIN", "a.bin", ".hidden.bin", "A.bin", "c.txt", "noext"})
+            test::writeFile(root + QString::fromLatin1(name), "x");
+        QVERIFY(QDir(root).mkdir(QStringLiteral("folder.bin")));
+        const auto bins = listFolder(root, QStringLiteral("*.bin"));
+        QVERIFY(bins.ok());
+        QCOMPARE(*bins, (QStringList{QStringLiteral("A.bin"), QStringLiteral("a.bin"), QStringLiteral("b.BIN")}));
+        const auto all = listFolder(root, QStringLiteral("*.*"));
+        QVERIFY(all->contains(QStringLiteral("noext")));
+        QVERIFY(!all->contains(QStringLiteral("folder.bin")));
+        QVERIFY(listFolder(root, QStringLiteral("*.*"), ListKind::FilesAndFolders)->contains(QStringLiteral("folder.bin")));
+        QVERIFY(listFolder(root + QStringLiteral("missing/"), QStringLiteral("*.*"))->isEmpty());
+        QCOMPARE(resolveIgnoringCase(root, QStringLiteral("C.TXT")), root + QStringLiteral("c.txt"));
+        QCOMPARE(resolveIgnoringCase(root, QStringLiteral("none")), root + QStringLiteral("none"));
+    }
+
+    void readFailureNamesFileAndReason()
+    {
+        const auto missing = readWholeFile(QStringLiteral("/nonexistent/x.vxn"));
+        QVERIFY(!missing.ok());
+        QCOMPARE(missing.message(), QStringLiteral("Could not read \"/nonexistent/x.vxn\": No such file or directory."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommon)
+#include "tst_common.moc"

@@ -1,0 +1,76 @@
+#include "TestSupport.h"
+
+#include "core/common/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+namespace vexmire::test {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        QFAIL(qPrintable(QStringLiteral("cannot write fixture %1").arg(path)));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+GameEntry entry(const QString &menuEntry, const QString &romFileName, const QString &manualFileName,
+                const QString &romName, const QString &bankswitching, const QString &startup)
+{
+    GameEntry e;
+    e.MenuEntry.store(menuEntry);
+    e.ROMFileName.store(romFileName);
+    e.ManualFileName.store(manualFileName);
+    e.ROMName.store(romName);
+    e.Bankswitching.store(bankswitching);
+    e.Startup.store(startup);
+    return e;
+}
+
+QString folder(const QString &path)
+{
+    return withTrailingSeparator(path);
+}
+
+QString dataFolder()
+{
+    return folder(qEnvironmentVariable("VEXMIRE_TEST_DATA"));
+}
+
+QString binFolder()
+{
+    return folder(qEnvironmentVariable("VEXMIRE_BIN_DIR"));
+}
+
+ProcessResult runProgram(const QString &program, const QStringList &arguments, const QString &workingFolder,
+                         int timeoutMs)
+{
+    QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments);
+    ProcessResult result;
+    if (!process.waitForStarted(timeoutMs) || !process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+} // namespace vexmire::test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/definition/GameEntry.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace vexmire::test {
+
+// Writes the bytes to the path, creating its folders; fails the test on error.
+void writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+// A game entry with its six fields stored from the texts, in file order.
+GameEntry entry(const QString &menuEntry, const QString &romFileName = QString(),
+                const QString &manualFileName = QString(), const QString &romName = QString(),
+                const QString &bankswitching = QString(), const QString &startup = QString());
+
+// A folder path with a trailing separator.
+QString folder(const QString &path);
+
+// Folder of the test fixtures (tests/data).
+QString dataFolder();
+
+// Folder of the built executables.
+QString binFolder();
+
+struct ProcessResult
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program with arguments, in a working folder, waiting at most `timeoutMs`.
+ProcessResult runProgram(const QString &program, const QStringList &arguments,
+                         const QString &workingFolder = QString(), int timeoutMs = 60000);
+
+} // namespace vexmire::test
