@@ -1,0 +1,31 @@
+#include "Main.h"
+
+#include "Module1.h"
+#include "frmMain.h"
+
+#include "core/app/ProgramFolder.h"
+#include "core/common/Paths.h"
+
+#include <QFileInfo>
+
+namespace vexmire::gui {
+
+QString definitionNameFromCommandLine(const QString &argumentText)
+{
+    if (argumentText.left(8) == u"Untitled" && !QFileInfo::exists(argumentText))
+        return argumentText;
+    return absoluteFromWorkingFolder(argumentText);
+}
+
+std::unique_ptr<frmMain> Main(const QString &argumentText, const QString &executableFolder)
+{
+    Module1::UntitledCount = 0;
+    Module1::AppFolder = programFolder(executableFolder);
+    auto frame = std::make_unique<frmMain>();
+    frame->show();
+    if (!argumentText.isEmpty())
+        frame->openDefinitionWindow(definitionNameFromCommandLine(argumentText));
+    return frame;
+}
+
+} // namespace vexmire::gui

@@ -1,0 +1,20 @@
+#include "Module1.h"
+
+namespace vexmire::gui {
+
+QString Module1::AppFolder;
+QString Module1::NextFileName;
+int Module1::UntitledCount = 0;
+QString Module1::BurnLocation;
+GameEntry Module1::EditBuffer;
+
+void Module1::reset()
+{
+    AppFolder.clear();
+    NextFileName.clear();
+    UntitledCount = 0;
+    BurnLocation.clear();
+    EditBuffer = GameEntry();
+}
+
+} // namespace vexmire::gui

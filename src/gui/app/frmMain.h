@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace vexmire::gui {
+
+class frmVXMDefinition;
+
+// The main frame: the only top-level window; definition windows and the report window
+// live in its workspace.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Creating the frame reads "settings.dat" of Module1::AppFolder.
+    explicit frmMain(QWidget *parent = nullptr);
+
+    QMdiArea *mdiArea() const { return m_mdiArea; }
+
+    // Sets NextFileName and opens a new definition window on it. A file that cannot be
+    // read gives its message and no window. Returns the window, or nullptr.
+    frmVXMDefinition *openDefinitionWindow(const QString &name);
+
+    // The definition window that is the active child, or nullptr.
+    frmVXMDefinition *activeDefinition() const;
+
+    QAction *mnuNew = nullptr;
+    QAction *mnuOpen = nullptr;
+    QAction *mnuSave = nullptr;
+    QAction *mnuSaveAs = nullptr;
+    QAction *mnuExit = nullptr;
+    QAction *mnuBurn = nullptr;
+    QAction *mnuSort = nullptr;
+    QAction *mnuAddAll = nullptr;
+    QAction *mnuScanGames = nullptr;
+    QAction *mnuAbout = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void Form_Load();
+    void mnuNew_Click();
+    void mnuOpen_Click();
+    void mnuSaveAs_Click();
+    void mnuExit_Click();
+    void mnuAbout_Click();
+    // Presses the named hidden button of the active child window, if it has one.
+    void pressActiveChildButton(const QString &buttonName);
+
+    QMdiArea *m_mdiArea = nullptr;
+};
+
+} // namespace vexmire::gui

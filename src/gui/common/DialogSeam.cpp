@@ -1,0 +1,140 @@
+#include "DialogSeam.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace vexmire::gui {
+
+namespace {
+
+struct SeamState
+{
+    bool scripted = false;
+    bool cancelLongCommands = false;
+    QStringList answers;
+    QStringList messages;
+    QList<DialogSeam::FileRequest> requests;
+};
+
+SeamState &state()
+{
+    static SeamState seam;
+    return seam;
+}
+
+QString askFileName(QWidget *parent, DialogSeam::FileDialogKind kind, const QString &filter,
+                    const QString &initialName)
+{
+    if (state().scripted) {
+        state().requests.append({kind, filter, initialName});
+        return state().answers.isEmpty() ? QString() : state().answers.takeFirst();
+    }
+
+    QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (kind == DialogSeam::FileDialogKind::Open) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    }
+    const QStringList filters = DialogSeam::qtNameFilters(filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.first());
+    }
+    if (!initialName.isEmpty())
+        dialog.selectFile(initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(dialog.selectedFiles().first());
+}
+
+} // namespace
+
+QString DialogSeam::openFileName(QWidget *parent, const QString &filter, const QString &initialName)
+{
+    return askFileName(parent, FileDialogKind::Open, filter, initialName);
+}
+
+QString DialogSeam::saveFileName(QWidget *parent, const QString &filter, const QString &initialName)
+{
+    return askFileName(parent, FileDialogKind::Save, filter, initialName);
+}
+
+void DialogSeam::message(QWidget *parent, const QString &text)
+{
+    if (state().scripted) {
+        state().messages.append(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QString DialogSeam::applicationTitle()
+{
+    return QStringLiteral("Vexmire Commander");
+}
+
+void DialogSeam::setScripted(bool scripted)
+{
+    state().scripted = scripted;
+}
+
+bool DialogSeam::isScripted()
+{
+    return state().scripted;
+}
+
+void DialogSeam::pushFileName(const QString &answer)
+{
+    state().answers.append(answer);
+}
+
+QStringList DialogSeam::messages()
+{
+    return state().messages;
+}
+
+QList<DialogSeam::FileRequest> DialogSeam::fileRequests()
+{
+    return state().requests;
+}
+
+void DialogSeam::cancelLongCommands(bool cancel)
+{
+    state().cancelLongCommands = cancel;
+}
+
+bool DialogSeam::longCommandsCancelled()
+{
+    return state().cancelLongCommands;
+}
+
+void DialogSeam::reset()
+{
+    const bool scripted = state().scripted;
+    state() = SeamState();
+    state().scripted = scripted;
+}
+
+QStringList DialogSeam::qtNameFilters(const QString &filter)
+{
+    QStringList result;
+    if (filter.isEmpty())
+        return result;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString &description = parts.at(i);
+        // Qt reads "*.*" as "names with a dot"; the system means every file.
+        const QString pattern = parts.at(i + 1) == u"*.*" ? QStringLiteral("*") : parts.at(i + 1);
+        if (description.contains(u'(') && description.endsWith(u')'))
+            result.append(description);
+        else
+            result.append(QStringLiteral("%1 (%2)").arg(description, pattern));
+    }
+    return result;
+}
+
+} // namespace vexmire::gui

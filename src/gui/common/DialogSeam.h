@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace vexmire::gui {
+
+// Every file dialog and message box of the program passes through here, so that tests can
+// answer them without a person. Filters are given as "description|pattern|description|
+// pattern" (an empty text for none); the first entry is selected.
+class DialogSeam
+{
+public:
+    // The chosen path, or the empty string when cancelled. The open dialog does not require
+    // the file to exist; the save dialog adds no extension and does not ask before replacing.
+    static QString openFileName(QWidget *parent, const QString &filter, const QString &initialName = QString());
+    static QString saveFileName(QWidget *parent, const QString &filter, const QString &initialName = QString());
+
+    // A modal message box with one OK button, the application's title as caption, no icon.
+    static void message(QWidget *parent, const QString &text);
+
+    // The application's title, the caption of every message box.
+    static QString applicationTitle();
+
+    // --- test side ---
+    enum class FileDialogKind { Open, Save };
+    struct FileRequest
+    {
+        FileDialogKind kind;
+        QString filter;
+        QString initialName;
+    };
+
+    // Scripted: nothing is shown; file dialogs take the next queued answer (none queued
+    // means cancel), messages are recorded.
+    static void setScripted(bool scripted);
+    static bool isScripted();
+    static void pushFileName(const QString &answer);
+    static QStringList messages();
+    static QList<FileRequest> fileRequests();
+    // While set, long commands are cancelled at their first progress report.
+    static void cancelLongCommands(bool cancel);
+    static bool longCommandsCancelled();
+    static void reset();
+
+    // The Qt name filters for a filter text of the form above.
+    static QStringList qtNameFilters(const QString &filter);
+};
+
+} // namespace vexmire::gui

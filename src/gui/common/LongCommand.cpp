@@ -1,0 +1,70 @@
+#include "LongCommand.h"
+
+#include "DialogSeam.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+
+namespace vexmire::gui {
+
+namespace {
+constexpr qint64 kShowAfterMs = 500;
+constexpr qint64 kEventsEveryMs = 30;
+} // namespace
+
+LongCommand::LongCommand(QWidget *parent, QString title)
+    : m_parent(parent)
+    , m_title(std::move(title))
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_clock.start();
+}
+
+LongCommand::~LongCommand()
+{
+    m_dialog.reset();
+    QApplication::restoreOverrideCursor();
+}
+
+ProgressCallback LongCommand::callback()
+{
+    return [this](const ProgressStep &step) { return report(step); };
+}
+
+bool LongCommand::report(const ProgressStep &step)
+{
+    if (DialogSeam::longCommandsCancelled())
+        m_cancelled = true;
+    if (m_cancelled)
+        return false;
+
+    const qint64 elapsed = m_clock.elapsed();
+    if (!m_dialog && elapsed < kShowAfterMs)
+        return true;
+    if (!m_dialog && !DialogSeam::isScripted()) {
+        m_dialog = std::make_unique<QProgressDialog>(m_parent);
+        m_dialog->setWindowTitle(m_title);
+        m_dialog->setWindowModality(Qt::ApplicationModal);
+        m_dialog->setMinimumDuration(0);
+        m_dialog->setAutoReset(false);
+        m_dialog->setAutoClose(false);
+        m_dialog->show();
+    }
+    if (m_dialog) {
+        m_dialog->setLabelText(step.total > 0 ? QStringLiteral("%1 (%2 of %3)").arg(step.what).arg(step.done).arg(step.total)
+                                              : step.what);
+        m_dialog->setMaximum(int(std::max<qsizetype>(step.total, 1)));
+        m_dialog->setValue(int(std::min(step.done, std::max<qsizetype>(step.total, 1))));
+        // Events only while the modal dialog is up: before that, input must not reach
+        // the other windows.
+        if (elapsed - m_lastEvents >= kEventsEveryMs) {
+            m_lastEvents = elapsed;
+            QApplication::processEvents();
+        }
+        if (m_dialog->wasCanceled())
+            m_cancelled = true;
+    }
+    return !m_cancelled;
+}
+
+} // namespace vexmire::gui

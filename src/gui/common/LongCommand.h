@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/common/Progress.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QProgressDialog;
+class QWidget;
+
+namespace vexmire::gui {
+
+// Keeps the wait cursor for as long as it lives, and shows a modal progress dialog
+// ("what is being done, n of total") once the command has run for about half a second,
+// so that the program never looks hung. The callback answers false once the user has
+// pressed Cancel.
+class LongCommand
+{
+public:
+    LongCommand(QWidget *parent, QString title);
+    ~LongCommand();
+    LongCommand(const LongCommand &) = delete;
+    LongCommand &operator=(const LongCommand &) = delete;
+
+    ProgressCallback callback();
+
+    bool wasCancelled() const { return m_cancelled; }
+
+private:
+    bool report(const ProgressStep &step);
+
+    QPointer<QWidget> m_parent;
+    QString m_title;
+    QElapsedTimer m_clock;
+    qint64 m_lastEvents = 0;
+    std::unique_ptr<QProgressDialog> m_dialog;
+    bool m_cancelled = false;
+};
+
+} // namespace vexmire::gui

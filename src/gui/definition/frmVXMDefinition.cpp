@@ -1,0 +1,207 @@
+#include "frmVXMDefinition.h"
+
+#include "gui/app/Module1.h"
+#include "gui/burn/BurnCommand.h"
+#include "gui/common/DialogSeam.h"
+#include "gui/common/Fonts.h"
+#include "gui/common/Twips.h"
+#include "gui/editor/EntryCommands.h"
+#include "gui/identify/FolderCommands.h"
+
+#include "core/common/FixedField.h"
+#include "core/definition/DefinitionFile.h"
+
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QResizeEvent>
+
+namespace vexmire::gui {
+
+namespace {
+
+const QString kFilter = QStringLiteral("Vexmire definition (*.vxn)|*.vxn");
+
+constexpr int kMinimumWidthTwips = 5175;
+constexpr int kMinimumHeightTwips = 3735;
+
+bool isUntitledName(const QString &name)
+{
+    return name.left(8) == u"Untitled";
+}
+
+} // namespace
+
+frmVXMDefinition::frmVXMDefinition(QWidget *parent)
+    : QWidget(parent)
+{
+    const auto button = [this](const char *name, const QString &caption, int left, int top) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(twipsRect(left, top, 855, 375, this));
+        return b;
+    };
+    lstGameList = new QListWidget(this);
+    lstGameList->setObjectName(QStringLiteral("lstGameList"));
+    lstGameList->setGeometry(twipsRect(120, 600, 4815, 2220, this));
+    lstGameList->setFont(courierNewFont(12));
+    lstGameList->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstGameList->setUniformItemSizes(true);
+
+    cmdAdd = button("cmdAdd", QStringLiteral("Add"), 120, 120);
+    cmdEdit = button("cmdEdit", QStringLiteral("Edit"), 1080, 120);
+    cmdDelete = button("cmdDelete", QStringLiteral("Delete"), 2040, 120);
+    cmdUp = button("cmdUp", QStringLiteral("Up"), 3000, 120);
+    cmdDown = button("cmdDown", QStringLiteral("Down"), 3960, 120);
+    cmdSave = button("cmdSave", QStringLiteral("save"), 0, 3000);
+    cmdBurn = button("cmdBurn", QStringLiteral("burn"), 960, 3000);
+    cmdSort = button("cmdSort", QStringLiteral("sort"), 1920, 3000);
+    cmdAddAll = button("cmdAddAll", QStringLiteral("add all"), 2880, 3000);
+    for (QPushButton *hidden : {cmdSave, cmdBurn, cmdSort, cmdAddAll})
+        hidden->hide();
+
+    setTabOrder(lstGameList, cmdAdd);
+    setTabOrder(cmdAdd, cmdEdit);
+    setTabOrder(cmdEdit, cmdDelete);
+    setTabOrder(cmdDelete, cmdUp);
+    setTabOrder(cmdUp, cmdDown);
+
+    connect(cmdAdd, &QPushButton::clicked, this, [this] { runAddCommand(*this); });
+    connect(cmdEdit, &QPushButton::clicked, this, [this] { runEditCommand(*this); });
+    connect(cmdDelete, &QPushButton::clicked, this, &frmVXMDefinition::cmdDelete_Click);
+    connect(cmdUp, &QPushButton::clicked, this, &frmVXMDefinition::cmdUp_Click);
+    connect(cmdDown, &QPushButton::clicked, this, &frmVXMDefinition::cmdDown_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &frmVXMDefinition::cmdSave_Click);
+    connect(cmdSort, &QPushButton::clicked, this, &frmVXMDefinition::cmdSort_Click);
+    connect(cmdBurn, &QPushButton::clicked, this, [this] { runBurnCommand(*this); });
+    connect(cmdAddAll, &QPushButton::clicked, this, [this] { runAddAllCommand(*this); });
+    connect(lstGameList, &QListWidget::itemDoubleClicked, cmdEdit, &QPushButton::click);
+
+    Load();
+}
+
+void frmVXMDefinition::Load()
+{
+    m_pendingSelection = -1;
+    m_definitionName = Module1::NextFileName;
+    lstGameList->clear();
+    setWindowTitle(m_definitionName);
+    m_table = GameTable();
+    if (!isUntitledName(m_definitionName)) {
+        auto read = readDefinitionFile(m_definitionName);
+        if (!read) {
+            m_loadStatus = read.status();
+            return;
+        }
+        m_table = std::move(read->table);
+        m_loadNotes = read->notes;
+    }
+    RefreshGameList();
+}
+
+int frmVXMDefinition::selectedIndex() const
+{
+    const QList<QListWidgetItem *> selected = lstGameList->selectedItems();
+    return selected.isEmpty() ? -1 : lstGameList->row(selected.first());
+}
+
+void frmVXMDefinition::RefreshGameList()
+{
+    QStringList lines;
+    lines.reserve(m_table.GameCount());
+    for (const GameEntry &entry : std::as_const(m_table.Games))
+        lines.append(entry.MenuEntry.raw());
+    lstGameList->setUpdatesEnabled(false);
+    lstGameList->clear();
+    lstGameList->addItems(lines);
+    lstGameList->setUpdatesEnabled(true);
+    setWindowTitle(m_definitionName);
+    if (m_pendingSelection >= 0 && m_pendingSelection < lstGameList->count()) {
+        lstGameList->setCurrentRow(m_pendingSelection, QItemSelectionModel::ClearAndSelect);
+        lstGameList->scrollToItem(lstGameList->item(m_pendingSelection));
+    } else {
+        lstGameList->clearSelection();
+    }
+    m_pendingSelection = -1;
+}
+
+void frmVXMDefinition::cmdDelete_Click()
+{
+    const int index = selectedIndex();
+    if (index < 0)
+        return;
+    m_table.removeAt(index);
+    RefreshGameList();
+}
+
+void frmVXMDefinition::cmdUp_Click()
+{
+    const int index = selectedIndex();
+    if (index < 1)
+        return;
+    m_table.exchange(index, index - 1);
+    m_pendingSelection = index - 1;
+    RefreshGameList();
+}
+
+void frmVXMDefinition::cmdDown_Click()
+{
+    const int index = selectedIndex();
+    if (index < 0 || index + 1 >= m_table.GameCount())
+        return;
+    m_table.exchange(index, index + 1);
+    m_pendingSelection = index + 1;
+    RefreshGameList();
+}
+
+void frmVXMDefinition::cmdSort_Click()
+{
+    m_table.sortByMenuEntry();
+    RefreshGameList();
+}
+
+void frmVXMDefinition::cmdSave_Click()
+{
+    Save(SaveMode::AskWhenUntitled);
+}
+
+void frmVXMDefinition::Save(SaveMode mode)
+{
+    if (mode == SaveMode::AskForName || isUntitledName(m_definitionName)) {
+        const QString chosen = TrimField(DialogSeam::saveFileName(this, kFilter));
+        if (chosen.isEmpty())
+            return;
+        // The caption keeps the old name until the next rebuild of the list.
+        m_definitionName = chosen;
+    }
+    const Status saved = writeDefinitionFile(m_definitionName, m_table);
+    if (!saved)
+        DialogSeam::message(this, saved.message());
+}
+
+QWidget *frmVXMDefinition::outerWindow()
+{
+    return qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+}
+
+void frmVXMDefinition::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyResizeRule();
+}
+
+void frmVXMDefinition::applyResizeRule()
+{
+    QWidget *outer = outerWindow();
+    if (outer->isMinimized())
+        return;
+    const QSize minimum = twipsSize(kMinimumWidthTwips, kMinimumHeightTwips, this);
+    if (outer->minimumSize() != minimum)
+        outer->setMinimumSize(minimum);
+    if (outer->width() < minimum.width() || outer->height() < minimum.height())
+        outer->resize(outer->size().expandedTo(minimum));
+    // The list's size follows the outer window, frame included.
+    lstGameList->resize(outer->width() - twipsToPixelsX(360, this), outer->height() - twipsToPixelsY(1140, this));
+}
+
+} // namespace vexmire::gui

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/common/Result.h"
+#include "core/definition/GameTable.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QListWidget;
+class QPushButton;
+
+namespace vexmire::gui {
+
+// One definition as a list of its games, with the commands that change it. A child window
+// of the frame; it owns its table for its whole life.
+class frmVXMDefinition : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Loads at once: takes its name from Module1::NextFileName and reads the file unless the
+    // name begins with "Untitled". See loadStatus() and loadNotes().
+    explicit frmVXMDefinition(QWidget *parent = nullptr);
+
+    const Status &loadStatus() const { return m_loadStatus; }
+    const QStringList &loadNotes() const { return m_loadNotes; }
+
+    GameTable &table() { return m_table; }
+    const GameTable &table() const { return m_table; }
+    const QString &DefinitionName() const { return m_definitionName; }
+
+    // The selected list line counted from 0, or -1.
+    int selectedIndex() const;
+    void setPendingSelection(int index) { m_pendingSelection = index; }
+
+    enum class SaveMode { AskWhenUntitled, AskForName };
+    // Writes the definition; asks for a file name when untitled (or always, for "Save as").
+    void Save(SaveMode mode);
+
+    // Rebuilds the list and the caption and applies the pending selection.
+    void RefreshGameList();
+
+    QPushButton *cmdAdd = nullptr;
+    QPushButton *cmdEdit = nullptr;
+    QPushButton *cmdDelete = nullptr;
+    QPushButton *cmdUp = nullptr;
+    QPushButton *cmdDown = nullptr;
+    QListWidget *lstGameList = nullptr;
+    QPushButton *cmdSave = nullptr;
+    QPushButton *cmdBurn = nullptr;
+    QPushButton *cmdSort = nullptr;
+    QPushButton *cmdAddAll = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Load();
+    void cmdDelete_Click();
+    void cmdUp_Click();
+    void cmdDown_Click();
+    void cmdSave_Click();
+    void cmdSort_Click();
+    void applyResizeRule();
+    QWidget *outerWindow();
+
+    GameTable m_table;
+    QString m_definitionName;
+    int m_pendingSelection = -1;
+    Status m_loadStatus;
+    QStringList m_loadNotes;
+};
+
+} // namespace vexmire::gui
