@@ -1,4 +1,223 @@
+#include "core/common/FixedField.h"
+#include "core/definition/DefinitionFile.h"
+
+#include "support/TestSupport.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
-class TestDefinitionFile : public QObject { Q_OBJECT };
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace vexmire;
+
+namespace {
+
+QByteArray lines(const QList<QByteArray> &content)
+{
+    QByteArray bytes;
+    for (const QByteArray &line : content)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+QByteArray entryLines(const QByteArray &menu, int count = 1)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += lines({menu, "/roms/" + menu + ".bin", "", "ROMNAME", "SCHEMEA", "STARTA"});
+    return bytes;
+}
+
+QStringList menuTexts(const GameTable &table)
+{
+    QStringList texts;
+    for (const GameEntry &entry : table.Games)
+        texts.append(entry.MenuEntry.trimmed());
+    return texts;
+}
+
+} // namespace
+
+class TestDefinitionFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyDefinitionIsThreeBytes()
+    {
+        QCOMPARE(serializeDefinition(GameTable()), QByteArray("0\r\n"));
+        QCOMPARE(parseDefinition("0\r\n", QString()).table.GameCount(), 0);
+    }
+
+    void countLine_data()
+    {
+        QTest::addColumn<QByteArray>("countLine");
+        QTest::addColumn<int>("entriesInFile");
+        QTest::addColumn<int>("expectedCount");
+        QTest::addColumn<bool>("expectNote");
+        QTest::newRow("count followed by a word") << QByteArray("2 games") << 2 << 2 << false;
+        QTest::newRow("count after blanks") << QByteArray("  2") << 2 << 2 << false;
+        QTest::newRow("empty count line") << QByteArray("") << 2 << 0 << false;
+        QTest::newRow("not a number") << QByteArray("games") << 2 << 0 << false;
+        QTest::newRow("half rounds down to even") << QByteArray("2.5") << 4 << 2 << false;
+        QTest::newRow("half rounds up to even") << QByteArray("3.5") << 4 << 4 << false;
+        QTest::newRow("negative") << QByteArray("-3") << 2 << 0 << false;
+        QTest::newRow("fewer counted than present") << QByteArray("1") << 2 << 1 << false;
+        QTest::newRow("absurd count, short file") << QByteArray("1e300") << 2 << 2 << true;
+        QTest::newRow("count above capacity, short file") << QByteArray("99999") << 3 << 3 << true;
+    }
+    void countLine()
+    {
+        QFETCH(QByteArray, countLine);
+        QFETCH(int, entriesInFile);
+        QFETCH(int, expectedCount);
+        QFETCH(bool, expectNote);
+        const DefinitionRead read = parseDefinition(lines({countLine}) + entryLines("Game", entriesInFile),
+                                                    QStringLiteral("/defs/a.vxn"));
+        QCOMPARE(read.table.GameCount(), expectedCount);
+        QCOMPARE(!read.notes.isEmpty(), expectNote);
+        if (expectNote)
+            QVERIFY(read.notes.first().contains(QStringLiteral("\"/defs/a.vxn\"")));
+    }
+
+    void truncatedFileKeepsWhatItHolds()
+    {
+        // Declares 3 entries; holds one whole entry and the first two lines of the second.
+        const QByteArray bytes = lines({"3"}) + entryLines("First") + lines({"Second", "/roms/second.bin"});
+        const DefinitionRead read = parseDefinition(bytes, QStringLiteral("/defs/t.vxn"));
+        QCOMPARE(read.table.GameCount(), 2);
+        const GameEntry &partial = read.table.Games.at(1);
+        QCOMPARE(partial.MenuEntry.trimmed(), QStringLiteral("Second"));
+        QCOMPARE(partial.ROMFileName.trimmed(), QStringLiteral("/roms/second.bin"));
+        QCOMPARE(partial.Startup.raw(), QString(8, u' ')); // missing fields are stored empty
+        QCOMPARE(read.notes,
+                 QStringList{QStringLiteral("The definition \"/defs/t.vxn\" ended early: it declared 3 games but held 2.")});
+    }
+
+    void overCapacityReadsTheFirst5000()
+    {
+        QByteArray bytes = lines({"5003"});
+        for (int i = 0; i < 5003; ++i)
+            bytes += entryLines("G" + QByteArray::number(i));
+        const DefinitionRead read = parseDefinition(bytes, QStringLiteral("/defs/big.vxn"));
+        QCOMPARE(read.table.GameCount(), 5000);
+        QCOMPARE(read.table.Games.last().MenuEntry.trimmed(), QStringLiteral("G4999"));
+        QCOMPARE(read.notes,
+                 QStringList{QStringLiteral(
+                     "The definition \"/defs/big.vxn\" holds 5003 games; only the first 5000 were read, 3 were left out.")});
+    }
+
+    void fieldsAreStoredAsTheyStand()
+    {
+        const QByteArray menu50(50, 'M');
+        const QByteArray bytes = "1\r" + menu50 + "\r  /roms/a.bin\rmanual.txt\rlowername\rschemea\rsta\n rta\r";
+        const DefinitionRead read = parseDefinition(bytes, QString());
+        QCOMPARE(read.table.GameCount(), 1);
+        const GameEntry &e = read.table.Games.first();
+        QCOMPARE(e.MenuEntry.raw(), QString(40, u'M'));
+        QCOMPARE(e.ROMFileName.raw().left(14), QStringLiteral("  /roms/a.bin "));
+        QCOMPARE(e.ROMName.raw(), QStringLiteral("lowernam"));
+        QCOMPARE(e.Startup.raw(), QStringLiteral("sta\n rta"));
+
+        GameTable table = read.table;
+        QCOMPARE(serializeDefinition(table),
+                 "1\r\n" + QByteArray(40, 'M') + "\r\n/roms/a.bin\r\nmanual.txt\r\nlowernam\r\nschemea\r\nsta\n rta\r\n");
+    }
+
+    void twelveFieldLinesForOneEntrySaveAsSeven()
+    {
+        const DefinitionRead read = parseDefinition(lines({"1"}) + entryLines("A", 2), QString());
+        QCOMPARE(read.table.GameCount(), 1);
+        QCOMPARE(serializeDefinition(read.table).count("\r\n"), 7);
+    }
+
+    void programWrittenFileRoundTripsByteForByte()
+    {
+        GameTable table;
+        table.Games.append(test::entry(QStringLiteral("Caf\u00E9 \u20AC"), QStringLiteral("/roms/\u0081x.bin"),
+                                       QString(), QStringLiteral("CAFE"), QStringLiteral("SCHEMEA"),
+                                       QStringLiteral("STARTA")));
+        table.Games.append(GameEntry()); // never stored: written as empty lines
+        const QByteArray bytes = serializeDefinition(table);
+        QVERIFY(bytes.contains("Caf\xE9 \x80"));
+        QVERIFY(bytes.contains("/roms/\x81x.bin"));
+        const DefinitionRead read = parseDefinition(bytes, QString());
+        QCOMPARE(serializeDefinition(read.table), bytes);
+        QCOMPARE(menuTexts(read.table), (QStringList{QStringLiteral("Caf\u00E9 \u20AC"), QString()}));
+    }
+
+    void characterOutsideWindows1252SurvivesSaveAndReopen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("intl.vxn"));
+        GameTable table;
+        const QString wide = QString(40, QChar(0x4E2D)); // 40 characters, 120 UTF-8 bytes
+        table.Games.append(test::entry(wide, QStringLiteral("/roms/\u00E9\u4E2D.bin")));
+        QVERIFY(writeDefinitionFile(path, table).ok());
+        const auto read = readDefinitionFile(path);
+        QVERIFY(read.ok());
+        QCOMPARE(read->table.Games.first().MenuEntry.raw(), wide);
+        QCOMPARE(read->table.Games.first().ROMFileName.trimmed(), QStringLiteral("/roms/\u00E9\u4E2D.bin"));
+    }
+
+    void missingFileNamesFileAndReason()
+    {
+        const auto read = readDefinitionFile(QStringLiteral("/nonexistent/defs/x.vxn"));
+        QVERIFY(!read.ok());
+        QCOMPARE(read.message(),
+                 QStringLiteral("Could not read \"/nonexistent/defs/x.vxn\": No such file or directory."));
+    }
+
+    void binaryInputNeverCrashes()
+    {
+        QRandomGenerator random(1234);
+        for (int round = 0; round < 200; ++round) {
+            QByteArray bytes(int(random.bounded(4096)), Qt::Uninitialized);
+            for (char &b : bytes)
+                b = static_cast<char>(random.bounded(256));
+            if (round % 2)
+                bytes.prepend(QByteArray::number(random.bounded(20)) + "\r\n");
+            const DefinitionRead read = parseDefinition(bytes, QString());
+            QVERIFY(read.table.GameCount() <= GameTable::Capacity);
+            // One save normalises; from then on a save and a reread change nothing.
+            const GameTable normalised = parseDefinition(serializeDefinition(read.table), QString()).table;
+            QCOMPARE(normalised.GameCount(), read.table.GameCount());
+            QCOMPARE(parseDefinition(serializeDefinition(normalised), QString()).table, normalised);
+        }
+    }
+
+    void failedSaveLeavesOldFileIntact()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("keep.vxn"));
+        const QByteArray old = lines({"1"}) + entryLines("Old");
+        test::writeFile(path, old);
+
+        GameTable big;
+        for (int i = 0; i < 2000; ++i)
+            big.Games.append(test::entry(QString(40, u'x'), QString(255, u'p')));
+
+        // A file-size limit below the new file's size makes the write fail part-way,
+        // as a full card does.
+        struct rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const Status status = writeDefinitionFile(path, big);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!status.ok());
+        QVERIFY2(status.message().startsWith(QStringLiteral("Could not write \"%1\": ").arg(path)),
+                 qPrintable(status.message()));
+        QCOMPARE(test::readFile(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.vxn")});
+    }
+};
+
 QTEST_GUILESS_MAIN(TestDefinitionFile)
 #include "tst_definition_file.moc"
