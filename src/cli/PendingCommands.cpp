@@ -3,7 +3,6 @@
 // Commands whose core is still being built; each moves to a file of its own.
 namespace vexmire::cli {
 
-int runIdentify(CliContext &context, const QStringList &) { return context.fail(QStringLiteral("identify is not available yet.")); }
 int runAdd(CliContext &context, const QStringList &) { return context.fail(QStringLiteral("add is not available yet.")); }
 int runScan(CliContext &context, const QStringList &) { return context.fail(QStringLiteral("scan is not available yet.")); }
 int runAddAll(CliContext &context, const QStringList &) { return context.fail(QStringLiteral("add-all is not available yet.")); }

@@ -1,0 +1,131 @@
+#include "MasterList.h"
+
+#include "core/common/FileSystem.h"
+#include "core/common/TextCodec.h"
+
+#include <QFileInfo>
+
+namespace vexmire {
+
+namespace {
+
+// TrimField on a view: spaces go from both ends; what begins with NUL reads as empty.
+QStringView trimmedView(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    if (begin == end || text[begin] == u'\0')
+        return {};
+    return text.sliced(begin, end - begin);
+}
+
+QStringView withoutQuotes(QStringView field)
+{
+    if (field.size() >= 2 && field.front() == u'"' && field.back() == u'"')
+        return field.sliced(1, field.size() - 2);
+    return field;
+}
+
+// Calls `take(number, field)` for the fields of a line, numbered from 1. The rest of the line
+// is trimmed again after every TAB, so a rest that begins with NUL ends the line, exactly as
+// the field rule reads.
+template<typename Take>
+void forEachField(QStringView line, Take take)
+{
+    QStringView rest = trimmedView(line);
+    int number = 0;
+    while (number < MaxMasterListFields) {
+        const qsizetype tab = rest.indexOf(u'\t');
+        if (tab < 0) {
+            if (!rest.isEmpty())
+                take(++number, withoutQuotes(rest));
+            return;
+        }
+        take(++number, withoutQuotes(trimmedView(rest.first(tab))));
+        rest = trimmedView(rest.sliced(tab + 1));
+    }
+}
+
+} // namespace
+
+QStringList SplitFields(const QString &line)
+{
+    QStringList fields;
+    forEachField(line, [&fields](int, QStringView field) { fields.append(field.toString()); });
+    return fields;
+}
+
+MasterList MasterList::parse(QByteArrayView bytes)
+{
+    MasterList list;
+    const QString text = decodeTextFile(bytes);
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype lf = all.indexOf(u'\n'); lf >= 0; start = lf + 1, lf = all.indexOf(u'\n', start)) {
+        QStringView line = all.sliced(start, lf - start);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        ++list.m_lineCount;
+
+        QStringView key;
+        MasterListLine fields;
+        forEachField(line, [&](int number, QStringView field) {
+            switch (number) {
+            case 1: fields.MenuEntry = field.toString(); break;
+            case 2: key = field; break;
+            case 4: fields.Bankswitching = field.toString(); break;
+            case 5: fields.Startup = field.toString(); break;
+            default: break;
+            }
+        });
+        const QString upperKey = key.toString().toUpper();
+        if (!list.m_byKey.contains(upperKey))
+            list.m_byKey.insert(upperKey, std::move(fields));
+    }
+    return list;
+}
+
+const MasterListLine *MasterList::find(const QString &baseName) const
+{
+    const auto it = m_byKey.constFind(baseName.toUpper());
+    return it == m_byKey.cend() ? nullptr : &it.value();
+}
+
+Expected<MasterListLoad> MasterListSource::load(const QString &appFolder)
+{
+    const QString path = resolveIgnoringCase(appFolder, fileName());
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        forget();
+        return MasterListLoad{std::make_shared<const MasterList>(),
+                              QStringLiteral("\"%1\" was not found in the program folder \"%2\".")
+                                  .arg(fileName(), appFolder)};
+    }
+    if (m_list && path == m_path && info.size() == m_size && info.lastModified() == m_modified)
+        return MasterListLoad{m_list, QString()};
+
+    const auto bytes = readWholeFile(path);
+    if (!bytes) {
+        forget();
+        return bytes.status();
+    }
+    m_list = std::make_shared<const MasterList>(MasterList::parse(*bytes));
+    m_path = path;
+    m_size = info.size();
+    m_modified = info.lastModified();
+    return MasterListLoad{m_list, QString()};
+}
+
+void MasterListSource::forget()
+{
+    m_list.reset();
+    m_path.clear();
+    m_size = -1;
+    m_modified = QDateTime();
+}
+
+} // namespace vexmire
