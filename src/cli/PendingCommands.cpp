@@ -4,8 +4,6 @@
 namespace vexmire::cli {
 
 int runAdd(CliContext &context, const QStringList &) { return context.fail(QStringLiteral("add is not available yet.")); }
-int runScan(CliContext &context, const QStringList &) { return context.fail(QStringLiteral("scan is not available yet.")); }
-int runAddAll(CliContext &context, const QStringList &) { return context.fail(QStringLiteral("add-all is not available yet.")); }
 int runBurn(CliContext &context, const QStringList &) { return context.fail(QStringLiteral("burn is not available yet.")); }
 
 } // namespace vexmire::cli

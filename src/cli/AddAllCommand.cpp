@@ -1,0 +1,36 @@
+#include "CliDefinition.h"
+#include "Commands.h"
+
+#include "core/common/Paths.h"
+#include "core/identify/AddAll.h"
+
+namespace vexmire::cli {
+
+int runAddAll(CliContext &context, const QStringList &args)
+{
+    if (args.size() != 2)
+        return context.usage(QStringLiteral("add-all takes a definition file and a folder."));
+    const QString path = absoluteFromWorkingFolder(args.at(0));
+    const QString folder = withTrailingSeparator(absoluteFromWorkingFolder(args.at(1)));
+    auto table = loadDefinition(context, path, WhenMissing::StartEmpty);
+    if (!table)
+        return Failed;
+    MasterListSource source;
+    const auto masterList = source.load(context.programFolder());
+    if (!masterList)
+        return context.fail(masterList.message());
+    if (!masterList->notice.isEmpty())
+        context.inform(masterList->notice);
+
+    const auto added = AddAllGames(*table, folder, *masterList->list);
+    if (!added)
+        return context.fail(added.message());
+    if (!added->notice.isEmpty())
+        context.inform(added->notice);
+    if (!saveDefinition(context, path, *table))
+        return Failed;
+    context.out() << addAllSummary(added->added, table->GameCount()) << '\n';
+    return Done;
+}
+
+} // namespace vexmire::cli

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "MasterList.h"
+
+#include "core/common/Progress.h"
+#include "core/common/Result.h"
+#include "core/definition/GameTable.h"
+
+namespace vexmire {
+
+struct AddAllResult
+{
+    bool cancelled = false;
+    int added = 0;
+    int notAdded = 0; // recognised images that did not fit into the full table
+    QString notice;   // says how many were not added; empty when all fitted
+};
+
+// Appends every recognised ROM image of the folder to the table, in listing order, after the
+// entries already there: ROMFileName the path, MenuEntry, Bankswitching and Startup from the
+// master list, ROMName the base name, an empty ManualFileName. Adding stops when the table
+// holds GameTable::Capacity entries; the rest are counted in the notice. Cancelled through
+// the progress callback, the table is left as it was. A folder that cannot be listed gives
+// the failure and changes nothing.
+Expected<AddAllResult> AddAllGames(GameTable &table, const QString &folder, const MasterList &masterList,
+                                   const ProgressCallback &progress = {});
+
+// "Added N games; the definition now holds M." ("1 game" for one).
+QString addAllSummary(int added, int holds);
+
+} // namespace vexmire

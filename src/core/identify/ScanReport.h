@@ -1,0 +1,43 @@
+#pragma once
+
+#include "MasterList.h"
+
+#include "core/common/Progress.h"
+#include "core/common/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vexmire {
+
+// The report of one scan: one text, every line ended by CR LF, and the two counters.
+class ScanReport
+{
+public:
+    void AddReportLine(const QString &line);
+    const QString &ReportText() const { return m_text; }
+
+    // The lines without their CR LF.
+    QStringList lines() const;
+
+    int RecognisedCount = 0;
+    int NotRecognisedCount = 0;
+
+private:
+    QString m_text;
+};
+
+struct ScanOutcome
+{
+    bool cancelled = false;
+    ScanReport report; // complete only when not cancelled
+};
+
+// Which ROM images of the folder the master list recognises: "Scan of directory " and the
+// folder, an empty line, the heading, the path of every image not recognised, an empty line
+// and the two counts. `folder` ends with a separator. A folder that cannot be listed gives
+// the failure.
+Expected<ScanOutcome> ScanFolder(const QString &folder, const MasterList &masterList,
+                                 const ProgressCallback &progress = {});
+
+} // namespace vexmire

@@ -1,0 +1,263 @@
+#include "core/common/FixedField.h"
+#include "core/identify/AddAll.h"
+#include "core/identify/MasterList.h"
+#include "core/identify/RomFolder.h"
+#include "core/identify/ScanReport.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace vexmire;
+
+namespace {
+
+// Keys A, SKYRACE and EMPTY4; EMPTY4's line has an empty field 4.
+const QByteArray masterListBytes = "Game A\tA\t\tSA\tTA\n"
+                                   "Skyrace Deluxe\tSKYRACE\t\tSCHEMEA\tSTARTA\n"
+                                   "Menu only\tEMPTY4\tx\t\tSTARTE\n";
+
+// A temporary folder holding empty files of the given names; its path ends with a separator.
+struct RomFolderFixture
+{
+    explicit RomFolderFixture(const QStringList &names)
+    {
+        for (const QString &name : names)
+            test::writeFile(path() + name, QByteArray());
+    }
+    QString path() const { return test::folder(dir.path()); }
+    QTemporaryDir dir;
+};
+
+// Answers "go on" until `stopAt` steps have been reported, and records them.
+struct ProgressProbe
+{
+    int stopAt = -1;
+    QList<ProgressStep> steps;
+    ProgressCallback callback()
+    {
+        return [this](const ProgressStep &step) {
+            steps.append(step);
+            return stopAt < 0 || steps.size() < stopAt;
+        };
+    }
+};
+
+} // namespace
+
+class TestFolder : public QObject
+{
+    Q_OBJECT
+
+    const MasterList masterList = MasterList::parse(masterListBytes);
+
+private Q_SLOTS:
+    void listingOrderAndFilter()
+    {
+        RomFolderFixture roms({u"b.bin"_qs, u"a.bin"_qs, u"C.BIN"_qs, u"A.bin"_qs, u"_x.bin"_qs, u"ab.Bin"_qs,
+                               u".hidden.bin"_qs, u"notes.txt"_qs, u"bin"_qs, u"x.bin.old"_qs});
+        QVERIFY(QDir(roms.path()).mkdir(u"folder.bin"_qs));
+        const auto files = ListRomFiles(roms.path());
+        QVERIFY2(files.ok(), qPrintable(files.message()));
+        QStringList expected;
+        for (const char *name : {"A.bin", "a.bin", "ab.Bin", "b.bin", "C.BIN", "_x.bin"})
+            expected.append(roms.path() + QString::fromLatin1(name));
+        QCOMPARE(*files, expected);
+    }
+
+    void listingFailureNamesTheFolder()
+    {
+        QTemporaryDir dir;
+        const QString missing = test::folder(dir.path()) + u"gone/"_qs;
+        const auto files = ListRomFiles(missing);
+        QVERIFY(!files.ok());
+        QCOMPARE(files.message(), u"Could not list the folder \"%1\": No such file or directory."_qs.arg(missing));
+        QVERIFY(!ScanFolder(missing, masterList).ok());
+
+        GameTable table;
+        table.Games.append(test::entry(u"kept"_qs));
+        const GameTable before = table;
+        QVERIFY(!AddAllGames(table, missing, masterList).ok());
+        QCOMPARE(table, before);
+    }
+
+    void unreadableFolderFails()
+    {
+        if (geteuid() == 0)
+            QSKIP("permissions do not bind the superuser");
+        RomFolderFixture roms({u"a.bin"_qs});
+        QFile::setPermissions(roms.dir.path(), QFileDevice::WriteOwner);
+        const auto scan = ScanFolder(roms.path(), masterList);
+        QFile::setPermissions(roms.dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(!scan.ok());
+        QVERIFY(scan.message().startsWith(u"Could not list the folder \"%1\": "_qs.arg(roms.path())));
+    }
+
+    void scanReport_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("notRecognised");
+        QTest::addColumn<int>("recognised");
+        QTest::newRow("one of each") << QStringList{u"a.bin"_qs, u"b.bin"_qs} << QStringList{u"b.bin"_qs} << 1;
+        QTest::newRow("no images") << QStringList{u"readme.txt"_qs, u".skyrace.bin"_qs} << QStringList() << 0;
+        QTest::newRow("all recognised") << QStringList{u"SKYRACE.BIN"_qs, u"a.bin"_qs} << QStringList() << 2;
+        QTest::newRow("empty field 4 is not recognised")
+            << QStringList{u"Empty4.bin"_qs, u"Skyrace.old.bin"_qs, u"zz.bin"_qs}
+            << QStringList{u"Empty4.bin"_qs, u"zz.bin"_qs} << 1;
+    }
+    void scanReport()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, notRecognised);
+        QFETCH(int, recognised);
+        RomFolderFixture roms(names);
+        const auto scan = ScanFolder(roms.path(), masterList);
+        QVERIFY2(scan.ok(), qPrintable(scan.message()));
+        QVERIFY(!scan->cancelled);
+
+        QStringList expected{u"Scan of directory "_qs + roms.path(), QString(),
+                             u"ROM images not recognized in master list:"_qs};
+        for (const QString &name : notRecognised)
+            expected.append(roms.path() + name);
+        expected << QString() << u"ROM images recognized: %1"_qs.arg(recognised)
+                 << u"ROM images not recognized: %1"_qs.arg(notRecognised.size());
+        QCOMPARE(scan->report.ReportText(), expected.join(u"\r\n"_qs) + u"\r\n"_qs);
+        QCOMPARE(scan->report.RecognisedCount, recognised);
+        QCOMPARE(scan->report.NotRecognisedCount, int(notRecognised.size()));
+    }
+
+    void fourDigitCountsHaveNoSeparators()
+    {
+        QStringList names;
+        for (int k = 0; k < 1234; ++k)
+            names.append(u"rom%1.bin"_qs.arg(k, 4, 10, QChar(u'0')));
+        RomFolderFixture roms(names);
+        const auto scan = ScanFolder(roms.path(), masterList);
+        QVERIFY(scan.ok());
+        const QStringList lines = scan->report.lines();
+        QCOMPARE(lines.size(), 3 + 1234 + 3);
+        QCOMPARE(lines.at(3), roms.path() + u"rom0000.bin"_qs);
+        QCOMPARE(lines.last(), u"ROM images not recognized: 1234"_qs);
+        QCOMPARE(lines.at(lines.size() - 2), u"ROM images recognized: 0"_qs);
+    }
+
+    void addAllAppendsRecognisedImages()
+    {
+        RomFolderFixture roms({u"SkyRace.BIN"_qs, u"a.bin"_qs, u"Empty4.bin"_qs, u"other.bin"_qs, u"A.txt"_qs});
+        GameTable table;
+        table.Games.append(test::entry(u"Zebra"_qs, u"/z.bin"_qs, u"/z.txt"_qs, u"z"_qs, u"S"_qs, u"T"_qs));
+
+        const auto result = AddAllGames(table, roms.path(), masterList);
+        QVERIFY2(result.ok(), qPrintable(result.message()));
+        QCOMPARE(result->added, 2);
+        QVERIFY(result->notice.isEmpty());
+        QCOMPARE(table.GameCount(), 3);
+        QCOMPARE(table.Games.at(0).MenuEntry.trimmed(), u"Zebra"_qs);
+
+        // Listing order, not sorted, case of the file names kept, no manual.
+        const GameEntry &first = table.Games.at(1);
+        QCOMPARE(first.MenuEntry.trimmed(), u"Game A"_qs);
+        QCOMPARE(first.ROMFileName.trimmed(), roms.path() + u"a.bin"_qs);
+        QCOMPARE(first.ROMName.trimmed(), u"a"_qs);
+        const GameEntry &second = table.Games.at(2);
+        QCOMPARE(second.MenuEntry.trimmed(), u"Skyrace Deluxe"_qs);
+        QCOMPARE(second.ROMFileName.trimmed(), roms.path() + u"SkyRace.BIN"_qs);
+        QCOMPARE(second.ROMName.trimmed(), u"SkyRace"_qs);
+        QCOMPARE(second.Bankswitching.trimmed(), u"SCHEMEA"_qs);
+        QCOMPARE(second.Startup.trimmed(), u"STARTA"_qs);
+        for (int k = 1; k <= 2; ++k)
+            QCOMPARE(table.Games.at(k).ManualFileName.trimmed(), QString());
+
+        // Twice: appended again, nothing compared with what is there.
+        const auto again = AddAllGames(table, roms.path(), masterList);
+        QVERIFY(again.ok());
+        QCOMPARE(again->added, 2);
+        QCOMPARE(table.GameCount(), 5);
+        QCOMPARE(table.Games.at(3), table.Games.at(1));
+        QCOMPARE(table.Games.at(4), table.Games.at(2));
+
+        QCOMPARE(addAllSummary(again->added, table.GameCount()), u"Added 2 games; the definition now holds 5."_qs);
+        QCOMPARE(addAllSummary(1, 1), u"Added 1 game; the definition now holds 1."_qs);
+        QCOMPARE(addAllSummary(0, 7), u"Added 0 games; the definition now holds 7."_qs);
+    }
+
+    void addAllStopsAtTheCapacity_data()
+    {
+        QTest::addColumn<int>("already");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<QString>("notice");
+        const QString full = u"The definition is full: it holds at most 5000 games. "_qs;
+        QTest::newRow("room for all") << 4997 << 3 << QString();
+        QTest::newRow("room for two") << 4998 << 2 << full + u"1 recognised ROM image was not added."_qs;
+        QTest::newRow("already full") << 5000 << 0 << full + u"3 recognised ROM images were not added."_qs;
+    }
+    void addAllStopsAtTheCapacity()
+    {
+        QFETCH(int, already);
+        QFETCH(int, added);
+        QFETCH(QString, notice);
+        RomFolderFixture roms({u"a.bin"_qs, u"empty4.bin"_qs, u"none.bin"_qs, u"skyrace.bin"_qs, u"Skyrace.v2.bin"_qs});
+        GameTable table;
+        table.Games.fill(test::entry(u"old"_qs), already);
+        const auto result = AddAllGames(table, roms.path(), masterList);
+        QVERIFY(result.ok());
+        QCOMPARE(result->added, added);
+        QCOMPARE(result->notice, notice);
+        QCOMPARE(table.GameCount(), already + added);
+        if (added > 0)
+            QCOMPARE(table.Games.at(already).ROMFileName.trimmed(), roms.path() + u"a.bin"_qs);
+    }
+
+    void cancelChangesNothing_data()
+    {
+        QTest::addColumn<int>("stopAt");
+        QTest::newRow("before listing") << 1;
+        QTest::newRow("after two images") << 3;
+        QTest::newRow("at the end") << 5;
+    }
+    void cancelChangesNothing()
+    {
+        QFETCH(int, stopAt);
+        RomFolderFixture roms({u"a.bin"_qs, u"b.bin"_qs, u"skyrace.bin"_qs});
+        GameTable table;
+        table.Games.append(test::entry(u"kept"_qs));
+        const GameTable before = table;
+
+        ProgressProbe addProbe{stopAt, {}};
+        const auto added = AddAllGames(table, roms.path(), masterList, addProbe.callback());
+        QVERIFY(added.ok());
+        QVERIFY(added->cancelled);
+        QCOMPARE(added->added, 0);
+        QCOMPARE(table, before);
+        QCOMPARE(addProbe.steps.size(), stopAt);
+
+        ProgressProbe scanProbe{stopAt, {}};
+        const auto scan = ScanFolder(roms.path(), masterList, scanProbe.callback());
+        QVERIFY(scan.ok());
+        QVERIFY(scan->cancelled);
+        QCOMPARE(scanProbe.steps.size(), stopAt);
+    }
+
+    void progressCountsTheImages()
+    {
+        RomFolderFixture roms({u"a.bin"_qs, u"b.bin"_qs, u"skyrace.bin"_qs});
+        ProgressProbe probe;
+        const auto scan = ScanFolder(roms.path(), masterList, probe.callback());
+        QVERIFY(scan.ok());
+        QVERIFY(!scan->cancelled);
+        QCOMPARE(probe.steps.size(), 5);
+        for (qsizetype k = 1; k < probe.steps.size(); ++k) {
+            QCOMPARE(probe.steps.at(k).done, k - 1);
+            QCOMPARE(probe.steps.at(k).total, 3);
+        }
+        QVERIFY(probe.steps.first().what.contains(roms.path()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolder)
+#include "tst_folder.moc"
