@@ -3,7 +3,6 @@
 // Commands whose core is still being built; each moves to a file of its own.
 namespace vexmire::cli {
 
-int runAdd(CliContext &context, const QStringList &) { return context.fail(QStringLiteral("add is not available yet.")); }
 int runBurn(CliContext &context, const QStringList &) { return context.fail(QStringLiteral("burn is not available yet.")); }
 
 } // namespace vexmire::cli
