@@ -1,0 +1,30 @@
+#include "MasterListSession.h"
+
+#include "gui/app/Module1.h"
+
+namespace vexmire::gui {
+
+MasterListSource &masterListSource()
+{
+    static MasterListSource source;
+    return source;
+}
+
+Expected<MasterListLoad> loadMasterList()
+{
+    return masterListSource().load(Module1::AppFolder);
+}
+
+QString &ReportText()
+{
+    static QString text;
+    return text;
+}
+
+void resetIdentifySession()
+{
+    masterListSource().forget();
+    ReportText().clear();
+}
+
+} // namespace vexmire::gui
