@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace vexmire {
+
+// One file that the burn copies into one of the four folders.
+struct CardFileCopy
+{
+    QString source;
+    QString target;
+    qint64 size = 0;
+};
+
+// One of "BANKING", "STARTUP", "GAMES", "MANUALS" in the destination.
+struct CardFolder
+{
+    QString name;
+    QString path; // the destination's folder of that name, found ignoring letter case
+    bool exists = false;
+    QStringList staleFiles; // what the preparation deletes: the folder's listed files
+    QList<CardFileCopy> copies; // in the order they are made
+};
+
+// Everything a burn will do, worked out and checked before anything is touched.
+struct BurnPlan
+{
+    static constexpr int FolderCount = 4;
+
+    QString destination; // ends with the separator
+    QString menuFile; // "MENU.VXM" in the destination, found ignoring letter case
+    bool menuFileExists = false;
+    QByteArray menuBytes;
+    std::array<CardFolder, FolderCount> folders;
+    // Sources that lie where the burn deletes (in the four folders, or the menu file
+    // itself): they are copied aside before anything is deleted.
+    QStringList endangeredSources;
+
+    qsizetype copyCount() const
+    {
+        qsizetype count = 0;
+        for (const CardFolder &folder : folders)
+            count += folder.copies.size();
+        return count;
+    }
+};
+
+} // namespace vexmire

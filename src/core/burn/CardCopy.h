@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/common/Result.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <vector>
+
+namespace vexmire {
+
+// The size of a file that the burn will read. Fails, naming the file, unless it exists, is
+// a regular file (not a folder, not a device such as /dev/zero) and can be opened for reading.
+Expected<qint64> inspectSource(const QString &path);
+
+// Writes files onto a storage card as it is mounted: FAT32 and exFAT, also through FUSE
+// drivers. Only the bytes are copied; permissions, owners and times are left to the drive,
+// since those file systems or their drivers refuse them.
+class CardCopy
+{
+public:
+    // How writes are made durable depends on the destination: through a FUSE driver each
+    // file is synced as it is closed, since a driver may keep its own caches; elsewhere one
+    // sync of the whole file system in flush() covers everything.
+    explicit CardCopy(const QString &destinationFolder);
+
+    // Replaces the target's content with the source's. A target that is the source itself
+    // (another spelling, a link) is left alone rather than truncated. A failed copy removes
+    // the half-written target.
+    Status copy(const QString &source, const QString &target);
+
+    // Creates or replaces the target with the bytes.
+    Status write(const QString &target, QByteArrayView bytes);
+
+    // Returns once everything written so far has reached the drive.
+    Status flush();
+
+    bool syncsEachFile() const { return m_syncEachFile; }
+
+private:
+    QString m_folder;
+    bool m_syncEachFile = false;
+    bool m_tryCopyRange = true;
+    std::vector<char> m_buffer;
+};
+
+} // namespace vexmire

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace vexmire {
+
+// One entry of the system's mount table.
+struct MountedVolume
+{
+    QString rootPath;
+    QByteArray fileSystemType;
+};
+
+// Whether a volume of this file system type can be a burn destination: real file systems
+// (also FUSE drivers of card file systems), not proc, sysfs, tmpfs, overlay, squashfs and
+// the like.
+bool isDriveFileSystem(const QByteArray &fileSystemType);
+
+// The drive items of the burn destination dialog from a mount table: the root "/" first,
+// then the root of every volume of a drive file system in the table's order, each once and
+// each ending with the separator.
+QStringList drivesFrom(const QList<MountedVolume> &volumes);
+
+// The drives of this machine, read afresh at every call.
+QStringList machineDrives();
+
+} // namespace vexmire

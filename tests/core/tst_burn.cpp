@@ -1,0 +1,503 @@
+#include "tst_burn_fixture.h"
+
+#include "core/burn/Burn.h"
+#include "core/burn/BurnChecks.h"
+#include "core/burn/BurnDestination.h"
+#include "core/burn/CardCopy.h"
+#include "core/burn/Drives.h"
+#include "core/burn/MenuRecord.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace vexmire;
+using test::BurnFixture;
+
+namespace {
+
+QByteArray padded(const QByteArray &text, int width)
+{
+    return text + QByteArray(width - text.size(), ' ');
+}
+
+QByteArray record(
+    const QByteArray &menu, const QByteArray &romName, const QByteArray &bank, const QByteArray &startup)
+{
+    return padded(menu, 40) + padded(romName, 8) + padded(bank, 8) + padded(startup, 8);
+}
+
+GameTable tableOf(std::initializer_list<GameEntry> entries)
+{
+    GameTable table;
+    for (const GameEntry &e : entries)
+        table.Games.append(e);
+    return table;
+}
+
+} // namespace
+
+class TestBurn : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void menuRecordLayout_data()
+    {
+        QTest::addColumn<GameEntry>("entry");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("fields padded with spaces")
+            << test::entry(u"Pitfall"_qs, u"/r/p.bin"_qs, u"/m/p.txt"_qs, u"PITFALL"_qs, u"F8"_qs, u"ST"_qs)
+            << record("Pitfall", "PITFALL", "F8", "ST");
+        QTest::newRow("40-character menu text, 3-character ROM name") << test::entry(
+            u"A menu entry that is forty characters ok"_qs, QString(), QString(), u"PIT"_qs, u"F8SC"_qs,
+            u"12345678"_qs) << QByteArray("A menu entry that is forty characters okPIT     F8SC    12345678");
+        QTest::newRow("Windows-1252 bytes") << test::entry(u"Caf\u00e9 \u20ac \u0160"_qs, QString(),
+            QString(), u"\u00c5"_qs) << record("Caf\xe9 \x80 \x8a", "\xc5", "", "");
+        QTest::newRow("characters without a byte become ?") << test::entry(
+            u"\u65e5\u672c x"_qs + QString::fromUcs4(U"\U0001F600"), QString(), QString(), u"\u0100"_qs)
+                                                            << record("?? x?", "?", "", "");
+        GameEntry neverStored;
+        neverStored.MenuEntry.store(u"Only the menu"_qs);
+        QTest::newRow("fields never stored write zero bytes")
+            << neverStored << padded("Only the menu", 40) + QByteArray(24, '\0');
+    }
+    void menuRecordLayout()
+    {
+        QFETCH(GameEntry, entry);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(bytes.size(), MenuRecord::Size);
+        QCOMPARE(MenuRecord(entry).bytes(), bytes);
+    }
+
+    void emptyDefinition()
+    {
+        BurnFixture fx;
+        const BurnResult result = burnDefinition(GameTable(), fx.card(), fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        QCOMPARE(result.message, u"Burn complete."_qs);
+        QVERIFY(QFileInfo(fx.card() + u"MENU.VXM"_qs).isFile());
+        QCOMPARE(QFileInfo(fx.card() + u"MENU.VXM"_qs).size(), 0);
+        // Every module file, whatever its extension; hidden ones stay behind.
+        QCOMPARE(test::filesIn(fx.card() + u"BANKING"_qs),
+            QStringList({ u"F8.bnk"_qs, u"NOEXT"_qs, u"e0.BNK"_qs, u"notes.txt"_qs }));
+        QCOMPARE(test::readFile(fx.card() + u"BANKING/NOEXT"_qs), QByteArray("no extension at all"));
+        QCOMPARE(test::filesIn(fx.card() + u"STARTUP"_qs), QStringList(u"st.str"_qs));
+        QVERIFY(QFileInfo(fx.card() + u"GAMES"_qs).isDir());
+        QVERIFY(QFileInfo(fx.card() + u"MANUALS"_qs).isDir());
+        QVERIFY(test::filesIn(fx.card() + u"GAMES"_qs).isEmpty());
+        QVERIFY(test::filesIn(fx.card() + u"MANUALS"_qs).isEmpty());
+    }
+
+    void entriesInTableOrder()
+    {
+        BurnFixture fx;
+        GameEntry addedByAddAll; // its manual field was never stored
+        addedByAddAll.MenuEntry.store(u"Second"_qs);
+        addedByAddAll.ROMFileName.store(fx.source(u"two.a26"_qs, "ROM two"));
+        addedByAddAll.ROMName.store(u"TWO"_qs);
+        addedByAddAll.Bankswitching.store(u"F8"_qs);
+        addedByAddAll.Startup.store(u"ST"_qs);
+        const GameTable table = tableOf({
+            test::entry(u"First"_qs, fx.source(u"one.bin"_qs, "ROM one"),
+                fx.source(u"one.txt"_qs, "manual one"), u"One"_qs, u"E0"_qs, u"ST"_qs),
+            addedByAddAll,
+            test::entry(u"No files"_qs, QString(), QString(), u"NONE"_qs, u"F8"_qs, u"ST"_qs),
+        });
+        const BurnResult result = burnDefinition(table, fx.card(), fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        QCOMPARE(test::readFile(fx.card() + u"MENU.VXM"_qs),
+            record("First", "One", "E0", "ST") + record("Second", "TWO", "F8", "ST")
+                + record("No files", "NONE", "F8", "ST"));
+        // Names keep the ROM name's letter case; the extensions are upper case.
+        QCOMPARE(test::filesIn(fx.card() + u"GAMES"_qs), QStringList({ u"One.BIN"_qs, u"TWO.BIN"_qs }));
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/TWO.BIN"_qs), QByteArray("ROM two"));
+        QCOMPARE(test::filesIn(fx.card() + u"MANUALS"_qs), QStringList(u"One.TXT"_qs));
+        QCOMPARE(test::readFile(fx.card() + u"MANUALS/One.TXT"_qs), QByteArray("manual one"));
+    }
+
+    void staleFilesGoOtherFilesStay()
+    {
+        BurnFixture fx;
+        const QString card = fx.card();
+        test::writeFile(card + u"MENU.VXM"_qs, QByteArray(64 * 7, 'x'));
+        test::writeFile(card + u"GAMES/OLD.BIN"_qs, "stale game");
+        test::writeFile(card + u"GAMES/.keep"_qs, "hidden");
+        test::writeFile(card + u"GAMES/sub/deep.bin"_qs, "subfolder file");
+        test::writeFile(card + u"MANUALS/OLD.TXT"_qs, "stale manual");
+        test::writeFile(card + u"BANKING/GONE.BNK"_qs, "stale module");
+        test::writeFile(card + u"STARTUP/readme"_qs, "stale file without extension");
+        test::writeFile(card + u"photo.jpg"_qs, "other file");
+        test::writeFile(card + u"DCIM/1.jpg"_qs, "other folder");
+        const GameTable table = tableOf({ test::entry(
+            u"Game"_qs, fx.source(u"g.bin"_qs, "new game"), QString(), u"NEW"_qs, u"F8"_qs, u"ST"_qs) });
+        const BurnResult result = burnDefinition(table, card, fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+
+        QCOMPARE(test::readFile(card + u"MENU.VXM"_qs), record("Game", "NEW", "F8", "ST"));
+        QCOMPARE(test::filesIn(card + u"GAMES"_qs), QStringList({ u".keep"_qs, u"NEW.BIN"_qs }));
+        QCOMPARE(test::readFile(card + u"GAMES/sub/deep.bin"_qs), QByteArray("subfolder file"));
+        QVERIFY(test::filesIn(card + u"MANUALS"_qs).isEmpty());
+        QVERIFY(!test::filesIn(card + u"BANKING"_qs).contains(u"GONE.BNK"_qs));
+        QCOMPARE(test::filesIn(card + u"STARTUP"_qs), QStringList(u"st.str"_qs));
+        QCOMPARE(test::readFile(card + u"photo.jpg"_qs), QByteArray("other file"));
+        QCOMPARE(test::readFile(card + u"DCIM/1.jpg"_qs), QByteArray("other folder"));
+    }
+
+    void namesMatchedIgnoringCase()
+    {
+        BurnFixture fx;
+        const QString card = fx.card();
+        test::writeFile(card + u"menu.vxm"_qs, QByteArray(640, 'x'));
+        test::writeFile(card + u"games/old.bin"_qs, "stale");
+        test::writeFile(card + u"Manuals/old.txt"_qs, "stale");
+        // The program folder's module folders in other letter case.
+        QVERIFY(QDir(fx.program()).rename(u"banking"_qs, u"Banking"_qs));
+        const GameTable table = tableOf({ test::entry(u"Game"_qs, fx.source(u"g.bin"_qs, "game"),
+            fx.source(u"g.txt"_qs, "manual"), u"G"_qs, u"F8"_qs, u"ST"_qs) });
+        const BurnResult result = burnDefinition(table, card, fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+
+        QCOMPARE(QDir(card).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+            QStringList({ u"BANKING"_qs, u"Manuals"_qs, u"STARTUP"_qs, u"games"_qs, u"menu.vxm"_qs }));
+        QCOMPARE(test::readFile(card + u"menu.vxm"_qs), record("Game", "G", "F8", "ST"));
+        QCOMPARE(test::filesIn(card + u"games"_qs), QStringList(u"G.BIN"_qs));
+        QCOMPARE(test::filesIn(card + u"Manuals"_qs), QStringList(u"G.TXT"_qs));
+        QCOMPARE(test::filesIn(card + u"BANKING"_qs).size(), 4);
+    }
+
+    void missingModuleFoldersLeaveEmptyFolders()
+    {
+        BurnFixture fx;
+        QVERIFY(QDir(fx.program() + u"banking"_qs).removeRecursively());
+        test::writeFile(fx.card() + u"BANKING/OLD.BNK"_qs, "stale");
+        const BurnResult result = burnDefinition(GameTable(), fx.card(), fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        QVERIFY(QFileInfo(fx.card() + u"BANKING"_qs).isDir());
+        QVERIFY(test::filesIn(fx.card() + u"BANKING"_qs).isEmpty());
+    }
+
+    void sourcesInsideEmptiedFoldersSurvive()
+    {
+        BurnFixture fx;
+        const QString card = fx.card();
+        // One image keeps its name, one moves to another name, one is the old menu file,
+        // one manual lies among the old games.
+        test::writeFile(card + u"GAMES/KEEP.BIN"_qs, "same name");
+        test::writeFile(card + u"GAMES/old name.bin"_qs, "renamed");
+        test::writeFile(card + u"GAMES/manual.txt"_qs, "manual among games");
+        test::writeFile(card + u"MENU.VXM"_qs, "menu used as a ROM image");
+        const GameTable table = tableOf({
+            test::entry(u"Keep"_qs, card + u"GAMES/KEEP.BIN"_qs, card + u"GAMES/manual.txt"_qs, u"KEEP"_qs),
+            test::entry(u"Renamed"_qs, card + u"GAMES/old name.bin"_qs, QString(), u"NEWNAME"_qs),
+            test::entry(u"Menu"_qs, card + u"MENU.VXM"_qs, QString(), u"MENU"_qs),
+        });
+        const BurnResult result = burnDefinition(table, card, fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        QCOMPARE(test::filesIn(card + u"GAMES"_qs),
+            QStringList({ u"KEEP.BIN"_qs, u"MENU.BIN"_qs, u"NEWNAME.BIN"_qs }));
+        QCOMPARE(test::readFile(card + u"GAMES/KEEP.BIN"_qs), QByteArray("same name"));
+        QCOMPARE(test::readFile(card + u"GAMES/NEWNAME.BIN"_qs), QByteArray("renamed"));
+        QCOMPARE(test::readFile(card + u"GAMES/MENU.BIN"_qs), QByteArray("menu used as a ROM image"));
+        QCOMPARE(test::readFile(card + u"MANUALS/KEEP.TXT"_qs), QByteArray("manual among games"));
+        QCOMPARE(QFileInfo(card + u"MENU.VXM"_qs).size(), 3 * MenuRecord::Size);
+    }
+
+    void sourceReachedThroughALink()
+    {
+        BurnFixture fx;
+        test::writeFile(fx.card() + u"GAMES/REAL.BIN"_qs, "reached through a link");
+        const QString link = fx.sources() + u"link.bin"_qs;
+        QDir().mkpath(fx.sources());
+        QVERIFY(QFile::link(fx.card() + u"GAMES/REAL.BIN"_qs, link));
+        const GameTable table = tableOf({ test::entry(u"Linked"_qs, link, QString(), u"LINKED"_qs) });
+        const BurnResult result = burnDefinition(table, fx.card(), fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/LINKED.BIN"_qs), QByteArray("reached through a link"));
+    }
+
+    void destinationWithoutTrailingSeparator()
+    {
+        BurnFixture fx;
+        QString typed = fx.card();
+        typed.chop(1);
+        const GameTable table
+            = tableOf({ test::entry(u"Game"_qs, fx.source(u"g.bin"_qs, "game"), QString(), u"G"_qs) });
+        const BurnResult result = burnDefinition(table, typed, fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        QCOMPARE(test::readFile(fx.card() + u"MENU.VXM"_qs), record("Game", "G", "", ""));
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/G.BIN"_qs), QByteArray("game"));
+        QVERIFY(!QFileInfo::exists(typed + u"MENU.VXM"_qs));
+        QVERIFY(!QFileInfo::exists(typed + u"GAMES"_qs));
+    }
+
+    void sameFileForTwoEntriesIsAllowed()
+    {
+        BurnFixture fx;
+        const QString rom = fx.source(u"shared.bin"_qs, "shared");
+        const GameTable table = tableOf({ test::entry(u"One"_qs, rom, QString(), u"SAME"_qs),
+            test::entry(u"Two"_qs, rom, QString(), u"same"_qs) });
+        const BurnResult result = burnDefinition(table, fx.card(), fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        // One file on a card's file system, two where letter case counts: each whole.
+        const QStringList games = test::filesIn(fx.card() + u"GAMES"_qs);
+        QVERIFY(!games.isEmpty());
+        for (const QString &name : games)
+            QCOMPARE(test::readFile(fx.card() + u"GAMES/"_qs + name), QByteArray("shared"));
+        QCOMPARE(QFileInfo(fx.card() + u"MENU.VXM"_qs).size(), 2 * MenuRecord::Size);
+    }
+
+    // Each check refuses with a message naming what is wrong, and nothing in the
+    // destination changes. Rows with two faults show which check comes first.
+    void checksRefuseAndTouchNothing_data()
+    {
+        QTest::addColumn<QString>("romName");
+        QTest::addColumn<QString>("romPath"); // "%S/" is the sources folder
+        QTest::addColumn<QString>("secondName"); // a second entry with "%S/two.bin", when set
+        QTest::addColumn<QString>("message"); // "%S/" sources folder, "%D/" destination
+
+        auto bad = [](const char *row, const QString &name, const QString &problem) {
+            QTest::newRow(row)
+                << name << u"%S/one.bin"_qs << QString()
+                << u"The ROM name \"%1\" of entry 1 (\"One\") cannot name a file on the card: %2."_qs.arg(
+                       name, problem);
+        };
+        bad("colon", u"A:B"_qs, u"it holds \":\""_qs);
+        bad("question mark", u"WHAT?"_qs, u"it holds \"?\""_qs);
+        bad("backslash", u"A\\B"_qs, u"it holds \"\\\""_qs);
+        bad("separator", u"A/B"_qs, u"it holds the path separator \"/\""_qs);
+        bad("dot dot", u".."_qs, u"it names a folder"_qs);
+        bad("control character", u"A\u0001B"_qs, u"it holds a control character"_qs);
+        bad("device name", u"con"_qs, u"\"con\" is a device name on Windows"_qs);
+        bad("device name with extension", u"LPT1.X"_qs, u"\"LPT1\" is a device name on Windows"_qs);
+        bad("order: name before missing file", u"COM3"_qs, u"\"COM3\" is a device name on Windows"_qs);
+        QTest::newRow("same name ignoring case, different files")
+            << u"Pit"_qs << u"%S/one.bin"_qs << u"PIT"_qs
+            << u"Entry 1 (\"One\") and entry 2 (\"Two\") would store different ROM images under one name in "
+               u"\"GAMES\" (\"Pit.BIN\" and \"PIT.BIN\"). Give one of them another ROM name."_qs;
+        QTest::newRow("missing ROM image")
+            << u"ONE"_qs << u"%S/gone.bin"_qs << QString()
+            << u"Could not read \"%S/gone.bin\": No such file or directory. It is the ROM image of entry 1 (\"One\")."_qs;
+        QTest::newRow("ROM image is a folder")
+            << u"ONE"_qs << u"%S/"_qs << QString()
+            << u"Could not read \"%S/\": It is a folder. It is the ROM image of entry 1 (\"One\")."_qs;
+        QTest::newRow("ROM image is a device")
+            << u"ONE"_qs << u"/dev/zero"_qs << QString()
+            << u"Could not read \"/dev/zero\": It is not a regular file. It is the ROM image of entry 1 (\"One\")."_qs;
+        QTest::newRow("path with a control character")
+            << u"ONE"_qs << u"%S/one\u0007.bin"_qs << QString()
+            << u"The ROM image path of entry 1 (\"One\") holds a control character, which no file name can hold."_qs;
+        QTest::newRow("order: duplicate before missing file")
+            << u"X"_qs << u"%S/gone.bin"_qs << u"x"_qs
+            << u"Entry 1 (\"One\") and entry 2 (\"Two\") would store different ROM images under one name in "
+               u"\"GAMES\" (\"X.BIN\" and \"x.BIN\"). Give one of them another ROM name."_qs;
+    }
+    void checksRefuseAndTouchNothing()
+    {
+        QFETCH(QString, romName);
+        QFETCH(QString, romPath);
+        QFETCH(QString, secondName);
+        QFETCH(QString, message);
+        BurnFixture fx;
+        QString sources = fx.sources();
+        sources.chop(1);
+        fx.source(u"one.bin"_qs, "one");
+        fx.source(u"two.bin"_qs, "two");
+        test::writeFile(fx.card() + u"MENU.VXM"_qs, "old menu");
+        test::writeFile(fx.card() + u"GAMES/OLD.BIN"_qs, "old game");
+        GameTable table
+            = tableOf({ test::entry(u"One"_qs, romPath.replace(u"%S"_qs, sources), QString(), romName) });
+        if (!secondName.isEmpty())
+            table.Games.append(test::entry(u"Two"_qs, fx.sources() + u"two.bin"_qs, QString(), secondName));
+        const auto before = test::snapshot(fx.card());
+
+        const BurnResult result = burnDefinition(table, fx.card(), fx.program());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Refused);
+        QCOMPARE(result.message, message.replace(u"%S"_qs, sources));
+        QCOMPARE(test::snapshot(fx.card()), before);
+    }
+
+    void missingDestinationIsRefused()
+    {
+        BurnFixture fx;
+        const QString missing = fx.root() + u"no card/"_qs;
+        const BurnResult result = burnDefinition(GameTable(), missing, fx.program());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Refused);
+        QCOMPARE(result.message, u"Could not burn to \"%1\": No such file or directory."_qs.arg(missing));
+        QVERIFY(!QFileInfo::exists(missing));
+
+        test::writeFile(fx.card() + u"GAMES"_qs, "a file where a folder belongs");
+        const BurnResult blocked = burnDefinition(GameTable(), fx.card(), fx.program());
+        QCOMPARE(blocked.outcome, BurnResult::Outcome::Refused);
+        QVERIFY2(blocked.message.contains(fx.card() + u"GAMES"_qs), qPrintable(blocked.message));
+        QVERIFY(!QFileInfo::exists(fx.card() + u"MENU.VXM"_qs));
+    }
+
+    void unreadableSourceIsRefused()
+    {
+        if (::geteuid() == 0)
+            QSKIP("Running as root: permissions do not keep root from reading.");
+        BurnFixture fx;
+        const QString rom = fx.source(u"locked.bin"_qs, "locked");
+        QVERIFY(QFile::setPermissions(rom, QFileDevice::WriteOwner));
+        const BurnResult result = burnDefinition(
+            tableOf({ test::entry(u"One"_qs, rom, QString(), u"ONE"_qs) }), fx.card(), fx.program());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Refused);
+        QCOMPARE(result.message,
+            u"Could not read \"%1\": Permission denied. It is the ROM image of entry 1 (\"One\")."_qs.arg(
+                rom));
+        QVERIFY(test::snapshot(fx.card()).isEmpty());
+    }
+
+    void failurePartWayKeepsEarlierSteps()
+    {
+        BurnFixture fx;
+        // A folder where the second game's file belongs: its copy cannot be made.
+        QVERIFY(QDir().mkpath(fx.card() + u"GAMES/TWO.BIN"_qs));
+        const GameTable table
+            = tableOf({ test::entry(u"One"_qs, fx.source(u"1.bin"_qs, "one"), QString(), u"ONE"_qs),
+                test::entry(u"Two"_qs, fx.source(u"2.bin"_qs, "two"), QString(), u"TWO"_qs),
+                test::entry(u"Three"_qs, fx.source(u"3.bin"_qs, "three"), fx.source(u"3.txt"_qs, "m"),
+                    u"THREE"_qs) });
+        const BurnResult result = burnDefinition(table, fx.card(), fx.program());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
+        QCOMPARE(result.message,
+            u"Could not write \"%1GAMES/TWO.BIN\": Is a directory. The burn stopped there: \"%1\" "
+            u"is incomplete."_qs.arg(fx.card()));
+        QCOMPARE(QFileInfo(fx.card() + u"MENU.VXM"_qs).size(), 3 * MenuRecord::Size);
+        QCOMPARE(test::filesIn(fx.card() + u"BANKING"_qs).size(), 4);
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/ONE.BIN"_qs), QByteArray("one"));
+        QVERIFY(!QFileInfo::exists(fx.card() + u"GAMES/THREE.BIN"_qs));
+        QVERIFY(!QFileInfo::exists(fx.card() + u"MANUALS"_qs));
+    }
+
+    void cancelStopsAfterTheFileBeingCopied()
+    {
+        BurnFixture fx;
+        const QByteArray big(3 << 20, 'b');
+        const GameTable table
+            = tableOf({ test::entry(u"One"_qs, fx.source(u"1.bin"_qs, big), QString(), u"ONE"_qs),
+                test::entry(u"Two"_qs, fx.source(u"2.bin"_qs, "two"), QString(), u"TWO"_qs) });
+        test::ProgressProbe probe;
+        // Steps: menu, BANKING (prepare + 4 modules), STARTUP (prepare + 1), GAMES prepare,
+        // ONE.BIN; the answer for TWO.BIN is "stop".
+        probe.stopAt = 11;
+        const BurnResult result = burnDefinition(table, fx.card(), fx.program(), probe.callback());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Cancelled);
+        QCOMPARE(result.message, u"The burn was cancelled: \"%1\" is incomplete."_qs.arg(fx.card()));
+        QCOMPARE(probe.steps.size(), 11);
+        QCOMPARE(probe.steps.last().what, u"Copying \"2.bin\""_qs);
+        QCOMPARE(probe.steps.last().done, 10);
+        QCOMPARE(probe.steps.last().total, 1 + 4 + 4 + 1 + 2);
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/ONE.BIN"_qs), big);
+        QVERIFY(!QFileInfo::exists(fx.card() + u"GAMES/TWO.BIN"_qs));
+        QVERIFY(!QFileInfo::exists(fx.card() + u"MANUALS"_qs));
+
+        BurnFixture untouched;
+        test::ProgressProbe atOnce;
+        atOnce.stopAt = 1;
+        const BurnResult early
+            = burnDefinition(table, untouched.card(), untouched.program(), atOnce.callback());
+        QCOMPARE(early.outcome, BurnResult::Outcome::Cancelled);
+        QCOMPARE(early.message, u"The burn was cancelled before it wrote anything."_qs);
+        QVERIFY(test::snapshot(untouched.card()).isEmpty());
+    }
+
+    void copyLeavesTheSameFileAlone()
+    {
+        QTemporaryDir dir;
+        const QString source = test::folder(dir.path()) + u"source.bin"_qs;
+        const QString sameFile = test::folder(dir.path()) + u"other name.bin"_qs;
+        test::writeFile(source, "must not be truncated");
+        QVERIFY(::link(QFile::encodeName(source).constData(), QFile::encodeName(sameFile).constData()) == 0);
+        CardCopy card(dir.path());
+        const Status copied = card.copy(source, sameFile);
+        QVERIFY2(copied.ok(), qPrintable(copied.message()));
+        QCOMPARE(test::readFile(source), QByteArray("must not be truncated"));
+
+        const QString target = test::folder(dir.path()) + u"target.bin"_qs;
+        test::writeFile(target, "a longer old content that must go entirely");
+        QVERIFY(card.copy(source, target).ok());
+        QCOMPARE(test::readFile(target), QByteArray("must not be truncated"));
+        QCOMPARE(card.copy(test::folder(dir.path()) + u"gone"_qs, target).message(),
+            u"Could not read \"%1gone\": No such file or directory."_qs.arg(test::folder(dir.path())));
+    }
+
+    void acceptLocation_data()
+    {
+        QTest::addColumn<QString>("typed"); // "%P" the program folder without separator, "%O" another folder
+        QTest::addColumn<QString>("accepted");
+        QTest::addColumn<QString>("message");
+        const QString same = sameFolderAsProgramMessage();
+        QTest::newRow("empty") << QString() << QString() << emptyLocationMessage();
+        QTest::newRow("spaces only") << u"    "_qs << QString() << emptyLocationMessage();
+        QTest::newRow("program folder") << u"%P/"_qs << QString() << same;
+        QTest::newRow("other letter case, spaces around") << u"  %p/ "_qs << QString() << same;
+        QTest::newRow("without trailing separator") << u"%P"_qs << QString() << same;
+        QTest::newRow("dot components") << u"%P/./"_qs << QString() << same;
+        QTest::newRow("dot dot components") << u"%O/../prog"_qs << QString() << same;
+        QTest::newRow("symbolic link") << u"%L"_qs << QString() << same;
+        QTest::newRow("other folder, separator added") << u" %O "_qs << u"%O/"_qs << QString();
+        QTest::newRow("other folder with separator") << u"%O/"_qs << u"%O/"_qs << QString();
+        QTest::newRow("folder that does not exist yet") << u"%O/new"_qs << u"%O/new/"_qs << QString();
+    }
+    void acceptLocation()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, accepted);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString root = test::folder(dir.path());
+        QVERIFY(QDir().mkpath(root + u"prog"_qs));
+        QVERIFY(QDir().mkpath(root + u"other"_qs));
+        QVERIFY(QFile::link(root + u"prog"_qs, root + u"alias"_qs));
+        auto expand = [&](QString text) {
+            return text.replace(u"%P"_qs, root + u"prog"_qs)
+                .replace(u"%p"_qs, (root + u"prog"_qs).toUpper())
+                .replace(u"%O"_qs, root + u"other"_qs)
+                .replace(u"%L"_qs, root + u"alias"_qs);
+        };
+        const auto result = acceptBurnLocation(expand(typed), root + u"prog/"_qs);
+        if (message.isEmpty()) {
+            QVERIFY2(result.ok(), qPrintable(result.message()));
+            QCOMPARE(*result, expand(accepted));
+        } else {
+            QVERIFY(!result.ok());
+            QCOMPARE(result.message(), message);
+        }
+    }
+
+    void driveItems_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<bool>("offered");
+        for (const char *type :
+            { "ext4", "vfat", "exfat", "fuseblk", "fuse.fusefat", "ntfs3", "btrfs", "xfs", "iso9660" })
+            QTest::newRow(type) << QByteArray(type) << true;
+        for (const char *type : { "proc", "sysfs", "tmpfs", "overlay", "squashfs", "devtmpfs", "cgroup2",
+                 "fusectl", "fuse.gvfsd-fuse", "autofs", "" })
+            QTest::newRow(type[0] ? type : "no type") << QByteArray(type) << false;
+    }
+    void driveItems()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(bool, offered);
+        QCOMPARE(isDriveFileSystem(type), offered);
+        const QStringList drives = drivesFrom({ { u"/media/ann/CARD"_qs, type }, { u"/"_qs, "overlay" } });
+        QCOMPARE(drives, offered ? QStringList({ u"/"_qs, u"/media/ann/CARD/"_qs }) : QStringList(u"/"_qs));
+    }
+
+    void machineDrivesEndWithSeparator()
+    {
+        QStringList drives = machineDrives();
+        QVERIFY(!drives.isEmpty());
+        QCOMPARE(drives.first(), u"/"_qs);
+        for (const QString &drive : drives)
+            QVERIFY2(drive.endsWith(u'/'), qPrintable(drive));
+        QCOMPARE(drives.removeDuplicates(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBurn)
+#include "tst_burn.moc"
