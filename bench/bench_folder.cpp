@@ -60,7 +60,10 @@ int main(int argc, char *argv[])
     // Keys GAME0, GAME2, ... GAME19998: every image with an even number is recognised.
     QByteArray list;
     for (int k = 0; k < MasterListLines; ++k)
-        list += QStringLiteral("Game number %1\tGAME%1\tnote\tSCHEME%2\tSTART%2\r\n").arg(2 * k).arg(k % 7).toLatin1();
+        list += QStringLiteral("Game number %1\tGAME%1\tnote\tSCHEME%2\tSTART%2\r\n")
+                    .arg(2 * k)
+                    .arg(k % 7)
+                    .toLatin1();
     if (!writeFile(appFolder + MasterListSource::fileName(), list))
         return 1;
     for (int k = 0; k < Images; ++k) {
@@ -102,13 +105,15 @@ int main(int argc, char *argv[])
     });
 
     QTextStream out(stdout);
-    out << Images << " images, master list of " << MasterListLines << " lines (" << list.size() << " bytes); median of "
-        << Rounds << " rounds\n";
+    out << Images << " images, master list of " << MasterListLines << " lines (" << list.size()
+        << " bytes); median of " << Rounds << " rounds\n";
     out << "listing of the folder:              " << listing << " ms\n";
     out << "one read of the master list:        " << reading << " ms\n";
     out << "listing + read:                     " << listing + reading << " ms\n";
-    out << "scan (read, list, identify, report): " << scan << " ms  ratio " << scan / (listing + reading) << "\n";
-    out << "add all (read, list, identify, add): " << addAll << " ms  ratio " << addAll / (listing + reading) << "\n";
+    out << "scan (read, list, identify, report): " << scan << " ms  ratio " << scan / (listing + reading)
+        << "\n";
+    out << "add all (read, list, identify, add): " << addAll << " ms  ratio " << addAll / (listing + reading)
+        << "\n";
     out << "recognised " << recognised << ", added " << added << ", progress steps " << steps << " (" << sink
         << ")\n";
     if (failed || recognised != Images / 2 || added != Images / 2) {

@@ -93,7 +93,8 @@ int main(int argc, char *argv[])
     out << "master list: " << MasterListLines << " lines, " << bytes.size() << " bytes; " << Rounds
         << " rounds each\n";
     out << "cold (read, parse, look up):  median " << cold.medianUs << " us, best " << cold.minUs << " us\n";
-    out << "kept in memory (stat, look up): median " << warm.medianUs << " us, best " << warm.minUs << " us\n";
+    out << "kept in memory (stat, look up): median " << warm.medianUs << " us, best " << warm.minUs
+        << " us\n";
     if (!recognised) {
         out << "error: the image was not recognised\n";
         return 1;

@@ -52,7 +52,8 @@ private Q_SLOTS:
         const QString empty = m_programFolder + u"empty/"_qs;
         const auto run = cli({u"identify"_qs, u"a.bin"_qs, u"b.bin"_qs}, empty);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.err, "\"vxmmasterlist.txt\" was not found in the program folder \"" + empty.toUtf8() + "\".\n");
+        QCOMPARE(run.err,
+            "\"vxmmasterlist.txt\" was not found in the program folder \"" + empty.toUtf8() + "\".\n");
         QCOMPARE(run.out.count('\n'), 2);
         QVERIFY(run.out.startsWith("unrecognised\ta\ta\t\t\t"));
     }
@@ -63,8 +64,9 @@ private Q_SLOTS:
         const auto run = cli({u"scan"_qs, u"roms"_qs});
         QCOMPARE(run.exitCode, 0);
         const QByteArray roms = m_roms.toUtf8();
-        QCOMPARE(run.out, "Scan of directory " + roms + "\n\nROM images not recognized in master list:\n" + roms
-                              + "half.bin\n" + roms + "zz.BIN\n\nROM images recognized: 1\nROM images not recognized: 2\n");
+        QCOMPARE(run.out,
+            "Scan of directory " + roms + "\n\nROM images not recognized in master list:\n" + roms
+                + "half.bin\n" + roms + "zz.BIN\n\nROM images recognized: 1\nROM images not recognized: 2\n");
     }
 
     void scanOfAMissingFolderFails()
@@ -85,7 +87,8 @@ private Q_SLOTS:
         run = cli({u"add-all"_qs, definition, u"roms"_qs});
         QCOMPARE(run.out, QByteArray("Added 1 game; the definition now holds 2.\n"));
 
-        const QByteArray entry = "Skyrace Deluxe\r\n" + m_roms.toUtf8() + "Skyrace.bin\r\n\r\nSkyrace\r\nSCHEMEA\r\nSTARTA\r\n";
+        const QByteArray entry
+            = "Skyrace Deluxe\r\n" + m_roms.toUtf8() + "Skyrace.bin\r\n\r\nSkyrace\r\nSCHEMEA\r\nSTARTA\r\n";
         QCOMPARE(test::readFile(definition), "2\r\n" + entry + entry);
     }
 

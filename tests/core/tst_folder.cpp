@@ -76,7 +76,8 @@ private Q_SLOTS:
         const QString missing = test::folder(dir.path()) + u"gone/"_qs;
         const auto files = ListRomFiles(missing);
         QVERIFY(!files.ok());
-        QCOMPARE(files.message(), u"Could not list the folder \"%1\": No such file or directory."_qs.arg(missing));
+        QCOMPARE(
+            files.message(), u"Could not list the folder \"%1\": No such file or directory."_qs.arg(missing));
         QVERIFY(!ScanFolder(missing, masterList).ok());
 
         GameTable table;
@@ -93,7 +94,8 @@ private Q_SLOTS:
         RomFolderFixture roms({u"a.bin"_qs});
         QFile::setPermissions(roms.dir.path(), QFileDevice::WriteOwner);
         const auto scan = ScanFolder(roms.path(), masterList);
-        QFile::setPermissions(roms.dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            roms.dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!scan.ok());
         QVERIFY(scan.message().startsWith(u"Could not list the folder \"%1\": "_qs.arg(roms.path())));
     }
@@ -103,7 +105,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("notRecognised");
         QTest::addColumn<int>("recognised");
-        QTest::newRow("one of each") << QStringList{u"a.bin"_qs, u"b.bin"_qs} << QStringList{u"b.bin"_qs} << 1;
+        QTest::newRow("one of each") << QStringList{u"a.bin"_qs, u"b.bin"_qs}
+                                     << QStringList{u"b.bin"_qs} << 1;
         QTest::newRow("no images") << QStringList{u"readme.txt"_qs, u".skyrace.bin"_qs} << QStringList() << 0;
         QTest::newRow("all recognised") << QStringList{u"SKYRACE.BIN"_qs, u"a.bin"_qs} << QStringList() << 2;
         QTest::newRow("empty field 4 is not recognised")
@@ -148,7 +151,8 @@ private Q_SLOTS:
 
     void addAllAppendsRecognisedImages()
     {
-        RomFolderFixture roms({u"SkyRace.BIN"_qs, u"a.bin"_qs, u"Empty4.bin"_qs, u"other.bin"_qs, u"A.txt"_qs});
+        RomFolderFixture roms(
+            {u"SkyRace.BIN"_qs, u"a.bin"_qs, u"Empty4.bin"_qs, u"other.bin"_qs, u"A.txt"_qs});
         GameTable table;
         table.Games.append(test::entry(u"Zebra"_qs, u"/z.bin"_qs, u"/z.txt"_qs, u"z"_qs, u"S"_qs, u"T"_qs));
 
@@ -181,7 +185,8 @@ private Q_SLOTS:
         QCOMPARE(table.Games.at(3), table.Games.at(1));
         QCOMPARE(table.Games.at(4), table.Games.at(2));
 
-        QCOMPARE(addAllSummary(again->added, table.GameCount()), u"Added 2 games; the definition now holds 5."_qs);
+        QCOMPARE(
+            addAllSummary(again->added, table.GameCount()), u"Added 2 games; the definition now holds 5."_qs);
         QCOMPARE(addAllSummary(1, 1), u"Added 1 game; the definition now holds 1."_qs);
         QCOMPARE(addAllSummary(0, 7), u"Added 0 games; the definition now holds 7."_qs);
     }
@@ -201,7 +206,8 @@ private Q_SLOTS:
         QFETCH(int, already);
         QFETCH(int, added);
         QFETCH(QString, notice);
-        RomFolderFixture roms({u"a.bin"_qs, u"empty4.bin"_qs, u"none.bin"_qs, u"skyrace.bin"_qs, u"Skyrace.v2.bin"_qs});
+        RomFolderFixture roms(
+            {u"a.bin"_qs, u"empty4.bin"_qs, u"none.bin"_qs, u"skyrace.bin"_qs, u"Skyrace.v2.bin"_qs});
         GameTable table;
         table.Games.fill(test::entry(u"old"_qs), already);
         const auto result = AddAllGames(table, roms.path(), masterList);

@@ -32,12 +32,15 @@ private Q_SLOTS:
                                                  << QStringList{u"a"_qs, u"b b"_qs, u"c"_qs};
         QTest::newRow("three TABs make two empty fields")
             << QStringLiteral("a\t\t\tb") << QStringList{u"a"_qs, QString(), QString(), u"b"_qs};
-        QTest::newRow("TAB at the end adds no field") << QStringLiteral("a\tb\t  ") << QStringList{u"a"_qs, u"b"_qs};
-        QTest::newRow("leading TAB keeps an empty field 1") << QStringLiteral("\tb") << QStringList{QString(), u"b"_qs};
+        QTest::newRow("TAB at the end adds no field")
+            << QStringLiteral("a\tb\t  ") << QStringList{u"a"_qs, u"b"_qs};
+        QTest::newRow("leading TAB keeps an empty field 1")
+            << QStringLiteral("\tb") << QStringList{QString(), u"b"_qs};
         QTest::newRow("empty line") << QString() << QStringList();
         QTest::newRow("quotes go, inner spaces stay")
             << QStringLiteral("\"  a  \"\t \"b\" ") << QStringList{u"  a  "_qs, u"b"_qs};
-        QTest::newRow("two quotes become empty") << QStringLiteral("\"\"\tx") << QStringList{QString(), u"x"_qs};
+        QTest::newRow("two quotes become empty")
+            << QStringLiteral("\"\"\tx") << QStringList{QString(), u"x"_qs};
         QTest::newRow("a lone quote stays") << QStringLiteral("\"\tx") << QStringList{u"\""_qs, u"x"_qs};
         QTest::newRow("TAB between quotes still separates")
             << QStringLiteral("\"a\tb\"") << QStringList{u"\"a"_qs, u"b\""_qs};
@@ -67,33 +70,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("startup");
         QTest::addColumn<bool>("recognised");
 
-        QTest::newRow("match") << skyraceLine << u"/roms/Skyrace.bin"_qs << u"Skyrace Deluxe"_qs << u"Skyrace"_qs
-                               << u"SCHEMEA"_qs << u"STARTA"_qs << true;
+        QTest::newRow("match") << skyraceLine << u"/roms/Skyrace.bin"_qs << u"Skyrace Deluxe"_qs
+                               << u"Skyrace"_qs << u"SCHEMEA"_qs << u"STARTA"_qs << true;
         QTest::newRow("no match") << skyraceLine << u"/roms/Other.bin"_qs << u"Other"_qs << u"Other"_qs
                                   << QString() << QString() << false;
-        QTest::newRow("case ignored, upper key") << skyraceLine << u"/roms/skyrace.BIN"_qs << u"Skyrace Deluxe"_qs
-                                                 << u"skyrace"_qs << u"SCHEMEA"_qs << u"STARTA"_qs << true;
+        QTest::newRow("case ignored, upper key")
+            << skyraceLine << u"/roms/skyrace.BIN"_qs << u"Skyrace Deluxe"_qs << u"skyrace"_qs
+            << u"SCHEMEA"_qs << u"STARTA"_qs << true;
         QTest::newRow("case ignored, mixed key")
             << QByteArray("Sky\tSkyrace\t\tSB\tST\n") << u"/roms/skyrace.BIN"_qs << u"Sky"_qs << u"skyrace"_qs
             << u"SB"_qs << u"ST"_qs << true;
         QTest::newRow("ROM name cut to 8, key compared whole")
             << QByteArray("Cut\tLABYRINT\t\tWRONG\tWRONG\nLabyrinths\tLABYRINTHS\t\tSB\tST\n")
-            << u"/roms/Labyrinths.bin"_qs << u"Labyrinths"_qs << u"Labyrint"_qs << u"SB"_qs << u"ST"_qs << true;
+            << u"/roms/Labyrinths.bin"_qs << u"Labyrinths"_qs << u"Labyrint"_qs << u"SB"_qs << u"ST"_qs
+            << true;
         QTest::newRow("base name ends at the first dot")
-            << QByteArray("Sky\tSkyrace\t\tSB\tST\n") << u"/roms/Skyrace.old.bin"_qs << u"Sky"_qs << u"Skyrace"_qs
-            << u"SB"_qs << u"ST"_qs << true;
+            << QByteArray("Sky\tSkyrace\t\tSB\tST\n") << u"/roms/Skyrace.old.bin"_qs << u"Sky"_qs
+            << u"Skyrace"_qs << u"SB"_qs << u"ST"_qs << true;
         QTest::newRow("spaces around the name")
-            << QByteArray("Spaced\tSKY RACE\t\tSB\tST\n") << u"/ roms /  Sky race .old.bin "_qs << u"Spaced"_qs
-            << u"Sky race"_qs << u"SB"_qs << u"ST"_qs << true;
+            << QByteArray("Spaced\tSKY RACE\t\tSB\tST\n") << u"/ roms /  Sky race .old.bin "_qs
+            << u"Spaced"_qs << u"Sky race"_qs << u"SB"_qs << u"ST"_qs << true;
         QTest::newRow("no separator: taken whole")
             << QByteArray("Sky\t Skyrace\t\tSB\tST\n") << u" Skyrace"_qs << u" Skyrace"_qs << u" Skyrace"_qs
             << QString() << QString() << false;
         QTest::newRow("first of two lines with the key")
-            << QByteArray("First\tSKYRACE\t\tSB1\tST1\nSecond\tSKYRACE\t\tSB2\tST2\n") << u"/roms/Skyrace.bin"_qs
-            << u"First"_qs << u"Skyrace"_qs << u"SB1"_qs << u"ST1"_qs << true;
+            << QByteArray("First\tSKYRACE\t\tSB1\tST1\nSecond\tSKYRACE\t\tSB2\tST2\n")
+            << u"/roms/Skyrace.bin"_qs << u"First"_qs << u"Skyrace"_qs << u"SB1"_qs << u"ST1"_qs << true;
         QTest::newRow("last line without LF is not examined")
-            << QByteArray("Other\tOTHER\t\tSB\tST\nSkyrace Deluxe\tSKYRACE\t\tSB\tST") << u"/roms/Skyrace.bin"_qs
-            << u"Skyrace"_qs << u"Skyrace"_qs << QString() << QString() << false;
+            << QByteArray("Other\tOTHER\t\tSB\tST\nSkyrace Deluxe\tSKYRACE\t\tSB\tST")
+            << u"/roms/Skyrace.bin"_qs << u"Skyrace"_qs << u"Skyrace"_qs << QString() << QString() << false;
         QTest::newRow("no LF at all") << skyraceLine.chopped(1) << u"/roms/Skyrace.bin"_qs << u"Skyrace"_qs
                                       << u"Skyrace"_qs << QString() << QString() << false;
         QTest::newRow("empty master list") << QByteArray() << u"/roms/Skyrace.bin"_qs << u"Skyrace"_qs
@@ -102,17 +107,17 @@ private Q_SLOTS:
             << QByteArray("Sky\tSKYRACE\t\tSB\tST\tmore\r\n") << u"/roms/Skyrace.bin"_qs << u"Sky"_qs
             << u"Skyrace"_qs << u"SB"_qs << u"ST"_qs << true;
         QTest::newRow("CR LF, five fields: no CR in Startup")
-            << QByteArray("Sky\tSKYRACE\t\tSB\tST\r\n") << u"/roms/Skyrace.bin"_qs << u"Sky"_qs << u"Skyrace"_qs
-            << u"SB"_qs << u"ST"_qs << true;
+            << QByteArray("Sky\tSKYRACE\t\tSB\tST\r\n") << u"/roms/Skyrace.bin"_qs << u"Sky"_qs
+            << u"Skyrace"_qs << u"SB"_qs << u"ST"_qs << true;
         QTest::newRow("CR LF, key as last field")
-            << QByteArray("Sky\tSKYRACE\r\n") << u"/roms/Skyrace.bin"_qs << u"Sky"_qs << u"Skyrace"_qs << QString()
-            << QString() << false;
+            << QByteArray("Sky\tSKYRACE\r\n") << u"/roms/Skyrace.bin"_qs << u"Sky"_qs << u"Skyrace"_qs
+            << QString() << QString() << false;
         QTest::newRow("quoted fields")
             << QByteArray("\" Sky  Deluxe \"\t\"SKYRACE\"\t\t\"SB\"\t\"\"\n") << u"/roms/Skyrace.bin"_qs
             << u" Sky  Deluxe "_qs << u"Skyrace"_qs << u"SB"_qs << QString() << true;
         QTest::newRow("three TABs shift the later fields")
-            << QByteArray("Sky\tSKYRACE\t\t\tSB\tST\n") << u"/roms/Skyrace.bin"_qs << u"Sky"_qs << u"Skyrace"_qs
-            << QString() << u"SB"_qs << false;
+            << QByteArray("Sky\tSKYRACE\t\t\tSB\tST\n") << u"/roms/Skyrace.bin"_qs << u"Sky"_qs
+            << u"Skyrace"_qs << QString() << u"SB"_qs << false;
         QTest::newRow("empty field 4: menu text taken, not recognised")
             << QByteArray("Sky\tSKYRACE\tx\t\tST\n") << u"/roms/Skyrace.bin"_qs << u"Sky"_qs << u"Skyrace"_qs
             << QString() << u"ST"_qs << false;
@@ -123,7 +128,8 @@ private Q_SLOTS:
             << QByteArray("Long\tLONG\tx\tSB\tST\nSKYRACE\n") << u"/roms/Skyrace.bin"_qs << u"Skyrace"_qs
             << u"Skyrace"_qs << QString() << QString() << false;
         QTest::newRow("values cut to their widths")
-            << QByteArray("A menu text that is longer than forty characters\tSKYRACE\t\tSCHEMEABC\tSTARTABCD\n")
+            << QByteArray(
+                   "A menu text that is longer than forty characters\tSKYRACE\t\tSCHEMEABC\tSTARTABCD\n")
             << u"/roms/Skyrace.bin"_qs << u"A menu text that is longer than forty ch"_qs << u"Skyrace"_qs
             << u"SCHEMEAB"_qs << u"STARTABC"_qs << true;
         QTest::newRow("Windows-1252 list, accented key")
@@ -144,8 +150,8 @@ private Q_SLOTS:
         QFETCH(bool, recognised);
 
         const MasterList list = MasterList::parse(masterList);
-        GameEntry entry = test::entry(u"old menu"_qs, u"/old.bin"_qs, u"/manuals/keep.txt"_qs, u"OLD"_qs, u"OLDB"_qs,
-                                      u"OLDS"_qs);
+        GameEntry entry = test::entry(
+            u"old menu"_qs, u"/old.bin"_qs, u"/manuals/keep.txt"_qs, u"OLD"_qs, u"OLDB"_qs, u"OLDS"_qs);
         IdentifyRom(path, entry, list);
         // Raw comparisons: every stored value keeps its inner and leading spaces and case.
         QCOMPARE(entry.MenuEntry.raw(), FitWidth(menuEntry, GameEntry::MenuEntryWidth));
@@ -184,7 +190,8 @@ private Q_SLOTS:
         MasterListSource source;
         const auto load = source.load(appFolder);
         QVERIFY2(load.ok(), qPrintable(load.message()));
-        QCOMPARE(load->notice, u"\"vxmmasterlist.txt\" was not found in the program folder \"%1\"."_qs.arg(appFolder));
+        QCOMPARE(load->notice,
+            u"\"vxmmasterlist.txt\" was not found in the program folder \"%1\"."_qs.arg(appFolder));
         QVERIFY(load->list);
         QCOMPARE(load->list->find(QString()), nullptr);
     }
@@ -209,7 +216,8 @@ private Q_SLOTS:
         MasterListSource source;
         const auto load = source.load(appFolder);
         QVERIFY(!load.ok());
-        QCOMPARE(load.message(), u"Could not read \"%1vxmmasterlist.txt\": It is a folder."_qs.arg(appFolder));
+        QCOMPARE(
+            load.message(), u"Could not read \"%1vxmmasterlist.txt\": It is a folder."_qs.arg(appFolder));
     }
 
     void sourcePicksUpAChangedFile()

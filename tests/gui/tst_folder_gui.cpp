@@ -156,8 +156,9 @@ private Q_SLOTS:
         m_frame->mnuScanGames->trigger();
         frmText *window = reportWindow(*m_frame);
         QVERIFY(window);
-        const QString expected = u"Scan of directory %1\n\nROM images not recognized in master list:\n%1b.bin\n\n"
-                                 "ROM images recognized: 2\nROM images not recognized: 1"_qs.arg(m_roms);
+        const QString expected
+            = u"Scan of directory %1\n\nROM images not recognized in master list:\n%1b.bin\n\n"
+              "ROM images recognized: 2\nROM images not recognized: 1"_qs.arg(m_roms);
         QCOMPARE(window->txtField->toPlainText(), expected);
         QCOMPARE(ReportText(), QString(expected + u'\n').replace(u"\n"_qs, u"\r\n"_qs));
         QVERIFY(window->cmdRefresh->isHidden());

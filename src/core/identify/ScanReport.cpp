@@ -18,7 +18,8 @@ QStringList ScanReport::lines() const
     return result;
 }
 
-Expected<ScanOutcome> ScanFolder(const QString &folder, const MasterList &masterList, const ProgressCallback &progress)
+Expected<ScanOutcome> ScanFolder(
+    const QString &folder, const MasterList &masterList, const ProgressCallback &progress)
 {
     const QString what = QStringLiteral("Scanning \"%1\"").arg(folder);
     ScanOutcome outcome;
@@ -56,7 +57,8 @@ Expected<ScanOutcome> ScanFolder(const QString &folder, const MasterList &master
     }
     report.AddReportLine(QString());
     report.AddReportLine(QStringLiteral("ROM images recognized: ") + QString::number(report.RecognisedCount));
-    report.AddReportLine(QStringLiteral("ROM images not recognized: ") + QString::number(report.NotRecognisedCount));
+    report.AddReportLine(
+        QStringLiteral("ROM images not recognized: ") + QString::number(report.NotRecognisedCount));
     return outcome;
 }
 
