@@ -69,6 +69,8 @@ void DialogSeam::message(QWidget *parent, const QString &text)
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent);
+    // Messages quote file names, which may hold '<' or '&': never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

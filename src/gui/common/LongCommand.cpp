@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QProgressDialog>
 
+#include <algorithm>
+#include <limits>
+
 namespace vexmire::gui {
 
 namespace {
@@ -50,17 +53,17 @@ bool LongCommand::report(const ProgressStep &step)
         m_dialog->setAutoClose(false);
         m_dialog->show();
     }
-    if (m_dialog) {
+    // Events only while the modal dialog is up: before that, input must not reach the other
+    // windows. The dialog is updated at most every few frames, as a modal QProgressDialog
+    // processes events on every value it is given.
+    if (m_dialog && (m_lastEvents == 0 || elapsed - m_lastEvents >= kEventsEveryMs)) {
+        m_lastEvents = std::max<qint64>(elapsed, 1);
+        const qsizetype maximum = std::max<qsizetype>(step.total, 1);
         m_dialog->setLabelText(step.total > 0 ? QStringLiteral("%1 (%2 of %3)").arg(step.what).arg(step.done).arg(step.total)
                                               : step.what);
-        m_dialog->setMaximum(int(std::max<qsizetype>(step.total, 1)));
-        m_dialog->setValue(int(std::min(step.done, std::max<qsizetype>(step.total, 1))));
-        // Events only while the modal dialog is up: before that, input must not reach
-        // the other windows.
-        if (elapsed - m_lastEvents >= kEventsEveryMs) {
-            m_lastEvents = elapsed;
-            QApplication::processEvents();
-        }
+        m_dialog->setMaximum(int(std::min<qsizetype>(maximum, std::numeric_limits<int>::max())));
+        m_dialog->setValue(int(std::min(step.done, maximum)));
+        QApplication::processEvents();
         if (m_dialog->wasCanceled())
             m_cancelled = true;
     }

@@ -111,9 +111,14 @@ void frmVXMDefinition::RefreshGameList()
     lines.reserve(m_table.GameCount());
     for (const GameEntry &entry : std::as_const(m_table.Games))
         lines.append(entry.MenuEntry.raw());
+    // The rebuild keeps the scroll position, so that a Delete far down a long list does not
+    // jump back to its top.
+    const int topLine = lstGameList->indexAt(QPoint(0, 0)).row();
     lstGameList->setUpdatesEnabled(false);
     lstGameList->clear();
     lstGameList->addItems(lines);
+    if (topLine > 0 && topLine < lstGameList->count())
+        lstGameList->scrollToItem(lstGameList->item(topLine), QAbstractItemView::PositionAtTop);
     lstGameList->setUpdatesEnabled(true);
     setWindowTitle(m_definitionName);
     if (m_pendingSelection >= 0 && m_pendingSelection < lstGameList->count()) {
@@ -167,16 +172,21 @@ void frmVXMDefinition::cmdSave_Click()
 
 void frmVXMDefinition::Save(SaveMode mode)
 {
+    QString target = m_definitionName;
     if (mode == SaveMode::AskForName || isUntitledName(m_definitionName)) {
-        const QString chosen = TrimField(DialogSeam::saveFileName(this, kFilter));
-        if (chosen.isEmpty())
+        target = TrimField(DialogSeam::saveFileName(this, kFilter));
+        if (target.isEmpty())
             return;
-        // The caption keeps the old name until the next rebuild of the list.
-        m_definitionName = chosen;
     }
-    const Status saved = writeDefinitionFile(m_definitionName, m_table);
-    if (!saved)
+    const Status saved = writeDefinitionFile(target, m_table);
+    if (!saved) {
+        // The name stays as it was: an untitled definition has no file until a save succeeds,
+        // so the next Save asks again.
         DialogSeam::message(this, saved.message());
+        return;
+    }
+    // The caption keeps the old name until the next rebuild of the list.
+    m_definitionName = target;
 }
 
 QWidget *frmVXMDefinition::outerWindow()
