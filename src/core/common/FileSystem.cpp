@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace vexmire {
 
@@ -60,12 +62,19 @@ bool wildcardMatches(const QString &pattern, const QString &name)
 
 void sortListing(QStringList &names)
 {
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int byUpper = QString::compare(a.toUpper(), b.toUpper(), Qt::CaseSensitive);
+    // Upper-case each name once: the comparison would otherwise dominate large listings.
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(std::size_t(names.size()));
+    for (QString &name : names)
+        keyed.emplace_back(name.toUpper(), std::move(name));
+    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        const int byUpper = QString::compare(a.first, b.first, Qt::CaseSensitive);
         if (byUpper != 0)
             return byUpper < 0;
-        return QString::compare(a, b, Qt::CaseSensitive) < 0;
+        return QString::compare(a.second, b.second, Qt::CaseSensitive) < 0;
     });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        names[qsizetype(i)] = std::move(keyed[i].second);
 }
 
 Expected<QStringList> listFolder(const QString &folder, const QString &pattern, ListKind kind)
