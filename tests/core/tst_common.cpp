@@ -88,6 +88,14 @@ private Q_SLOTS:
         QCOMPARE(decodeTextFile(QByteArray("\xE9t\xE9")), QStringLiteral("\u00E9t\u00E9"));
         // Valid UTF-8 of a Windows-1252 text written by another program is taken as UTF-8.
         QCOMPARE(decodeTextFile(QByteArray("\xC3\xA9")), QStringLiteral("\u00E9"));
+        // So a text whose Windows-1252 bytes are valid UTF-8 is written as UTF-8, or it would
+        // come back as another text.
+        const QStringList lookLikeUtf8{QStringLiteral("Caf\u00C3\u00A9"),
+                                       QStringLiteral("/media/\u00C3\u00A9 \u00E4\u00B8\u203A/")};
+        for (const QString &text : lookLikeUtf8) {
+            QCOMPARE(encodeTextFile(text), text.toUtf8());
+            QCOMPARE(decodeTextFile(encodeTextFile(text)), text);
+        }
     }
 
     void crLines()

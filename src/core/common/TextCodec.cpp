@@ -93,8 +93,13 @@ bool fitsWindows1252(const QString &text)
 
 QByteArray encodeTextFile(const QString &text)
 {
-    if (fitsWindows1252(text))
-        return encodeWindows1252Lossy(text);
+    // Windows-1252 bytes that happen to be valid UTF-8 ("\u00C3\u00A9" is C3 A9) would be
+    // read back as UTF-8, another text; UTF-8 always reads back as written.
+    if (fitsWindows1252(text)) {
+        QByteArray bytes = encodeWindows1252Lossy(text);
+        if (decodeTextFile(bytes) == text)
+            return bytes;
+    }
     return text.toUtf8();
 }
 

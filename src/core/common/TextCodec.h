@@ -21,7 +21,8 @@ QByteArray encodeWindows1252Lossy(const QString &text);
 bool fitsWindows1252(const QString &text);
 
 // Text files the program writes: Windows-1252 when every character fits, otherwise the
-// whole file in UTF-8 (no byte-order mark), so that no character is lost.
+// whole file in UTF-8 (no byte-order mark), so that no character is lost. Also UTF-8 when
+// the Windows-1252 bytes would read as UTF-8, so decodeTextFile always gives the text back.
 QByteArray encodeTextFile(const QString &text);
 
 // Text files the program reads: UTF-8 when the bytes are valid UTF-8 and hold at least
