@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time on a scratch
+# copy of its seed corpus (fuzz/corpus/<target>/ is never changed). Exits non-zero when a
+# target crashes or breaks a property; the input that did it stays in
+# <build>/findings/<target>/ and reproduces with `<build>/bin/fuzz_<target> <file>`.
+#
+# Environment: VEXMIRE_FUZZ_BUILD_DIR (default build/fuzz), VEXMIRE_FUZZ_SECONDS per target
+# (default 60).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VEXMIRE_FUZZ_BUILD_DIR:-$root/build/fuzz}
+seconds=${VEXMIRE_FUZZ_SECONDS:-60}
+targets=(definition master_list settings)
+
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz.sh: clang++ is missing (scripts/install-dependencies.sh installs it)" >&2
+  exit 1
+fi
+
+echo "== building the fuzzers in $build"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVEXMIRE_BUILD_FUZZERS=ON -DVEXMIRE_BUILD_TESTS=OFF -DVEXMIRE_BUILD_BENCH=OFF \
+  -DVEXMIRE_BUILD_GUI=OFF >/dev/null
+cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+failed=()
+for target in "${targets[@]}"; do
+  corpus="$scratch/$target"
+  findings="$build/findings/$target"
+  log="$build/findings/$target.log"
+  rm -rf "$findings" && mkdir -p "$findings"
+  cp -R "$root/fuzz/corpus/$target" "$corpus"
+  echo "== fuzz_$target for ${seconds}s"
+  status=0
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
+    "$build/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 || status=$?
+  # The last status line holds the coverage, the final statistics the executions.
+  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec)' "$log" || true
+  seeds=$(find "$root/fuzz/corpus/$target" -type f | wc -l)
+  echo "   corpus: $seeds seeds, $(find "$corpus" -type f | wc -l) inputs after the run"
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz_$target FAILED (exit $status); log: $log" >&2
+    grep -E 'ERROR: |property failed|runtime error|Test unit written to' "$log" >&2 || tail -n 30 "$log" >&2
+    failed+=("$target")
+  fi
+done
+
+if [ "${#failed[@]}" -ne 0 ]; then
+  echo "fuzzing found problems in: ${failed[*]}" >&2
+  exit 1
+fi
+echo "fuzzing found nothing"
