@@ -78,9 +78,10 @@ Status prepareFolder(const CardFolder &folder)
                 couldNot(QStringLiteral("create the folder"), folder.path, systemReason(error.value())));
         return Status();
     }
-    for (const QString &stale : folder.staleFiles) {
-        if (!fs::remove(fsPath(stale), error) && error)
-            return Status::failure(couldNot(QStringLiteral("delete"), stale, systemReason(error.value())));
+    for (const StaleFile &stale : folder.staleFiles) {
+        if (!fs::remove(fsPath(stale.path), error) && error)
+            return Status::failure(
+                couldNot(QStringLiteral("delete"), stale.path, systemReason(error.value())));
     }
     return Status();
 }

@@ -228,11 +228,11 @@ Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, 
             return Status::failure(
                 QStringLiteral("The %1 path of %2 holds a control character, which no file name can hold.")
                     .arg(what, describeEntry(k, entry)));
-        const auto size = inspectSource(copy.source);
-        if (!size)
-            return Status::failure(
-                QStringLiteral("%1 It is the %2 of %3.").arg(size.message(), what, describeEntry(k, entry)));
-        copy.size = *size;
+        const auto identity = inspectSource(copy.source);
+        if (!identity)
+            return Status::failure(QStringLiteral("%1 It is the %2 of %3.")
+                                       .arg(identity.message(), what, describeEntry(k, entry)));
+        copy.identity = *identity;
         return Status();
     };
     for (qsizetype i = 0; i < plan.folders[Games].copies.size(); ++i) {
@@ -255,10 +255,10 @@ Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, 
             return names.status();
         for (const QString &name : *names) {
             const QString source = modules + name;
-            const auto size = inspectSource(source);
-            if (!size)
-                return size.status();
-            folder.copies.append({ source, folder.path + u'/' + name, *size });
+            const auto identity = inspectSource(source);
+            if (!identity)
+                return identity.status();
+            folder.copies.append({ source, folder.path + u'/' + name, *identity });
         }
     }
 
@@ -270,7 +270,7 @@ Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, 
         if (!names)
             return names.status();
         for (const QString &name : *names)
-            folder.staleFiles.append(folder.path + u'/' + name);
+            folder.staleFiles.append({ folder.path + u'/' + name, identityOf(folder.path + u'/' + name) });
     }
 
     // 5. Room on the volume.
@@ -279,7 +279,7 @@ Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, 
         const qint64 block = qMax<qint64>(volume.blockSize(), 1);
         plan.menuBytes = menuFileBytes(table);
         qint64 written = roundUpToBlock(plan.menuBytes.size(), block);
-        qint64 freed = plan.menuFileExists ? roundUpToBlock(QFileInfo(plan.menuFile).size(), block) : 0;
+        qint64 freed = roundUpToBlock(plan.oldMenuFile.size, block);
         for (const CardFolder &folder : plan.folders) {
             if (!folder.exists)
                 written += block;
@@ -288,11 +288,11 @@ Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, 
             for (const CardFileCopy &copy : folder.copies) {
                 if (!counted.contains(copy.target.toUpper())) {
                     counted.insert(copy.target.toUpper());
-                    written += roundUpToBlock(copy.size, block);
+                    written += roundUpToBlock(copy.identity.size, block);
                 }
             }
-            for (const QString &stale : folder.staleFiles)
-                freed += roundUpToBlock(QFileInfo(stale).size(), block);
+            for (const StaleFile &stale : folder.staleFiles)
+                freed += roundUpToBlock(stale.identity.size, block);
         }
         const qint64 needed = written - freed;
         if (needed > volume.bytesAvailable())
@@ -304,33 +304,45 @@ Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, 
     if (plan.menuBytes.isEmpty())
         plan.menuBytes = menuFileBytes(table);
 
-    // Sources that the deletions would destroy. Paths are compared ignoring letter case:
-    // on the card's file systems "games" and "GAMES" are one folder, even where the driver
-    // shows them as two.
+    // Sources that the deletions would destroy: a file that is deleted (also when reached
+    // through a link), or a file in one of the emptied folders. Folder paths are compared
+    // ignoring letter case too: on the card's file systems "games" and "GAMES" are one
+    // folder, even where a driver gives the two spellings different identities.
+    QSet<QPair<quint64, quint64>> deleted;
+    if (plan.oldMenuFile.isKnown())
+        deleted.insert({ plan.oldMenuFile.device, plan.oldMenuFile.inode });
     QSet<QString> emptied;
     for (const CardFolder &folder : plan.folders) {
+        for (const StaleFile &stale : folder.staleFiles) {
+            if (stale.identity.isKnown())
+                deleted.insert({ stale.identity.device, stale.identity.inode });
+        }
         const QString canonical = QFileInfo(folder.path).canonicalFilePath();
         if (!canonical.isEmpty())
-            emptied.insert(canonical.toUpper());
+            emptied.insert(withTrailingSeparator(canonical).toUpper());
     }
     const QString menuFile
         = plan.menuFileExists ? QFileInfo(plan.menuFile).canonicalFilePath().toUpper() : QString();
     QHash<QString, QString> canonicalParents;
-    auto endangered = [&](const QString &source) {
-        QFileInfo info(source);
-        if (info.isSymLink())
-            info = QFileInfo(info.canonicalFilePath());
-        auto parent = canonicalParents.constFind(info.path());
-        if (parent == canonicalParents.constEnd())
-            parent
-                = canonicalParents.insert(info.path(), QFileInfo(info.path()).canonicalFilePath().toUpper());
-        return emptied.contains(*parent)
-            || (!menuFile.isEmpty() && *parent + u'/' + info.fileName().toUpper() == menuFile);
+    auto endangered = [&](const CardFileCopy &copy) {
+        if (deleted.contains({ copy.identity.device, copy.identity.inode }))
+            return true;
+        const QString parent = FolderOf(copy.source);
+        auto canonical = canonicalParents.constFind(parent);
+        if (canonical == canonicalParents.constEnd()) {
+            const QString resolved = QFileInfo(parent).canonicalFilePath();
+            canonical = canonicalParents.insert(
+                parent, resolved.isEmpty() ? QString() : withTrailingSeparator(resolved).toUpper());
+        }
+        if (canonical->isEmpty())
+            return false;
+        return emptied.contains(*canonical)
+            || (!menuFile.isEmpty() && *canonical + lastPathComponent(copy.source).toUpper() == menuFile);
     };
     QSet<QString> seen;
     for (const CardFolder &folder : plan.folders) {
         for (const CardFileCopy &copy : folder.copies) {
-            if (!seen.contains(copy.source) && endangered(copy.source))
+            if (!seen.contains(copy.source) && endangered(copy))
                 plan.endangeredSources.append(copy.source);
             seen.insert(copy.source);
         }

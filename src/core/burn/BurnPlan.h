@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileIdentity.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -14,7 +16,14 @@ struct CardFileCopy
 {
     QString source;
     QString target;
-    qint64 size = 0;
+    FileIdentity identity; // of the source
+};
+
+// A file that the burn deletes.
+struct StaleFile
+{
+    QString path;
+    FileIdentity identity;
 };
 
 // One of "BANKING", "STARTUP", "GAMES", "MANUALS" in the destination.
@@ -23,7 +32,7 @@ struct CardFolder
     QString name;
     QString path; // the destination's folder of that name, found ignoring letter case
     bool exists = false;
-    QStringList staleFiles; // what the preparation deletes: the folder's listed files
+    QList<StaleFile> staleFiles; // what the preparation deletes: the folder's listed files
     QList<CardFileCopy> copies; // in the order they are made
 };
 
@@ -35,6 +44,7 @@ struct BurnPlan
     QString destination; // ends with the separator
     QString menuFile; // "MENU.VXM" in the destination, found ignoring letter case
     bool menuFileExists = false;
+    FileIdentity oldMenuFile;
     QByteArray menuBytes;
     std::array<CardFolder, FolderCount> folders;
     // Sources that lie where the burn deletes (in the four folders, or the menu file

@@ -46,6 +46,11 @@ public:
     }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
 
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
@@ -65,9 +70,7 @@ bool isFuse(const QString &folder)
 {
 #ifdef Q_OS_LINUX
     constexpr long FuseMagic = 0x65735546;
-    struct statfs info
-    {
-    };
+    struct statfs info = {};
     if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
         return false;
     return static_cast<long>(info.f_type) == FuseMagic;
@@ -97,22 +100,30 @@ bool copyRangeUnsupported(int error)
 
 } // namespace
 
-Expected<qint64> inspectSource(const QString &path)
+Expected<FileIdentity> inspectSource(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info
-    {
-    };
-    if (::stat(name.constData(), &info) != 0)
+    // Opened first and looked at through the descriptor: one path lookup per file. Not
+    // blocking, so that a FIFO named by mistake cannot hang the burn.
+    Descriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.valid())
+        return readFailure(path, systemReason(errno));
+    struct stat info = {};
+    if (::fstat(file.get(), &info) != 0)
         return readFailure(path, systemReason(errno));
     if (S_ISDIR(info.st_mode))
         return readFailure(path, QStringLiteral("It is a folder"));
     if (!S_ISREG(info.st_mode))
         return readFailure(path, QStringLiteral("It is not a regular file"));
-    Descriptor file(::open(name.constData(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid())
-        return readFailure(path, systemReason(errno));
-    return qint64(info.st_size);
+    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
+}
+
+FileIdentity identityOf(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return FileIdentity();
+    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
 }
 
 CardCopy::CardCopy(const QString &destinationFolder)
@@ -126,31 +137,34 @@ Status CardCopy::copy(const QString &source, const QString &target)
     Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     if (!in.valid())
         return readFailure(source, systemReason(errno));
-    struct stat inInfo
-    {
-    };
+    struct stat inInfo = {};
     if (::fstat(in.get(), &inInfo) != 0)
         return readFailure(source, systemReason(errno));
 
-    // Not O_TRUNC: the target might be the source under another name.
-    Descriptor out(::open(targetName.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    // Most targets are new (their folder was just emptied), and a new file cannot be the
+    // source. An existing one might be, under another name: it is compared, not truncated.
+    Descriptor out(::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    bool existed = false;
+    if (!out.valid() && errno == EEXIST) {
+        existed = true;
+        out = Descriptor(::open(targetName.constData(), O_WRONLY | O_CLOEXEC));
+    }
     if (!out.valid())
         return writeFailure(target, systemReason(errno));
-    struct stat outInfo
-    {
-    };
-    if (::fstat(out.get(), &outInfo) != 0)
-        return writeFailure(target, systemReason(errno));
-    if (outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino)
-        return Status();
-
     auto fail = [&](Status failure) {
         out.close();
         ::unlink(targetName.constData());
         return failure;
     };
-    if (outInfo.st_size > 0 && ::ftruncate(out.get(), 0) != 0)
-        return fail(writeFailure(target, systemReason(errno)));
+    if (existed) {
+        struct stat outInfo = {};
+        if (::fstat(out.get(), &outInfo) != 0)
+            return writeFailure(target, systemReason(errno));
+        if (outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino)
+            return Status();
+        if (outInfo.st_size > 0 && ::ftruncate(out.get(), 0) != 0)
+            return fail(writeFailure(target, systemReason(errno)));
+    }
 
     qint64 copied = 0;
 #ifdef Q_OS_LINUX
@@ -158,6 +172,9 @@ Status CardCopy::copy(const QString &source, const QString &target)
         const ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
         if (n > 0) {
             copied += n;
+            // Done once the size seen at the start is reached: saves a call per file.
+            if (copied >= inInfo.st_size)
+                break;
             continue;
         }
         if (n == 0 && copied >= inInfo.st_size)

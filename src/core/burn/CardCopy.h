@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileIdentity.h"
+
 #include "core/common/Result.h"
 
 #include <QByteArrayView>
@@ -9,9 +11,12 @@
 
 namespace vexmire {
 
-// The size of a file that the burn will read. Fails, naming the file, unless it exists, is
-// a regular file (not a folder, not a device such as /dev/zero) and can be opened for reading.
-Expected<qint64> inspectSource(const QString &path);
+// A file that the burn will read. Fails, naming the file, unless it exists, is a regular
+// file (not a folder, not a device such as /dev/zero) and can be opened for reading.
+Expected<FileIdentity> inspectSource(const QString &path);
+
+// A file that the burn will delete; all zero when it cannot be looked at.
+FileIdentity identityOf(const QString &path);
 
 // Writes files onto a storage card as it is mounted: FAT32 and exFAT, also through FUSE
 // drivers. Only the bytes are copied; permissions, owners and times are left to the drive,

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace vexmire {
+
+// What the burn knows of a file on disk: its size and the system's identity of it.
+struct FileIdentity
+{
+    qint64 size = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool isKnown() const { return device != 0 || inode != 0; }
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+} // namespace vexmire
