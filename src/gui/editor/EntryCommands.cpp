@@ -1,9 +1,48 @@
 #include "EntryCommands.h"
 
+#include "frmEdit.h"
+
+#include "gui/app/Module1.h"
+#include "gui/common/DialogSeam.h"
+#include "gui/definition/frmVXMDefinition.h"
+
+#include "core/editor/EntryChecks.h"
+
 namespace vexmire::gui {
 
-// Placeholders until the entry editor lands.
-void runAddCommand(frmVXMDefinition &) {}
-void runEditCommand(frmVXMDefinition &) {}
+namespace {
+
+// The caller's half of the editor's protocol: a blank MenuEntry afterwards means cancelled.
+bool editorAccepted()
+{
+    return !Module1::EditBuffer.MenuEntry.trimmed().isEmpty();
+}
+
+} // namespace
+
+void runAddCommand(frmVXMDefinition &window)
+{
+    if (const Status room = checkRoomForEntry(window.table()); !room) {
+        DialogSeam::message(&window, room.message());
+        return;
+    }
+    Module1::EditBuffer.storeBlank();
+    if (!frmEdit::showEditor(&window) || !editorAccepted())
+        return;
+    window.table().Games.append(Module1::EditBuffer);
+    window.RefreshGameList();
+}
+
+void runEditCommand(frmVXMDefinition &window)
+{
+    const int index = window.selectedIndex();
+    if (index < 0 || index >= window.table().GameCount())
+        return;
+    Module1::EditBuffer = window.table().Games.at(index);
+    if (!frmEdit::showEditor(&window) || !editorAccepted())
+        return;
+    window.table().Games[index] = Module1::EditBuffer;
+    window.RefreshGameList();
+}
 
 } // namespace vexmire::gui
