@@ -64,9 +64,9 @@ bool LongCommand::report(const ProgressStep &step)
         m_dialog->setMaximum(int(std::min<qsizetype>(maximum, std::numeric_limits<int>::max())));
         m_dialog->setValue(int(std::min(step.done, maximum)));
         QApplication::processEvents();
-        if (m_dialog->wasCanceled())
-            m_cancelled = true;
     }
+    if (m_dialog && m_dialog->wasCanceled())
+        m_cancelled = true;
     return !m_cancelled;
 }
 
