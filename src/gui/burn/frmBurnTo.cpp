@@ -1,0 +1,158 @@
+#include "frmBurnTo.h"
+
+#include "gui/app/Module1.h"
+#include "gui/common/DialogSeam.h"
+#include "gui/common/Fonts.h"
+#include "gui/common/Twips.h"
+
+#include "core/burn/BurnDestination.h"
+#include "core/burn/Drives.h"
+#include "core/common/FixedField.h"
+#include "core/common/Paths.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace vexmire::gui {
+
+namespace {
+constexpr qreal kFontSize = 9.75;
+}
+
+frmBurnTo::frmBurnTo(QWidget *parent)
+    // A fixed dialog without control box: no close button, no system menu, no minimise or
+    // maximise button.
+    : QDialog(
+        parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmBurnTo"));
+    setWindowTitle(QStringLiteral("Burn"));
+    setFixedSize(twipsSize(5385, 1425, this));
+    const QFont font = msSansSerifFont(kFontSize);
+
+    Label1 = new QLabel(QStringLiteral("Burn files to:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(font);
+    Label1->move(twipsToPixelsX(240, this), twipsToPixelsY(285, this));
+    Label1->adjustSize();
+
+    cboBurnLocation = new QComboBox(this);
+    cboBurnLocation->setObjectName(QStringLiteral("cboBurnLocation"));
+    cboBurnLocation->setFont(font);
+    cboBurnLocation->setEditable(true);
+    // A text field with a list: Enter adds nothing to the list and nothing is completed.
+    cboBurnLocation->setInsertPolicy(QComboBox::NoInsert);
+    cboBurnLocation->setCompleter(nullptr);
+    cboBurnLocation->setGeometry(twipsRect(1560, 240, 3615, 360, this));
+
+    const auto button = [&](const char *name, const QString &caption, int left) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFont(font);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setGeometry(twipsRect(left, 840, 1095, 375, this));
+        b->installEventFilter(this);
+        return b;
+    };
+    cmdOK = button("cmdOK", QStringLiteral("OK"), 2760);
+    cmdCancel = button("cmdCancel", QStringLiteral("Cancel"), 4080);
+    cmdBrowse = button("cmdBrowse", QStringLiteral("Browse"), 240);
+
+    Drive1 = new QComboBox(this);
+    Drive1->setObjectName(QStringLiteral("Drive1"));
+    Drive1->setVisible(false);
+
+    setTabOrder(cboBurnLocation, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
+    setTabOrder(cmdCancel, cmdBrowse);
+    cboBurnLocation->setFocus();
+
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmBurnTo::cmdBrowse_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmBurnTo::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmBurnTo::cmdCancel_Click);
+}
+
+void frmBurnTo::showDialog(QWidget *over)
+{
+    // Owned by the frame only so that it stays above it and out of the task bar; it is
+    // placed on the screen, not on the frame.
+    frmBurnTo dialog(over ? over->window() : nullptr);
+    if (const QScreen *screen = dialog.screen())
+        dialog.move(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, dialog.size(), screen->availableGeometry())
+                .topLeft());
+    dialog.exec();
+}
+
+void frmBurnTo::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Form_Activate();
+}
+
+void frmBurnTo::Form_Activate()
+{
+    // Read afresh at every showing, so a drive attached since the last burn is offered.
+    Drive1->clear();
+    Drive1->addItems(machineDrives());
+    cboBurnLocation->clear();
+    for (int i = 0; i < Drive1->count(); ++i)
+        cboBurnLocation->addItem(Drive1->itemText(i));
+    cboBurnLocation->setEditText(Module1::BurnLocation);
+}
+
+void frmBurnTo::cmdBrowse_Click()
+{
+    const QString chosen = TrimField(DialogSeam::saveFileName(this, QString(), QStringLiteral("MENU.VXM")));
+    if (chosen.isEmpty())
+        return;
+    cboBurnLocation->setEditText(FolderOf(chosen));
+}
+
+void frmBurnTo::cmdOK_Click()
+{
+    // Assigned before the checks: a refused location stays in BurnLocation while the dialog
+    // is open, and Cancel clears it.
+    Module1::BurnLocation = TrimField(cboBurnLocation->currentText());
+    const auto accepted = acceptBurnLocation(Module1::BurnLocation, Module1::AppFolder);
+    if (!accepted) {
+        DialogSeam::message(this, accepted.message());
+        return;
+    }
+    Module1::BurnLocation = *accepted;
+    done(QDialog::Accepted);
+}
+
+void frmBurnTo::cmdCancel_Click()
+{
+    Module1::BurnLocation.clear();
+    done(QDialog::Rejected);
+}
+
+void frmBurnTo::reject()
+{
+    cmdCancel_Click();
+}
+
+bool frmBurnTo::eventFilter(QObject *watched, QEvent *event)
+{
+    // No button is a default one, so Enter in the field presses nothing; on a button that
+    // has the focus it presses that button.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *pressed = qobject_cast<QPushButton *>(watched);
+        if (pressed && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            pressed->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace vexmire::gui

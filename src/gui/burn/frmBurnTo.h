@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace vexmire::gui {
+
+// The burn destination dialog. Input and output pass through Module1::BurnLocation: it opens
+// with that text, and when it has closed the global holds the accepted destination (ending
+// with the separator), or the empty string for Cancel. Every showing is a new dialog.
+class frmBurnTo : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmBurnTo(QWidget *parent = nullptr);
+
+    // Loads a new dialog, shows it modally and returns once it has been unloaded.
+    static void showDialog(QWidget *over);
+
+    QLabel *Label1 = nullptr;
+    QComboBox *cboBurnLocation = nullptr;
+    QPushButton *cmdOK = nullptr;
+    QPushButton *cmdCancel = nullptr;
+    QPushButton *cmdBrowse = nullptr;
+    // Never visible: the source of the machine's drives.
+    QComboBox *Drive1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // Esc and the window manager's close both land here: they count as Cancel.
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Form_Activate();
+    void cmdBrowse_Click();
+    void cmdOK_Click();
+    void cmdCancel_Click();
+};
+
+} // namespace vexmire::gui

@@ -1,0 +1,260 @@
+#include "gui/app/Module1.h"
+#include "gui/app/frmMain.h"
+#include "gui/burn/frmBurnTo.h"
+#include "gui/common/DialogSeam.h"
+#include "gui/definition/frmVXMDefinition.h"
+
+#include "core/app/SettingsFile.h"
+#include "core/burn/Drives.h"
+
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace vexmire;
+using namespace vexmire::gui;
+
+namespace {
+
+const QString kSameFolder = u"You cannot burn to the same folder as the program."_qs;
+const QString kEmpty = u"Please specify a location to burn the files to."_qs;
+
+// Presses the window's burn button and runs `act` on the destination dialog once it shows.
+// `act` is expected to close it; a dialog left open is cancelled and fails the test.
+bool withBurnDialog(frmVXMDefinition &window, const std::function<void(frmBurnTo &)> &act)
+{
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<frmBurnTo *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = true;
+        act(*dialog);
+        if (dialog->isVisible()) {
+            dialog->cmdCancel->click();
+            QTest::qFail("the burn dialog was left open", __FILE__, __LINE__);
+        }
+    });
+    window.cmdBurn->click();
+    QCoreApplication::processEvents();
+    return shown;
+}
+
+void type(frmBurnTo &dialog, const QString &text)
+{
+    dialog.cboBurnLocation->lineEdit()->clear();
+    QTest::keyClicks(dialog.cboBurnLocation->lineEdit(), text);
+}
+
+} // namespace
+
+class TestBurnGui : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<frmMain> m_frame;
+    frmVXMDefinition *m_window = nullptr;
+
+    QString root() const { return test::folder(m_dir->path()); }
+    QString card() const { return root() + u"card/"_qs; }
+
+private Q_SLOTS:
+    void init()
+    {
+        Module1::reset();
+        DialogSeam::setScripted(true);
+        DialogSeam::reset();
+        m_dir = std::make_unique<QTemporaryDir>();
+        Module1::AppFolder = root() + u"program/"_qs;
+        test::writeFile(Module1::AppFolder + u"banking/F8.bnk"_qs, "f8");
+        test::writeFile(root() + u"roms/pit.bin"_qs, "pitfall");
+        QVERIFY(QDir().mkpath(card()));
+        m_frame = std::make_unique<frmMain>();
+        m_frame->show();
+        m_window = m_frame->openDefinitionWindow(u"Untitled"_qs);
+        QVERIFY(m_window);
+        m_window->table().Games.append(test::entry(
+            u"Pitfall"_qs, root() + u"roms/pit.bin"_qs, QString(), u"PIT"_qs, u"F8"_qs, u"ST"_qs));
+        m_window->RefreshGameList();
+    }
+
+    void cleanup()
+    {
+        m_frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        DialogSeam::cancelLongCommands(false);
+        m_dir.reset();
+    }
+
+    void opensWithDrivesAndTheLastDestination()
+    {
+        Module1::BurnLocation = u"/media/previous/"_qs;
+        QVERIFY(withBurnDialog(*m_window, [](frmBurnTo &dialog) {
+            QCOMPARE(dialog.windowTitle(), u"Burn"_qs);
+            QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+            QCOMPARE(dialog.cboBurnLocation->currentText(), u"/media/previous/"_qs);
+            QStringList items;
+            for (int i = 0; i < dialog.cboBurnLocation->count(); ++i)
+                items.append(dialog.cboBurnLocation->itemText(i));
+            QCOMPARE(items, machineDrives());
+            QVERIFY(!dialog.Drive1->isVisible());
+            dialog.cmdCancel->click();
+        }));
+    }
+
+    // A refused OK leaves the dialog open with the text as typed; each refusal has its
+    // message; a corrected location is then accepted, gets its separator and is burned.
+    void okChecksInTheirOrder()
+    {
+        QString programWithoutSeparator = Module1::AppFolder;
+        programWithoutSeparator.chop(1);
+        QString cardWithoutSeparator = card();
+        cardWithoutSeparator.chop(1);
+        QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            QCOMPARE(dialog.cboBurnLocation->currentText(), QString());
+            dialog.cmdOK->click();
+            QCOMPARE(DialogSeam::messages(), QStringList { kEmpty });
+            QVERIFY(dialog.isVisible());
+
+            const QList<QPair<QString, QString>> refused = {
+                { u"    "_qs, kEmpty },
+                { u"  "_qs + Module1::AppFolder.toUpper() + u" "_qs, kSameFolder },
+                { programWithoutSeparator, kSameFolder },
+                { Module1::AppFolder + u"./"_qs, kSameFolder },
+            };
+            for (const auto &[text, message] : refused) {
+                DialogSeam::reset();
+                type(dialog, text);
+                dialog.cmdOK->click();
+                QCOMPARE(DialogSeam::messages(), QStringList { message });
+                QVERIFY(dialog.isVisible());
+                QCOMPARE(dialog.cboBurnLocation->currentText(), text);
+            }
+            DialogSeam::reset();
+            type(dialog, cardWithoutSeparator);
+            dialog.cmdOK->click();
+        }));
+        QCOMPARE(DialogSeam::messages(), QStringList { u"Burn complete."_qs });
+        QCOMPARE(Module1::BurnLocation, card());
+        QCOMPARE(test::readFile(card() + u"GAMES/PIT.BIN"_qs), QByteArray("pitfall"));
+        QCOMPARE(QFileInfo(card() + u"MENU.VXM"_qs).size(), 64);
+        QVERIFY(!QFileInfo::exists(Module1::AppFolder + u"MENU.VXM"_qs));
+    }
+
+    void cancelRestoresThePreviousDestination_data()
+    {
+        QTest::addColumn<bool>("refuseFirst");
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Cancel") << false << false;
+        QTest::newRow("refused OK, then Cancel") << true << false;
+        QTest::newRow("Esc") << false << true;
+    }
+    void cancelRestoresThePreviousDestination()
+    {
+        QFETCH(bool, refuseFirst);
+        QFETCH(bool, byEscape);
+        Module1::BurnLocation = u"/media/previous/"_qs;
+        QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            if (refuseFirst) {
+                type(dialog, u" "_qs + Module1::AppFolder);
+                dialog.cmdOK->click();
+                QCOMPARE(DialogSeam::messages(), QStringList { kSameFolder });
+                // The refused location is held while the dialog is open.
+                QCOMPARE(Module1::BurnLocation, Module1::AppFolder);
+            } else {
+                type(dialog, card());
+            }
+            if (byEscape)
+                QTest::keyClick(dialog.cboBurnLocation->lineEdit(), Qt::Key_Escape);
+            else
+                dialog.cmdCancel->click();
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(Module1::BurnLocation, QString());
+        }));
+        QCOMPARE(Module1::BurnLocation, u"/media/previous/"_qs);
+        QCOMPARE(DialogSeam::messages(), refuseFirst ? QStringList { kSameFolder } : QStringList());
+        QVERIFY(QDir(card()).isEmpty());
+        QVERIFY(!QFileInfo::exists(Module1::AppFolder + u"MENU.VXM"_qs));
+    }
+
+    void browseSetsTheChosenFilesFolder()
+    {
+        QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            type(dialog, u"typed"_qs);
+            dialog.cmdBrowse->click(); // cancelled: nothing queued
+            QCOMPARE(dialog.cboBurnLocation->currentText(), u"typed"_qs);
+
+            DialogSeam::pushFileName(card() + u"any name.txt"_qs);
+            dialog.cmdBrowse->click();
+            QCOMPARE(dialog.cboBurnLocation->currentText(), card());
+            const auto requests = DialogSeam::fileRequests();
+            QCOMPARE(requests.size(), 2);
+            for (const auto &request : requests) {
+                QCOMPARE(request.kind, DialogSeam::FileDialogKind::Save);
+                QCOMPARE(request.filter, QString());
+                QCOMPARE(request.initialName, u"MENU.VXM"_qs);
+            }
+            dialog.cmdOK->click();
+        }));
+        QCOMPARE(DialogSeam::messages(), QStringList { u"Burn complete."_qs });
+        QCOMPARE(Module1::BurnLocation, card());
+    }
+
+    void newDestinationIsRememberedWhenTheFrameCloses()
+    {
+        Module1::BurnLocation = u"/media/previous/"_qs;
+        QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            type(dialog, card());
+            dialog.cmdOK->click();
+        }));
+        // The next burn offers it.
+        QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            QCOMPARE(dialog.cboBurnLocation->currentText(), card());
+            dialog.cmdCancel->click();
+        }));
+        m_frame->close();
+        const auto stored = readBurnLocation(Module1::AppFolder);
+        QVERIFY2(stored.ok(), qPrintable(stored.message()));
+        QCOMPARE(*stored, card());
+    }
+
+    void failedAndCancelledBurnsSaySo()
+    {
+        const QString missing = root() + u"no card/"_qs;
+        QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            type(dialog, missing);
+            dialog.cmdOK->click();
+        }));
+        QCOMPARE(DialogSeam::messages(),
+            QStringList { u"Could not burn to \"%1\": No such file or directory."_qs.arg(missing) });
+        // Accepted, so kept for the next burn although the burn failed.
+        QCOMPARE(Module1::BurnLocation, missing);
+
+        DialogSeam::reset();
+        DialogSeam::cancelLongCommands(true);
+        QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            type(dialog, card());
+            dialog.cmdOK->click();
+        }));
+        QCOMPARE(
+            DialogSeam::messages(), QStringList { u"The burn was cancelled before it wrote anything."_qs });
+        QVERIFY(QDir(card()).isEmpty());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+};
+
+QTEST_MAIN(TestBurnGui)
+#include "tst_burn_gui.moc"
