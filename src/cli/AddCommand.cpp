@@ -19,16 +19,16 @@ namespace {
 // (trimmed, an empty one chooses nothing), the other four replace their field as if typed.
 struct AddOptions
 {
-    QCommandLineOption rom{QStringLiteral("rom"), QString(), QStringLiteral("PATH")};
-    QCommandLineOption menuEntry{QStringLiteral("menu-entry"), QString(), QStringLiteral("T")};
-    QCommandLineOption romName{QStringLiteral("rom-name"), QString(), QStringLiteral("N")};
-    QCommandLineOption bankswitching{QStringLiteral("bankswitching"), QString(), QStringLiteral("B")};
-    QCommandLineOption startup{QStringLiteral("startup"), QString(), QStringLiteral("S")};
-    QCommandLineOption manual{QStringLiteral("manual"), QString(), QStringLiteral("PATH")};
+    QCommandLineOption rom { QStringLiteral("rom"), QString(), QStringLiteral("PATH") };
+    QCommandLineOption menuEntry { QStringLiteral("menu-entry"), QString(), QStringLiteral("T") };
+    QCommandLineOption romName { QStringLiteral("rom-name"), QString(), QStringLiteral("N") };
+    QCommandLineOption bankswitching { QStringLiteral("bankswitching"), QString(), QStringLiteral("B") };
+    QCommandLineOption startup { QStringLiteral("startup"), QString(), QStringLiteral("S") };
+    QCommandLineOption manual { QStringLiteral("manual"), QString(), QStringLiteral("PATH") };
 
     QList<const QCommandLineOption *> all() const
     {
-        return {&rom, &menuEntry, &romName, &bankswitching, &startup, &manual};
+        return { &rom, &menuEntry, &romName, &bankswitching, &startup, &manual };
     }
 };
 
@@ -48,7 +48,7 @@ int runAdd(CliContext &context, const QStringList &args)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QCommandLineOption *option : options.all())
         parser.addOption(*option);
-    if (!parser.parse(QStringList{QStringLiteral("add")} + args))
+    if (!parser.parse(QStringList { QStringLiteral("add") } + args))
         return context.usage(parser.errorText());
     if (parser.positionalArguments().size() != 1)
         return context.usage(QStringLiteral("add takes one definition file and the options of the entry."));
@@ -57,8 +57,9 @@ int runAdd(CliContext &context, const QStringList &args)
     // not carry one.
     for (const QCommandLineOption *option : options.all()) {
         if (holdsLineBreak(parser.value(*option)))
-            return context.fail(QStringLiteral("The text of --%1 holds a line break, which a definition cannot store.")
-                                    .arg(option->names().first()));
+            return context.fail(
+                QStringLiteral("The text of --%1 holds a line break, which a definition cannot store.")
+                    .arg(option->names().first()));
     }
 
     const QString path = absoluteFromWorkingFolder(parser.positionalArguments().first());

@@ -33,10 +33,9 @@ class TestCliAdd : public QObject
     test::ProcessResult cli(const QStringList &args, const QString &programFolder = QString())
     {
         return test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
-                                QStringList{u"--program-folder"_qs,
-                                            programFolder.isEmpty() ? m_programFolder : programFolder}
-                                    + args,
-                                m_workFolder);
+            QStringList { u"--program-folder"_qs, programFolder.isEmpty() ? m_programFolder : programFolder }
+                + args,
+            m_workFolder);
     }
 
     // "<work>/" in an expected text stands for the working folder of the runs.
@@ -55,53 +54,43 @@ private Q_SLOTS:
         QVERIFY(m_work.isValid());
         m_workFolder = test::folder(m_work.path());
         m_programFolder = m_workFolder + u"program/"_qs;
-        test::writeFile(m_programFolder + u"vxmmasterlist.txt"_qs,
-                        "Skyrace Deluxe\tSKYRACE\tx\tSCHEMEA\tSTARTA\n");
+        test::writeFile(
+            m_programFolder + u"vxmmasterlist.txt"_qs, "Skyrace Deluxe\tSKYRACE\tx\tSCHEMEA\tSTARTA\n");
     }
 
-    void init()
-    {
-        QFile::remove(definitionPath("games.vxn"));
-    }
+    void init() { QFile::remove(definitionPath("games.vxn")); }
 
     void addsOneEntry_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("fields");
         QTest::newRow("ROM identified, paths made absolute")
-            << QStringList{u"--rom"_qs, u"roms/Skyrace.bin"_qs, u"--manual"_qs, u"docs/sky.txt"_qs}
-            << QStringList{u"Skyrace Deluxe"_qs, u"<work>/roms/Skyrace.bin"_qs, u"<work>/docs/sky.txt"_qs,
-                           u"SKYRACE"_qs, u"SCHEMEA"_qs, u"STARTA"_qs};
+            << QStringList { u"--rom"_qs, u"roms/Skyrace.bin"_qs, u"--manual"_qs, u"docs/sky.txt"_qs }
+            << QStringList { u"Skyrace Deluxe"_qs, u"<work>/roms/Skyrace.bin"_qs, u"<work>/docs/sky.txt"_qs,
+                   u"SKYRACE"_qs, u"SCHEMEA"_qs, u"STARTA"_qs };
         QTest::newRow("options replace the identified fields as typed")
-            << QStringList{u"--rom"_qs,
-                           u"/cart/Skyrace.bin"_qs,
-                           u"--menu-entry"_qs,
-                           u"  Skyrace, the long edition with extras"_qs,
-                           u"--rom-name"_qs,
-                           u"sky race 2"_qs,
-                           u"--bankswitching"_qs,
-                           u"schemeLongName"_qs,
-                           u"--startup"_qs,
-                           u"startb"_qs}
-            << QStringList{u"Skyrace, the long edition with extras"_qs, u"/cart/Skyrace.bin"_qs, QString(),
-                           u"SKY RACE"_qs, u"schemeLo"_qs, u"startb"_qs};
+            << QStringList { u"--rom"_qs, u"/cart/Skyrace.bin"_qs, u"--menu-entry"_qs,
+                   u"  Skyrace, the long edition with extras"_qs, u"--rom-name"_qs, u"sky race 2"_qs,
+                   u"--bankswitching"_qs, u"schemeLongName"_qs, u"--startup"_qs, u"startb"_qs }
+            << QStringList { u"Skyrace, the long edition with extras"_qs, u"/cart/Skyrace.bin"_qs, QString(),
+                   u"SKY RACE"_qs, u"schemeLo"_qs, u"startb"_qs };
         QTest::newRow("an unrecognised ROM completed by hand")
-            << QStringList{u"--rom"_qs, u"/cart/home-made.v2.bin"_qs, u"--bankswitching"_qs, u"B2"_qs,
-                           u"--startup"_qs, u"S1"_qs}
-            << QStringList{u"home-made"_qs, u"/cart/home-made.v2.bin"_qs, QString(), u"HOME-MAD"_qs, u"B2"_qs,
-                           u"S1"_qs};
-        QTest::newRow("a menu entry alone") << QStringList{u"--menu-entry"_qs, u"Divider"_qs}
-                                            << QStringList{u"Divider"_qs, QString(), QString(), QString(), QString(),
-                                                           QString()};
+            << QStringList { u"--rom"_qs, u"/cart/home-made.v2.bin"_qs, u"--bankswitching"_qs, u"B2"_qs,
+                   u"--startup"_qs, u"S1"_qs }
+            << QStringList { u"home-made"_qs, u"/cart/home-made.v2.bin"_qs, QString(), u"HOME-MAD"_qs,
+                   u"B2"_qs, u"S1"_qs };
+        QTest::newRow("a menu entry alone")
+            << QStringList { u"--menu-entry"_qs, u"Divider"_qs }
+            << QStringList { u"Divider"_qs, QString(), QString(), QString(), QString(), QString() };
         QTest::newRow("a ROM path of spaces chooses nothing")
-            << QStringList{u"--rom"_qs, u"   "_qs, u"--menu-entry"_qs, u"Divider"_qs}
-            << QStringList{u"Divider"_qs, QString(), QString(), QString(), QString(), QString()};
+            << QStringList { u"--rom"_qs, u"   "_qs, u"--menu-entry"_qs, u"Divider"_qs }
+            << QStringList { u"Divider"_qs, QString(), QString(), QString(), QString(), QString() };
     }
     void addsOneEntry()
     {
         QFETCH(QStringList, args);
         QFETCH(QStringList, fields);
-        const auto run = cli(QStringList{u"add"_qs, u"games.vxn"_qs} + args);
+        const auto run = cli(QStringList { u"add"_qs, u"games.vxn"_qs } + args);
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QByteArray());
@@ -114,9 +103,10 @@ private Q_SLOTS:
     void appendsToAnExistingDefinition()
     {
         const QString path = definitionPath("games.vxn");
-        QVERIFY(cli({u"add"_qs, path, u"--menu-entry"_qs, u"First"_qs}).exitCode == 0);
-        QVERIFY(cli({u"add"_qs, path, u"--menu-entry"_qs, u"Second"_qs}).exitCode == 0);
-        QCOMPARE(test::readFile(path), QByteArray("2\r\nFirst\r\n\r\n\r\n\r\n\r\n\r\nSecond\r\n\r\n\r\n\r\n\r\n\r\n"));
+        QVERIFY(cli({ u"add"_qs, path, u"--menu-entry"_qs, u"First"_qs }).exitCode == 0);
+        QVERIFY(cli({ u"add"_qs, path, u"--menu-entry"_qs, u"Second"_qs }).exitCode == 0);
+        QCOMPARE(test::readFile(path),
+            QByteArray("2\r\nFirst\r\n\r\n\r\n\r\n\r\n\r\nSecond\r\n\r\n\r\n\r\n\r\n\r\n"));
     }
 
     void refusesAndSavesNothing_data()
@@ -125,24 +115,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("nothing given") << QStringList() << u"Please enter a menu entry name."_qs;
         QTest::newRow("menu entry of spaces, the rest complete")
-            << QStringList{u"--rom"_qs, u"/cart/Skyrace.bin"_qs, u"--menu-entry"_qs, u"    "_qs}
+            << QStringList { u"--rom"_qs, u"/cart/Skyrace.bin"_qs, u"--menu-entry"_qs, u"    "_qs }
             << u"Please enter a menu entry name."_qs;
         QTest::newRow("unrecognised ROM: bankswitching first")
-            << QStringList{u"--rom"_qs, u"/cart/Other.bin"_qs, u"--rom-name"_qs, QString()}
+            << QStringList { u"--rom"_qs, u"/cart/Other.bin"_qs, u"--rom-name"_qs, QString() }
             << u"Please enter a bankswitching scheme for this ROM."_qs;
-        QTest::newRow("then startup")
-            << QStringList{u"--rom"_qs, u"/cart/Other.bin"_qs, u"--rom-name"_qs, QString(), u"--bankswitching"_qs,
-                           u"B2"_qs}
-            << u"Please enter a startup code module for this ROM."_qs;
-        QTest::newRow("then ROM name")
-            << QStringList{u"--rom"_qs,           u"/cart/Other.bin"_qs, u"--rom-name"_qs, u"  "_qs,
-                           u"--bankswitching"_qs, u"B2"_qs,             u"--startup"_qs,  u"S1"_qs}
-            << u"Please enter a ROM name for this ROM."_qs;
+        QTest::newRow("then startup") << QStringList { u"--rom"_qs, u"/cart/Other.bin"_qs, u"--rom-name"_qs,
+            QString(), u"--bankswitching"_qs, u"B2"_qs }
+                                      << u"Please enter a startup code module for this ROM."_qs;
+        QTest::newRow("then ROM name") << QStringList { u"--rom"_qs, u"/cart/Other.bin"_qs, u"--rom-name"_qs,
+            u"  "_qs, u"--bankswitching"_qs, u"B2"_qs, u"--startup"_qs, u"S1"_qs }
+                                       << u"Please enter a ROM name for this ROM."_qs;
         QTest::newRow("a line break in a field")
-            << QStringList{u"--menu-entry"_qs, u"Two\nlines"_qs}
+            << QStringList { u"--menu-entry"_qs, u"Two\nlines"_qs }
             << u"The text of --menu-entry holds a line break, which a definition cannot store."_qs;
         QTest::newRow("a carriage return in a path")
-            << QStringList{u"--menu-entry"_qs, u"x"_qs, u"--manual"_qs, u"/m\r.txt"_qs}
+            << QStringList { u"--menu-entry"_qs, u"x"_qs, u"--manual"_qs, u"/m\r.txt"_qs }
             << u"The text of --manual holds a line break, which a definition cannot store."_qs;
     }
     void refusesAndSavesNothing()
@@ -150,7 +138,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(QString, message);
         const QString missing = definitionPath("games.vxn");
-        auto run = cli(QStringList{u"add"_qs, missing} + args);
+        auto run = cli(QStringList { u"add"_qs, missing } + args);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(run.err, message.toUtf8() + '\n');
@@ -159,7 +147,7 @@ private Q_SLOTS:
         const QString existing = definitionPath("kept.vxn");
         const QByteArray before = "1\r\nKept\r\n\r\n\r\n\r\n\r\n\r\n";
         test::writeFile(existing, before);
-        run = cli(QStringList{u"add"_qs, existing} + args);
+        run = cli(QStringList { u"add"_qs, existing } + args);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(test::readFile(existing), before);
     }
@@ -171,7 +159,7 @@ private Q_SLOTS:
             full += "Game\r\n\r\n\r\n\r\n\r\n\r\n";
         const QString path = definitionPath("full.vxn");
         test::writeFile(path, full);
-        const auto run = cli({u"add"_qs, path, u"--menu-entry"_qs, u"One more"_qs});
+        const auto run = cli({ u"add"_qs, path, u"--menu-entry"_qs, u"One more"_qs });
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err, QByteArray("The definition is full: it holds at most 5000 games.\n"));
         QCOMPARE(test::readFile(path), full);
@@ -181,31 +169,33 @@ private Q_SLOTS:
     {
         const QString empty = m_workFolder + u"empty/"_qs;
         QVERIFY(QDir().mkpath(empty));
-        const auto run = cli({u"add"_qs, u"games.vxn"_qs, u"--rom"_qs, u"/cart/Skyrace.bin"_qs, u"--bankswitching"_qs,
-                              u"SCHEMEA"_qs, u"--startup"_qs, u"STARTA"_qs},
-                             empty);
+        const auto run = cli({ u"add"_qs, u"games.vxn"_qs, u"--rom"_qs, u"/cart/Skyrace.bin"_qs,
+                                 u"--bankswitching"_qs, u"SCHEMEA"_qs, u"--startup"_qs, u"STARTA"_qs },
+            empty);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.err, "\"vxmmasterlist.txt\" was not found in the program folder \"" + empty.toUtf8() + "\".\n");
+        QCOMPARE(run.err,
+            "\"vxmmasterlist.txt\" was not found in the program folder \"" + empty.toUtf8() + "\".\n");
         const auto read = readDefinitionFile(definitionPath("games.vxn"));
         QVERIFY(read.ok());
         // Identified from the file name alone.
         QCOMPARE(fieldsOf(read->table.Games.value(0)),
-                 (QStringList{u"Skyrace"_qs, u"/cart/Skyrace.bin"_qs, QString(), u"SKYRACE"_qs, u"SCHEMEA"_qs,
-                              u"STARTA"_qs}));
+            (QStringList { u"Skyrace"_qs, u"/cart/Skyrace.bin"_qs, QString(), u"SKYRACE"_qs, u"SCHEMEA"_qs,
+                u"STARTA"_qs }));
     }
 
     void wrongUsage_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("no definition") << QStringList{u"--menu-entry"_qs, u"x"_qs};
-        QTest::newRow("two definitions") << QStringList{u"a.vxn"_qs, u"b.vxn"_qs, u"--menu-entry"_qs, u"x"_qs};
-        QTest::newRow("unknown option") << QStringList{u"a.vxn"_qs, u"--title"_qs, u"x"_qs};
-        QTest::newRow("option without its value") << QStringList{u"a.vxn"_qs, u"--menu-entry"_qs};
+        QTest::newRow("no definition") << QStringList { u"--menu-entry"_qs, u"x"_qs };
+        QTest::newRow("two definitions")
+            << QStringList { u"a.vxn"_qs, u"b.vxn"_qs, u"--menu-entry"_qs, u"x"_qs };
+        QTest::newRow("unknown option") << QStringList { u"a.vxn"_qs, u"--title"_qs, u"x"_qs };
+        QTest::newRow("option without its value") << QStringList { u"a.vxn"_qs, u"--menu-entry"_qs };
     }
     void wrongUsage()
     {
         QFETCH(QStringList, args);
-        const auto run = cli(QStringList{u"add"_qs} + args);
+        const auto run = cli(QStringList { u"add"_qs } + args);
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.err.contains("Usage: vexmire-cli"));
         QVERIFY(!QFile::exists(definitionPath("a.vxn")));

@@ -5,8 +5,8 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,30 +36,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message"); // empty: accepted
         const QString rom = QStringLiteral("/roms/Skyrace.bin");
         QTest::newRow("menu entry alone") << entry(QStringLiteral("Skyrace")) << QString();
-        QTest::newRow("complete") << entry(QStringLiteral("Skyrace"), rom, QString(), QStringLiteral("SKYRACE"),
-                                           QStringLiteral("SCHEMEA"), QStringLiteral("STARTA"))
+        QTest::newRow("complete") << entry(QStringLiteral("Skyrace"), rom, QString(),
+            QStringLiteral("SKYRACE"), QStringLiteral("SCHEMEA"), QStringLiteral("STARTA"))
                                   << QString();
-        QTest::newRow("menu of spaces, rest complete")
-            << entry(QStringLiteral("   "), rom, QStringLiteral("/m.txt"), QStringLiteral("SKYRACE"),
-                     QStringLiteral("SCHEMEA"), QStringLiteral("STARTA"))
-            << kMenuMessage;
+        QTest::newRow("menu of spaces, rest complete") << entry(QStringLiteral("   "), rom,
+            QStringLiteral("/m.txt"), QStringLiteral("SKYRACE"), QStringLiteral("SCHEMEA"),
+            QStringLiteral("STARTA")) << kMenuMessage;
         QTest::newRow("never stored") << GameEntry() << kMenuMessage;
         QTest::newRow("ROM path, nothing else") << entry(QStringLiteral("Skyrace"), rom) << kBankMessage;
-        QTest::newRow("bankswitching filled in")
-            << entry(QStringLiteral("Skyrace"), rom, QString(), QString(), QStringLiteral("SCHEMEA")) << kStartupMessage;
-        QTest::newRow("startup filled in")
-            << entry(QStringLiteral("Skyrace"), rom, QString(), QString(), QStringLiteral("SCHEMEA"),
-                     QStringLiteral("STARTA"))
-            << kRomNameMessage;
-        QTest::newRow("startup before ROM name")
-            << entry(QStringLiteral("Skyrace"), rom, QString(), QStringLiteral("SKYRACE"), QStringLiteral("SCHEMEA"))
-            << kStartupMessage;
-        QTest::newRow("ROM path of spaces counts as none") << entry(QStringLiteral("Skyrace"), QStringLiteral("    "))
-                                                           << QString();
-        QTest::newRow("module names of spaces are empty")
-            << entry(QStringLiteral("Skyrace"), rom, QString(), QStringLiteral("SKYRACE"), QStringLiteral("  "),
-                     QStringLiteral("STARTA"))
-            << kBankMessage;
+        QTest::newRow("bankswitching filled in") << entry(QStringLiteral("Skyrace"), rom, QString(),
+            QString(), QStringLiteral("SCHEMEA")) << kStartupMessage;
+        QTest::newRow("startup filled in") << entry(QStringLiteral("Skyrace"), rom, QString(), QString(),
+            QStringLiteral("SCHEMEA"), QStringLiteral("STARTA"))
+                                           << kRomNameMessage;
+        QTest::newRow("startup before ROM name") << entry(
+            QStringLiteral("Skyrace"), rom, QString(), QStringLiteral("SKYRACE"), QStringLiteral("SCHEMEA"))
+                                                 << kStartupMessage;
+        QTest::newRow("ROM path of spaces counts as none")
+            << entry(QStringLiteral("Skyrace"), QStringLiteral("    ")) << QString();
+        QTest::newRow("module names of spaces are empty") << entry(QStringLiteral("Skyrace"), rom, QString(),
+            QStringLiteral("SKYRACE"), QStringLiteral("  "), QStringLiteral("STARTA"))
+                                                          << kBankMessage;
     }
     void checksInOrder()
     {
@@ -72,7 +69,7 @@ private Q_SLOTS:
 
     void storingRules()
     {
-        const EditedFields typed{
+        const EditedFields typed {
             QStringLiteral("  A game whose menu text runs on past forty characters"),
             QStringLiteral(" /roms/a.bin"),
             QString(300, u'm'),
@@ -80,8 +77,9 @@ private Q_SLOTS:
             QStringLiteral("schemeLongName"),
             QStringLiteral("st"),
         };
-        GameEntry stored = entry(QStringLiteral("old"), QStringLiteral("/old.bin"), QStringLiteral("/old.txt"),
-                                 QStringLiteral("OLD"), QStringLiteral("OLDB"), QStringLiteral("OLDS"));
+        GameEntry stored
+            = entry(QStringLiteral("old"), QStringLiteral("/old.bin"), QStringLiteral("/old.txt"),
+                QStringLiteral("OLD"), QStringLiteral("OLDB"), QStringLiteral("OLDS"));
         storeEditedEntry(typed, stored);
 
         // Cut or padded, never trimmed: leading spaces stay.
@@ -99,8 +97,9 @@ private Q_SLOTS:
         QCOMPARE(shown.MenuEntry, QStringLiteral("A game whose menu text runs on past fo"));
         QCOMPARE(shown.ROMFileName, QStringLiteral("/roms/a.bin"));
         QCOMPARE(shown.Startup, QStringLiteral("st"));
-        QCOMPARE(shownFields(entry(QStringLiteral("x"), QString(), QString(), QStringLiteral("skyrace"))).ROMName,
-                 QStringLiteral("SKYRACE"));
+        QCOMPARE(
+            shownFields(entry(QStringLiteral("x"), QString(), QString(), QStringLiteral("skyrace"))).ROMName,
+            QStringLiteral("SKYRACE"));
         QCOMPARE(shownFields(GameEntry()), EditedFields());
     }
 
@@ -112,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(checkRoomForEntry(table).ok());
         table.Games.append(entry(QStringLiteral("last")));
         QCOMPARE(checkRoomForEntry(table).message(),
-                 QStringLiteral("The definition is full: it holds at most 5000 games."));
+            QStringLiteral("The definition is full: it holds at most 5000 games."));
     }
 
     void moduleNames_data()
@@ -125,27 +124,33 @@ private Q_SLOTS:
         const int startup = int(ModuleKind::Startup);
         QTest::newRow("digits first, a name before its continuations")
             << QStringLiteral("banking")
-            << QStringList{QStringLiteral("mx.bnk"), QStringLiteral("B2.bnk"), QStringLiteral("b2x.bnk"),
-                           QStringLiteral("9z.bnk")}
-            << bank << QStringList{QStringLiteral("9Z"), QStringLiteral("B2"), QStringLiteral("B2X"), QStringLiteral("MX")};
+            << QStringList { QStringLiteral("mx.bnk"), QStringLiteral("B2.bnk"), QStringLiteral("b2x.bnk"),
+                   QStringLiteral("9z.bnk") }
+            << bank
+            << QStringList { QStringLiteral("9Z"), QStringLiteral("B2"), QStringLiteral("B2X"),
+                   QStringLiteral("MX") };
         QTest::newRow("underscore after the letters")
             << QStringLiteral("banking")
-            << QStringList{QStringLiteral("_x.bnk"), QStringLiteral("Zed.bnk"), QStringLiteral("abc.bnk")} << bank
-            << QStringList{QStringLiteral("ABC"), QStringLiteral("ZED"), QStringLiteral("_X")};
+            << QStringList { QStringLiteral("_x.bnk"), QStringLiteral("Zed.bnk"), QStringLiteral("abc.bnk") }
+            << bank << QStringList { QStringLiteral("ABC"), QStringLiteral("ZED"), QStringLiteral("_X") };
         QTest::newRow("only plain, visible files of the pattern")
             << QStringLiteral("banking")
-            << QStringList{QStringLiteral("KEEP.BNK"), QStringLiteral(".hidden.bnk"), QStringLiteral("other.str"),
-                           QStringLiteral("notes.txt"), QStringLiteral("folder.bnk/inner.bnk")}
-            << bank << QStringList{QStringLiteral("KEEP")};
-        QTest::newRow("folder name in capitals") << QStringLiteral("BANKING") << QStringList{QStringLiteral("a.bnk")}
-                                                 << bank << QStringList{QStringLiteral("A")};
+            << QStringList { QStringLiteral("KEEP.BNK"), QStringLiteral(".hidden.bnk"),
+                   QStringLiteral("other.str"), QStringLiteral("notes.txt"),
+                   QStringLiteral("folder.bnk/inner.bnk") }
+            << bank << QStringList { QStringLiteral("KEEP") };
+        QTest::newRow("folder name in capitals")
+            << QStringLiteral("BANKING") << QStringList { QStringLiteral("a.bnk") } << bank
+            << QStringList { QStringLiteral("A") };
         QTest::newRow("startup modules")
             << QStringLiteral("startup")
-            << QStringList{QStringLiteral("startb.str"), QStringLiteral("STARTA.str"), QStringLiteral("x.bnk")}
-            << startup << QStringList{QStringLiteral("STARTA"), QStringLiteral("STARTB")};
+            << QStringList { QStringLiteral("startb.str"), QStringLiteral("STARTA.str"),
+                   QStringLiteral("x.bnk") }
+            << startup << QStringList { QStringLiteral("STARTA"), QStringLiteral("STARTB") };
         QTest::newRow("no folder") << QString() << QStringList() << startup << QStringList();
-        QTest::newRow("folder without modules") << QStringLiteral("startup") << QStringList{QStringLiteral("readme")}
-                                                << startup << QStringList();
+        QTest::newRow("folder without modules")
+            << QStringLiteral("startup") << QStringList { QStringLiteral("readme") } << startup
+            << QStringList();
     }
     void moduleNames()
     {
@@ -169,7 +174,8 @@ private Q_SLOTS:
         // More names than the original lists had room for, created in descending order.
         const int count = 1234;
         for (int i = count - 1; i >= 0; --i)
-            writeFile(appFolder.filePath(QStringLiteral("banking/m%1.bnk").arg(i, 4, 10, QChar(u'0'))), QByteArray());
+            writeFile(appFolder.filePath(QStringLiteral("banking/m%1.bnk").arg(i, 4, 10, QChar(u'0'))),
+                QByteArray());
         const auto listed = vexmire::moduleNames(test::folder(appFolder.path()), ModuleKind::Bankswitching);
         QVERIFY(listed.ok());
         QCOMPARE(listed->size(), count);
@@ -185,13 +191,17 @@ private Q_SLOTS:
         const QString banking = appFolder.filePath(QStringLiteral("banking"));
         writeFile(banking + QStringLiteral("/a.bnk"), QByteArray());
         QVERIFY(QFile::setPermissions(banking, QFileDevice::Permissions()));
-        const auto restore = qScopeGuard([&] { QFile::setPermissions(banking, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); });
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(
+                banking, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
         if (QDir(banking).isReadable())
             QSKIP("the folder stays readable for this user (root)");
         const auto listed = vexmire::moduleNames(test::folder(appFolder.path()), ModuleKind::Bankswitching);
         QVERIFY(!listed.ok());
-        QVERIFY2(listed.message().startsWith(QStringLiteral("Could not list the folder \"%1/\": ").arg(banking)),
-                 qPrintable(listed.message()));
+        QVERIFY2(
+            listed.message().startsWith(QStringLiteral("Could not list the folder \"%1/\": ").arg(banking)),
+            qPrintable(listed.message()));
     }
 };
 

@@ -58,9 +58,8 @@ bool withEditor(const std::function<void()> &trigger, const std::function<void(f
 // The six texts the editor shows, in file order.
 QStringList shownTexts(const frmEdit &editor)
 {
-    return {editor.txtMenuEntry->text(),     editor.txtROMFileName->text(),
-            editor.txtManualFileName->text(), editor.txtROMName->text(),
-            editor.cboBankswitching->currentText(), editor.cboStartup->currentText()};
+    return { editor.txtMenuEntry->text(), editor.txtROMFileName->text(), editor.txtManualFileName->text(),
+        editor.txtROMName->text(), editor.cboBankswitching->currentText(), editor.cboStartup->currentText() };
 }
 
 QStringList fieldsOf(const GameEntry &game)
@@ -126,9 +125,10 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         Module1::AppFolder = test::folder(m_dir->path());
-        test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_qs, "Skyrace Deluxe\tSKYRACE\tx\tSCHEMEA\tSTARTA\n");
-        for (const char *name : {"banking/mx.bnk", "banking/B2.bnk", "banking/b2x.bnk", "banking/9z.bnk",
-                                 "startup/STARTA.str", "startup/startlongname.str"})
+        test::writeFile(
+            Module1::AppFolder + u"vxmmasterlist.txt"_qs, "Skyrace Deluxe\tSKYRACE\tx\tSCHEMEA\tSTARTA\n");
+        for (const char *name : { "banking/mx.bnk", "banking/B2.bnk", "banking/b2x.bnk", "banking/9z.bnk",
+                 "startup/STARTA.str", "startup/startlongname.str" })
             test::writeFile(Module1::AppFolder + QString::fromLatin1(name), QByteArray());
         m_frame = std::make_unique<frmMain>();
         m_frame->show();
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QWidgetList left = QApplication::topLevelWidgets();
         QVERIFY2(std::none_of(left.begin(), left.end(), [](QWidget *w) { return w->isVisible(); }),
-                 "a window was left open");
+            "a window was left open");
         m_dir.reset();
     }
 
@@ -172,10 +172,9 @@ private Q_SLOTS:
 
             // Cancel has the focus, and Tab walks the controls in the editor's order.
             QCOMPARE(editor.focusWidget(), editor.cmdCancel);
-            const QList<QWidget *> expected = {editor.cmdOK,          editor.txtMenuEntry,     editor.txtROMFileName,
-                                               editor.cmdBrowse,      editor.cboBankswitching, editor.cboStartup,
-                                               editor.cmdBrowseManual, editor.txtManualFileName, editor.txtROMName,
-                                               editor.cmdCancel};
+            const QList<QWidget *> expected = { editor.cmdOK, editor.txtMenuEntry, editor.txtROMFileName,
+                editor.cmdBrowse, editor.cboBankswitching, editor.cboStartup, editor.cmdBrowseManual,
+                editor.txtManualFileName, editor.txtROMName, editor.cmdCancel };
             QList<QWidget *> walked;
             for (qsizetype i = 0; i < expected.size(); ++i) {
                 QTest::keyClick(editor.focusWidget(), Qt::Key_Tab);
@@ -193,13 +192,13 @@ private Q_SLOTS:
         QVERIFY(add([](frmEdit &editor) {
             QCOMPARE(shownTexts(editor), QStringList(6));
             // Digits before letters, a name before its continuations, all upper case.
-            const QStringList banks{u"9Z"_qs, u"B2"_qs, u"B2X"_qs, u"MX"_qs};
+            const QStringList banks { u"9Z"_qs, u"B2"_qs, u"B2X"_qs, u"MX"_qs };
             QCOMPARE(editor.BankNames(), banks);
             QStringList listed;
             for (int i = 0; i < editor.cboBankswitching->count(); ++i)
                 listed.append(editor.cboBankswitching->itemText(i));
             QCOMPARE(listed, banks);
-            QCOMPARE(editor.StartupNames(), (QStringList{u"STARTA"_qs, u"STARTLONGNAME"_qs}));
+            QCOMPARE(editor.StartupNames(), (QStringList { u"STARTA"_qs, u"STARTLONGNAME"_qs }));
             editor.cmdCancel->click();
         }));
         QCOMPARE(table().GameCount(), 0);
@@ -230,7 +229,7 @@ private Q_SLOTS:
     void waysOutThatKeepNothing()
     {
         QFETCH(int, way);
-        addGames({entry(u"First"_qs), entry(u"Second"_qs)});
+        addGames({ entry(u"First"_qs), entry(u"Second"_qs) });
         select(1);
         const GameTable before = table();
         QListWidgetItem *firstItem = m_window->lstGameList->item(0);
@@ -264,7 +263,7 @@ private Q_SLOTS:
     {
         QVERIFY(add([](frmEdit &editor) {
             editor.cmdOK->click();
-            QCOMPARE(DialogSeam::messages(), QStringList{kMenuMessage});
+            QCOMPARE(DialogSeam::messages(), QStringList { kMenuMessage });
 
             type(editor.txtMenuEntry, u"Skyrace"_qs);
             type(editor.txtROMFileName, u"/roms/Skyrace.bin"_qs);
@@ -274,12 +273,13 @@ private Q_SLOTS:
             editor.cmdOK->click();
             type(editor.cboStartup, u"STARTA"_qs);
             editor.cmdOK->click();
-            QCOMPARE(DialogSeam::messages(), (QStringList{kMenuMessage, kBankMessage, kStartupMessage, kRomNameMessage}));
+            QCOMPARE(DialogSeam::messages(),
+                (QStringList { kMenuMessage, kBankMessage, kStartupMessage, kRomNameMessage }));
             // A failed OK keeps the dialog open with the typed texts, and stores them.
             QVERIFY(editor.isVisible());
             QCOMPARE(shownTexts(editor),
-                     (QStringList{u"Skyrace"_qs, u"/roms/Skyrace.bin"_qs, QString(), QString(), u"SCHEMEA"_qs,
-                                  u"STARTA"_qs}));
+                (QStringList { u"Skyrace"_qs, u"/roms/Skyrace.bin"_qs, QString(), QString(), u"SCHEMEA"_qs,
+                    u"STARTA"_qs }));
             QCOMPARE(Module1::EditBuffer.ROMFileName.trimmed(), u"/roms/Skyrace.bin"_qs);
 
             type(editor.txtROMName, u"SKYRACE"_qs);
@@ -289,8 +289,8 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::messages().size(), 4);
         QCOMPARE(table().GameCount(), 1);
         QCOMPARE(fieldsOf(table().Games.first()),
-                 (QStringList{u"Skyrace"_qs, u"/roms/Skyrace.bin"_qs, QString(), u"SKYRACE"_qs, u"SCHEMEA"_qs,
-                              u"STARTA"_qs}));
+            (QStringList { u"Skyrace"_qs, u"/roms/Skyrace.bin"_qs, QString(), u"SKYRACE"_qs, u"SCHEMEA"_qs,
+                u"STARTA"_qs }));
         QCOMPARE(m_window->lstGameList->count(), 1);
         QCOMPARE(m_window->lstGameList->item(0)->text(), u"Skyrace"_qs.leftJustified(40, u' '));
         QCOMPARE(m_window->selectedIndex(), -1);
@@ -301,10 +301,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QString>("message"); // empty: accepted
         QTest::newRow("menu entry of spaces, the rest complete")
-            << QStringList{u"   "_qs, u"/roms/a.bin"_qs, u"/a.txt"_qs, u"A"_qs, u"B2"_qs, u"STARTA"_qs} << kMenuMessage;
-        QTest::newRow("a menu entry alone") << QStringList{u"Divider"_qs, {}, {}, {}, {}, {}} << QString();
+            << QStringList { u"   "_qs, u"/roms/a.bin"_qs, u"/a.txt"_qs, u"A"_qs, u"B2"_qs, u"STARTA"_qs }
+            << kMenuMessage;
+        QTest::newRow("a menu entry alone") << QStringList { u"Divider"_qs, {}, {}, {}, {}, {} } << QString();
         QTest::newRow("a ROM path of spaces counts as none")
-            << QStringList{u"Divider"_qs, u"    "_qs, {}, {}, {}, {}} << QString();
+            << QStringList { u"Divider"_qs, u"    "_qs, {}, {}, {}, {} } << QString();
     }
     void okOnCompleteFields()
     {
@@ -321,7 +322,7 @@ private Q_SLOTS:
             if (editor.isVisible())
                 editor.cmdCancel->click();
         }));
-        QCOMPARE(DialogSeam::messages(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(DialogSeam::messages(), message.isEmpty() ? QStringList() : QStringList { message });
         QCOMPARE(table().GameCount(), message.isEmpty() ? 1 : 0);
     }
 
@@ -357,24 +358,27 @@ private Q_SLOTS:
     void editShowsTheSelectedEntry()
     {
         // As read from a file: a lower-case ROM name.
-        addGames({entry(u"First"_qs), entry(u"Second"_qs, u"/r/s.bin"_qs, u"/m/s.txt"_qs, u"second"_qs, u"b2"_qs, u"s1"_qs)});
+        addGames({ entry(u"First"_qs),
+            entry(u"Second"_qs, u"/r/s.bin"_qs, u"/m/s.txt"_qs, u"second"_qs, u"b2"_qs, u"s1"_qs) });
         select(1);
         QVERIFY(edit([](frmEdit &editor) {
-            QCOMPARE(shownTexts(editor), (QStringList{u"Second"_qs, u"/r/s.bin"_qs, u"/m/s.txt"_qs, u"SECOND"_qs,
-                                                      u"b2"_qs, u"s1"_qs}));
+            QCOMPARE(shownTexts(editor),
+                (QStringList {
+                    u"Second"_qs, u"/r/s.bin"_qs, u"/m/s.txt"_qs, u"SECOND"_qs, u"b2"_qs, u"s1"_qs }));
             type(editor.txtMenuEntry, u"Second, edited"_qs);
             editor.cmdOK->click();
         }));
         QCOMPARE(table().GameCount(), 2);
-        QCOMPARE(fieldsOf(table().Games.at(1)), (QStringList{u"Second, edited"_qs, u"/r/s.bin"_qs, u"/m/s.txt"_qs,
-                                                             u"SECOND"_qs, u"b2"_qs, u"s1"_qs}));
+        QCOMPARE(fieldsOf(table().Games.at(1)),
+            (QStringList {
+                u"Second, edited"_qs, u"/r/s.bin"_qs, u"/m/s.txt"_qs, u"SECOND"_qs, u"b2"_qs, u"s1"_qs }));
         QCOMPARE(m_window->lstGameList->item(1)->text().trimmed(), u"Second, edited"_qs);
         QCOMPARE(m_window->selectedIndex(), -1);
     }
 
     void editWithoutSelectionDoesNothing()
     {
-        addGames({entry(u"Only"_qs)});
+        addGames({ entry(u"Only"_qs) });
         QCOMPARE(m_window->selectedIndex(), -1);
         QVERIFY(!edit([](frmEdit &editor) { editor.cmdCancel->click(); }));
         QCOMPARE(fieldsOf(table().Games.first()).first(), u"Only"_qs);
@@ -382,7 +386,7 @@ private Q_SLOTS:
 
     void doubleClickEditsThatLine()
     {
-        addGames({entry(u"First"_qs), entry(u"Second"_qs), entry(u"Third"_qs)});
+        addGames({ entry(u"First"_qs), entry(u"Second"_qs), entry(u"Third"_qs) });
         QListWidget *list = m_window->lstGameList;
         const QPoint onThird = list->visualItemRect(list->item(2)).center();
         QString shown;
@@ -391,12 +395,11 @@ private Q_SLOTS:
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onThird);
             QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onThird);
         };
-        QVERIFY(withEditor(doubleClick,
-                           [&](frmEdit &editor) {
-                               shown = editor.txtMenuEntry->text();
-                               type(editor.txtMenuEntry, u"Third, edited"_qs);
-                               editor.cmdOK->click();
-                           }));
+        QVERIFY(withEditor(doubleClick, [&](frmEdit &editor) {
+            shown = editor.txtMenuEntry->text();
+            type(editor.txtMenuEntry, u"Third, edited"_qs);
+            editor.cmdOK->click();
+        }));
         QCOMPARE(shown, u"Third"_qs);
         QCOMPARE(table().Games.at(2).MenuEntry.trimmed(), u"Third, edited"_qs);
         QCOMPARE(m_window->selectedIndex(), -1);
@@ -404,7 +407,7 @@ private Q_SLOTS:
 
     void romChoiceRestoresTheManualField()
     {
-        addGames({entry(u"Game"_qs, QString(), u"/docs/kept.txt"_qs)});
+        addGames({ entry(u"Game"_qs, QString(), u"/docs/kept.txt"_qs) });
         select(0);
         DialogSeam::pushFileName(u"/docs/other.txt"_qs);
         DialogSeam::pushFileName(u"  /roms/Skyrace.bin  "_qs);
@@ -418,9 +421,9 @@ private Q_SLOTS:
 
             type(editor.txtROMName, u"typed"_qs);
             editor.cmdBrowse->click();
-            QCOMPARE(shownTexts(editor), (QStringList{u"Skyrace Deluxe"_qs, u"/roms/Skyrace.bin"_qs,
-                                                      u"/docs/kept.txt"_qs, u"SKYRACE"_qs, u"SCHEMEA"_qs,
-                                                      u"STARTA"_qs}));
+            QCOMPARE(shownTexts(editor),
+                (QStringList { u"Skyrace Deluxe"_qs, u"/roms/Skyrace.bin"_qs, u"/docs/kept.txt"_qs,
+                    u"SKYRACE"_qs, u"SCHEMEA"_qs, u"STARTA"_qs }));
             editor.cmdCancel->click();
         }));
         // One dialog for both buttons: the second showing offers the path the first chose.
@@ -451,7 +454,7 @@ private Q_SLOTS:
         QStringList initialNames;
         for (const auto &request : DialogSeam::fileRequests())
             initialNames.append(request.initialName);
-        QCOMPARE(initialNames, (QStringList{QString(), u"/roms/a.bin"_qs, u"/roms/a.bin"_qs, QString()}));
+        QCOMPARE(initialNames, (QStringList { QString(), u"/roms/a.bin"_qs, u"/roms/a.bin"_qs, QString() }));
     }
 
     void closeBoxHandsBackTheIdentifiedEntry()
@@ -502,12 +505,13 @@ private Q_SLOTS:
         QVERIFY(add([](frmEdit &editor) {
             editor.cmdBrowse->click();
             QCOMPARE(shownTexts(editor),
-                     (QStringList{u"Skyrace"_qs, u"/roms/Skyrace.bin"_qs, QString(), u"SKYRACE"_qs, QString(), QString()}));
+                (QStringList { u"Skyrace"_qs, u"/roms/Skyrace.bin"_qs, QString(), u"SKYRACE"_qs, QString(),
+                    QString() }));
             editor.cmdCancel->click();
         }));
         QCOMPARE(DialogSeam::messages(),
-                 QStringList{u"\"vxmmasterlist.txt\" was not found in the program folder \"%1\"."_qs.arg(
-                     Module1::AppFolder)});
+            QStringList { u"\"vxmmasterlist.txt\" was not found in the program folder \"%1\"."_qs.arg(
+                Module1::AppFolder) });
     }
 
     void addOnAFullDefinition()
@@ -515,7 +519,8 @@ private Q_SLOTS:
         QList<GameEntry> games(GameTable::Capacity, entry(u"Game"_qs));
         addGames(games);
         QVERIFY(!add([](frmEdit &editor) { editor.cmdCancel->click(); }));
-        QCOMPARE(DialogSeam::messages(), QStringList{u"The definition is full: it holds at most 5000 games."_qs});
+        QCOMPARE(DialogSeam::messages(),
+            QStringList { u"The definition is full: it holds at most 5000 games."_qs });
         QCOMPARE(table().GameCount(), GameTable::Capacity);
     }
 };

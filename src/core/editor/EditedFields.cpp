@@ -4,7 +4,7 @@ namespace vexmire {
 
 EditedFields shownFields(const GameEntry &entry)
 {
-    return EditedFields{
+    return EditedFields {
         entry.MenuEntry.trimmed(),
         entry.ROMFileName.trimmed(),
         entry.ManualFileName.trimmed(),

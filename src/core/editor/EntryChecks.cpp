@@ -21,8 +21,8 @@ Status checkEntry(const GameEntry &entry)
 Status checkRoomForEntry(const GameTable &table)
 {
     if (table.isFull())
-        return Status::failure(QStringLiteral("The definition is full: it holds at most %1 games.")
-                                   .arg(GameTable::Capacity));
+        return Status::failure(
+            QStringLiteral("The definition is full: it holds at most %1 games.").arg(GameTable::Capacity));
     return Status();
 }
 

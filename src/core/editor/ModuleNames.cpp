@@ -19,9 +19,8 @@ Expected<QStringList> moduleNames(const QString &appFolder, ModuleKind kind)
     names.reserve(files->size());
     for (const QString &file : *files)
         names.append(file.chopped(4).toUpper());
-    exchangeSort(names, [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseSensitive) > 0;
-    });
+    exchangeSort(names,
+        [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseSensitive) > 0; });
     return names;
 }
 

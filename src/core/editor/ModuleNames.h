@@ -9,7 +9,7 @@ namespace vexmire {
 
 enum class ModuleKind {
     Bankswitching, // "banking", *.bnk
-    Startup,       // "startup", *.str
+    Startup, // "startup", *.str
 };
 
 // The module names the editor offers: the plain files of the program folder's "banking"

@@ -31,8 +31,9 @@ constexpr qreal kFontSize = 9.75;
 } // namespace
 
 frmEdit::frmEdit(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmEdit"));
     setWindowTitle(QString());
@@ -97,9 +98,8 @@ frmEdit::frmEdit(QWidget *parent)
     cmdOK->setFont(font);
     cmdCancel->setFont(font);
 
-    const QList<QWidget *> tabOrder = {cmdCancel,  cmdOK,           txtMenuEntry,      txtROMFileName,
-                                       cmdBrowse,  cboBankswitching, cboStartup,        cmdBrowseManual,
-                                       txtManualFileName, txtROMName};
+    const QList<QWidget *> tabOrder = { cmdCancel, cmdOK, txtMenuEntry, txtROMFileName, cmdBrowse,
+        cboBankswitching, cboStartup, cmdBrowseManual, txtManualFileName, txtROMName };
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i), tabOrder.at(i + 1));
     cmdCancel->setFocus();
@@ -188,9 +188,13 @@ void frmEdit::cmdBrowseManual_Click()
 
 void frmEdit::cmdOK_Click()
 {
-    const EditedFields typed{
-        txtMenuEntry->text(),     txtROMFileName->text(),        txtManualFileName->text(),
-        txtROMName->text(),       cboBankswitching->currentText(), cboStartup->currentText(),
+    const EditedFields typed {
+        txtMenuEntry->text(),
+        txtROMFileName->text(),
+        txtManualFileName->text(),
+        txtROMName->text(),
+        cboBankswitching->currentText(),
+        cboStartup->currentText(),
     };
     storeEditedEntry(typed, Module1::EditBuffer);
     if (const Status checked = checkEntry(Module1::EditBuffer); !checked) {
@@ -210,7 +214,8 @@ void frmEdit::keyPressEvent(QKeyEvent *event)
 {
     // Esc is no Cancel here and Enter in a field presses nothing; the close box (QDialog's
     // reject) is the one way out besides the buttons, and it leaves EditBuffer as it is.
-    if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Return
+        || event->key() == Qt::Key_Enter) {
         event->accept();
         return;
     }
@@ -235,7 +240,8 @@ void frmEdit::centreOnScreen()
 {
     const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
     if (screen)
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()).topLeft());
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry())
+                 .topLeft());
 }
 
 } // namespace vexmire::gui
