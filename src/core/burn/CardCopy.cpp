@@ -134,12 +134,17 @@ CardCopy::CardCopy(const QString &destinationFolder)
 Status CardCopy::copy(const QString &source, const QString &target)
 {
     const QByteArray targetName = QFile::encodeName(target);
-    Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    // The source was checked, but may have changed since: never wait on a FIFO.
+    Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!in.valid())
         return readFailure(source, systemReason(errno));
     struct stat inInfo = {};
     if (::fstat(in.get(), &inInfo) != 0)
         return readFailure(source, systemReason(errno));
+    if (S_ISDIR(inInfo.st_mode))
+        return readFailure(source, systemReason(EISDIR));
+    if (!S_ISREG(inInfo.st_mode))
+        return readFailure(source, QStringLiteral("It is not a regular file"));
 
     // Most targets are new (their folder was just emptied), and a new file cannot be the
     // source. An existing one might be, under another name: it is compared, not truncated.
