@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -460,7 +461,15 @@ private Q_SLOTS:
         auto *sub = static_cast<QMdiSubWindow *>(outer);
         sub->showMinimized();
         QVERIFY(sub->isMinimized());
+        // It shrinks to its title bar: the minimum size does not hold it open.
+        QVERIFY(sub->height() < minimum.height());
+        const QSize minimisedSize = sub->size();
         QCOMPARE(definition->lstGameList->size(), large - listMargin);
+        // Even a resize notification while minimised changes nothing.
+        QResizeEvent notification(definition->size(), definition->size());
+        QApplication::sendEvent(definition, &notification);
+        QCOMPARE(definition->lstGameList->size(), large - listMargin);
+        QCOMPARE(sub->size(), minimisedSize);
         sub->showNormal();
         QCOMPARE(outer->size(), large);
         QCOMPARE(definition->lstGameList->size(), large - listMargin);
