@@ -8,6 +8,9 @@
 #include "core/burn/MenuRecord.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTest>
 
 #include <unistd.h>
@@ -332,6 +335,52 @@ private Q_SLOTS:
         QCOMPARE(blocked.outcome, BurnResult::Outcome::Refused);
         QVERIFY2(blocked.message.contains(fx.card() + u"GAMES"_qs), qPrintable(blocked.message));
         QVERIFY(!QFileInfo::exists(fx.card() + u"MENU.VXM"_qs));
+    }
+
+    // Room is counted in whole blocks of the destination's volume, less what the burn
+    // deletes. A small tmpfs stands in for a full card.
+    void roomCountedInBlocksLessWhatIsDeleted()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Mounting a small volume needs root.");
+        BurnFixture fx;
+        const QString mount = test::findToolForBurnTests(u"mount"_qs);
+        if (mount.isEmpty())
+            QSKIP("mount is not installed.");
+        const auto mounted = test::runProgram(
+            mount, { u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=1m"_qs, u"tmpfs"_qs, fx.card() });
+        if (mounted.exitCode != 0)
+            QSKIP(qPrintable(u"Cannot mount a tmpfs here: "_qs + QString::fromLocal8Bit(mounted.err)));
+        const auto unmount
+            = qScopeGuard([&] { test::runProgram(test::findToolForBurnTests(u"umount"_qs), { fx.card() }); });
+
+        // An earlier burn's games fill part of the volume; the burn deletes them.
+        const qint64 block = QStorageInfo(fx.card()).blockSize();
+        QVERIFY(block > 1);
+        test::writeFile(fx.card() + u"GAMES/OLD.BIN"_qs, QByteArray(int(64 * block), 'o'));
+        const qint64 freeBlocks = QStorageInfo(fx.card()).bytesAvailable() / block;
+        const auto before = test::snapshot(fx.card());
+
+        // One-byte images take a block each: more than is free even with the old games gone.
+        auto imagesTable = [&](qint64 count) {
+            GameTable table;
+            for (qint64 k = 0; k < count; ++k) {
+                const QString name = QStringLiteral("G%1").arg(k);
+                table.Games.append(test::entry(name, fx.source(name + u".bin"_qs, "x"), QString(), name));
+            }
+            return table;
+        };
+        const BurnResult refused = burnDefinition(imagesTable(freeBlocks + 64 + 4), fx.card(), fx.program());
+        QCOMPARE(refused.outcome, BurnResult::Outcome::Refused);
+        QVERIFY2(refused.message.startsWith(
+                     u"There is not enough room on the drive of \"%1\": the burn needs "_qs.arg(fx.card())),
+            qPrintable(refused.message));
+        QCOMPARE(test::snapshot(fx.card()), before);
+
+        // More than is free now, but it fits in what is free once the old games are deleted.
+        const BurnResult fits = burnDefinition(imagesTable(freeBlocks + 4), fx.card(), fx.program());
+        QVERIFY2(fits.complete(), qPrintable(fits.message));
+        QCOMPARE(test::filesIn(fx.card() + u"GAMES"_qs).size(), freeBlocks + 4);
     }
 
     void unreadableSourceIsRefused()

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace vexmire::test {
@@ -62,6 +63,16 @@ inline QStringList filesIn(const QString &folderPath)
 {
     QStringList names = QDir(folderPath).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     return names;
+}
+
+// A system tool, also from the sbin folders; empty when not installed.
+inline QString findToolForBurnTests(const QString &name)
+{
+    QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(
+            name, { u"/usr/sbin"_qs, u"/sbin"_qs, u"/usr/bin"_qs, u"/bin"_qs });
+    return found;
 }
 
 // Answers "go on" until `stopAt` steps have been reported, and records them.
