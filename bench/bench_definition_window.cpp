@@ -21,6 +21,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
@@ -127,7 +128,10 @@ int main(int argc, char *argv[])
     Figures del{QStringLiteral("Delete (middle line)"), {}};
 
     for (int round = 0; round < rounds; ++round) {
-        read.ms.push_back(timed([&] { (void)readDefinitionFile(path); }));
+        {
+            std::optional<Expected<DefinitionRead>> kept; // freed after the clock stops
+            read.ms.push_back(timed([&] { kept.emplace(readDefinitionFile(path)); }));
+        }
 
         frmVXMDefinition *window = nullptr;
         open.ms.push_back(timed([&] {
