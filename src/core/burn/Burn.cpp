@@ -119,11 +119,7 @@ BurnResult burnDefinition(const GameTable &table, const QString &destination, co
         return stop(BurnResult::Outcome::Failed,
             failure.message() + QStringLiteral(" The burn stopped there: \"%1\" is incomplete.").arg(folder));
     };
-    auto goOnWith = [&](const QString &what) {
-        if (goOn(progress, { what, done, total }))
-            return true;
-        return false;
-    };
+    auto goOnWith = [&](const QString &what) { return goOn(progress, { what, done, total }); };
     auto cancelled = [&] {
         if (!touched)
             return BurnResult { BurnResult::Outcome::Cancelled,
