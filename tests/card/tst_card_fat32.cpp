@@ -1,4 +1,4 @@
-#include "CardImage.h"
+#include "support/CardImage.h"
 
 #include "../core/tst_burn_fixture.h"
 

@@ -92,10 +92,8 @@ MountedCard::MountedCard(Kind kind, const QString &workFolder, qint64 sizeInByte
             = runTool(u"mkfs.fat"_qs, { u"-F"_qs, u"32"_qs, u"-n"_qs, u"VEXCARD"_qs, m_image });
             made.exitCode != 0)
             fail(u"mkfs.fat"_qs, made);
-        else if (ProcessResult mounted
-                 = runTool(u"fusefat"_qs, { u"-o"_qs, u"rw+"_qs, m_image, m_mountPoint });
-                 mounted.exitCode != 0)
-            fail(u"fusefat"_qs, mounted);
+        else
+            mountDriver(Access::ReadWrite);
     } else {
         ProcessResult attached;
         if (ProcessResult made = runTool(u"mkfs.exfat"_qs, { m_image }); made.exitCode != 0)
@@ -105,20 +103,41 @@ MountedCard::MountedCard(Kind kind, const QString &workFolder, qint64 sizeInByte
             fail(u"losetup"_qs, attached);
         else {
             m_loopDevice = QString::fromLocal8Bit(attached.out).trimmed();
-            if (ProcessResult mounted
-                = runTool(u"mount.exfat-fuse"_qs, { u"-o"_qs, u"noatime"_qs, m_loopDevice, m_mountPoint });
-                mounted.exitCode != 0)
-                fail(u"mount.exfat-fuse"_qs, mounted);
+            mountDriver(Access::ReadWrite);
         }
     }
-    if (!m_problem.isEmpty())
-        return;
+}
+
+bool MountedCard::mountDriver(Access access)
+{
+    const bool readOnly = access == Access::ReadOnly;
+    if (m_kind == Kind::Fat32Fusefat) {
+        if (ProcessResult mounted
+            = runTool(u"fusefat"_qs, { u"-o"_qs, readOnly ? u"ro"_qs : u"rw+"_qs, m_image, m_mountPoint });
+            mounted.exitCode != 0)
+            return fail(u"fusefat"_qs, mounted);
+    } else if (ProcessResult mounted = runTool(u"mount.exfat-fuse"_qs,
+                   { u"-o"_qs, readOnly ? u"ro,noatime"_qs : u"noatime"_qs, m_loopDevice, m_mountPoint });
+               mounted.exitCode != 0) {
+        return fail(u"mount.exfat-fuse"_qs, mounted);
+    }
     // The drivers return once mounted, but give the kernel a moment all the same.
     for (int i = 0; i < 50 && !isFuseMount(m_mountPoint); ++i)
         QThread::msleep(100);
     m_mounted = isFuseMount(m_mountPoint);
     if (!m_mounted)
         m_problem = u"The driver returned, but nothing is mounted on "_qs + m_mountPoint;
+    return m_mounted;
+}
+
+bool MountedCard::remount(Access access)
+{
+    if (!unmount()) {
+        m_problem = u"Cannot unmount "_qs + m_mountPoint;
+        return false;
+    }
+    m_problem.clear();
+    return mountDriver(access);
 }
 
 MountedCard::~MountedCard()

@@ -24,6 +24,7 @@ class MountedCard
 {
 public:
     enum class Kind { Fat32Fusefat, ExfatFuseOnLoop };
+    enum class Access { ReadWrite, ReadOnly };
 
     MountedCard(Kind kind, const QString &workFolder, qint64 sizeInBytes);
     ~MountedCard();
@@ -42,7 +43,12 @@ public:
     // Unmounts; the image then holds all that the driver wrote.
     bool unmount();
 
+    // Unmounts and mounts the image again through its driver, writable or read-only; what
+    // was written stays on it. `problem` says what failed.
+    bool remount(Access access);
+
 private:
+    bool mountDriver(Access access);
     bool fail(const QString &what, const ProcessResult &result);
 
     Kind m_kind;

@@ -1,0 +1,112 @@
+#include "support/CardImage.h"
+
+#include "../core/tst_burn_fixture.h"
+
+#include "core/burn/Burn.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <malloc.h>
+
+using namespace vexmire;
+
+namespace {
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char &b : bytes)
+        b = char(generator.bounded(256));
+    return bytes;
+}
+
+// Bytes of the heap in use, and the resident set.
+struct Memory
+{
+    qint64 heap = 0;
+    qint64 resident = 0;
+};
+
+Memory memoryNow()
+{
+    Memory memory;
+    memory.heap = qint64(mallinfo2().uordblks);
+    QFile statm(u"/proc/self/statm"_qs);
+    if (statm.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
+        if (fields.size() > 1)
+            memory.resident = fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+    }
+    return memory;
+}
+
+} // namespace
+
+// The same definition burned onto the same card image a hundred times in a row: the card
+// holds the same files with the same bytes each time, and the program's memory does not grow.
+class TestBurnSoak : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hundredBurnsOntoOneCard()
+    {
+        const QString missing = test::missingForCards({ { u"mkfs.fat"_qs, u"dosfstools"_qs },
+                                                          { u"fusefat"_qs, u"fusefat"_qs },
+                                                          { u"fusermount3"_qs, u"fuse3"_qs } },
+            false);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+
+        test::BurnFixture fx;
+        test::MountedCard card(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 64 << 20);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QString d = card.root();
+        test::writeFile(d + u"photo.jpg"_qs, "the user's own file");
+
+        GameTable table;
+        for (int i = 1; i <= 6; ++i) {
+            const QString name = QStringLiteral("GAME%1").arg(i);
+            table.Games.append(test::entry(u"Game number %1"_qs.arg(i),
+                fx.source(name + u".bin"_qs, randomBytes((i * 37) << 10, quint32(i))),
+                i % 2 ? fx.source(name + u".txt"_qs, "manual " + name.toLatin1()) : QString(), name, u"F8"_qs,
+                u"ST"_qs));
+        }
+        // One source on the card itself, in a folder that every burn empties.
+        test::writeFile(d + u"GAMES/KEEP.BIN"_qs, randomBytes(3000, 99));
+        table.Games.append(test::entry(u"Kept on the card"_qs, d + u"GAMES/KEEP.BIN"_qs, QString(), u"KEEP"_qs,
+            u"E0"_qs, u"ST"_qs));
+
+        constexpr int Burns = 100;
+        constexpr int WarmUp = 5;
+        QMap<QString, QByteArray> first;
+        Memory warm;
+        for (int n = 1; n <= Burns; ++n) {
+            const BurnResult result = burnDefinition(table, d, fx.program());
+            QVERIFY2(result.complete(), qPrintable(u"burn %1: "_qs.arg(n) + result.message));
+            if (n == 1)
+                first = test::snapshot(d);
+            if (n == WarmUp)
+                warm = memoryNow();
+        }
+        const Memory last = memoryNow();
+        QCOMPARE(test::snapshot(d), first);
+        QCOMPARE(first.value(u"GAMES/KEEP.BIN"_qs), randomBytes(3000, 99));
+        QCOMPARE(first.value(u"photo.jpg"_qs), QByteArray("the user's own file"));
+        QCOMPARE(first.value(u"MANUALS/GAME5.TXT"_qs), QByteArray("manual GAME5"));
+
+        qInfo("heap in use after %d burns: %lld bytes, after %d: %lld bytes; resident: %lld, %lld bytes",
+            WarmUp, warm.heap, Burns, last.heap, warm.resident, last.resident);
+        // 95 burns leaking even 1 KiB each would pass 95 KiB.
+        QVERIFY2(last.heap - warm.heap < (64 << 10), "the heap grew over the burns");
+        QVERIFY2(last.resident - warm.resident < (2 << 20), "the resident set grew over the burns");
+
+        QVERIFY(card.unmount());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBurnSoak)
+#include "tst_burn_soak.moc"

@@ -1,0 +1,274 @@
+#include "support/CardImage.h"
+#include "support/FaultInjection.h"
+
+#include "../core/tst_burn_fixture.h"
+
+#include "core/burn/Burn.h"
+#include "core/burn/MenuRecord.h"
+#include "core/common/FileMessages.h"
+#include "core/definition/DefinitionFile.h"
+
+#include <QTest>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
+using namespace vexmire;
+
+namespace {
+
+// Before any thread starts: the mounts of these tests stay private to this process.
+const QString privateMounts = test::enterPrivateMountNamespace();
+
+QString fusefatMissing()
+{
+    return test::missingForCards({ { u"mkfs.fat"_qs, u"dosfstools"_qs }, { u"fusefat"_qs, u"fusefat"_qs },
+                                     { u"fusermount3"_qs, u"fuse3"_qs } },
+        false);
+}
+
+QString stoppedThere(const QString &destination)
+{
+    return u" The burn stopped there: \"%1\" is incomplete."_qs.arg(destination);
+}
+
+// Three games; the second has a manual. Sources lie in the fixture's source folder.
+GameTable threeGames(const test::BurnFixture &fx, const QByteArray &secondImage = "image two")
+{
+    GameTable table;
+    table.Games.append(test::entry(u"One"_qs, fx.source(u"one.bin"_qs, "image one"), QString(), u"ONE"_qs,
+        u"F8"_qs, u"ST"_qs));
+    table.Games.append(test::entry(u"Two"_qs, fx.source(u"two.bin"_qs, secondImage),
+        fx.source(u"two.txt"_qs, "manual two"), u"TWO"_qs, u"F8"_qs, u"ST"_qs));
+    table.Games.append(test::entry(u"Three"_qs, fx.source(u"three.bin"_qs, "image three"), QString(),
+        u"THREE"_qs, u"E0"_qs, u"ST"_qs));
+    return table;
+}
+
+// What an earlier burn and the user left on a card.
+void earlierBurn(const QString &card)
+{
+    test::writeFile(card + u"MENU.VXM"_qs, QByteArray(5 * MenuRecord::Size, 'm'));
+    test::writeFile(card + u"BANKING/OLD.BNK"_qs, "old module");
+    test::writeFile(card + u"GAMES/OLD.BIN"_qs, "old image");
+    test::writeFile(card + u"MANUALS/OLD.TXT"_qs, "old manual");
+    test::writeFile(card + u"photo.jpg"_qs, "the user's own file");
+}
+
+test::ProcessResult cliBurn(const test::BurnFixture &fx, const GameTable &table, const QString &destination)
+{
+    const QString definition = fx.root() + u"burn me.vxn"_qs;
+    if (!writeDefinitionFile(definition, table).ok())
+        return {};
+    return test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
+        { u"--program-folder"_qs, fx.program(), u"burn"_qs, definition, destination });
+}
+
+} // namespace
+
+// Burns onto cards that are read-only or full, and with sources that vanish after the
+// checks: the message names the file and the reason, what was done before stays, and no
+// file of the user's is lost.
+class TestFaultsBurn : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readOnlyCardImage_data()
+    {
+        QTest::addColumn<bool>("burnedBefore");
+        QTest::newRow("card with an earlier burn") << true;
+        QTest::newRow("blank card") << false;
+    }
+    void readOnlyCardImage()
+    {
+        QFETCH(bool, burnedBefore);
+        if (const QString missing = fusefatMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        test::BurnFixture fx;
+        test::MountedCard card(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 40 << 20);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QString d = card.root();
+        if (burnedBefore)
+            earlierBurn(d);
+        QVERIFY2(card.remount(test::MountedCard::Access::ReadOnly), qPrintable(card.problem()));
+        const auto before = test::snapshot(d);
+
+        const GameTable table = threeGames(fx);
+        const QString expected = burnedBefore
+            ? couldNot(u"delete"_qs, d + u"MENU.VXM"_qs, systemReason(EROFS)) + stoppedThere(d)
+            : couldNot(u"write"_qs, d + u"MENU.VXM"_qs, systemReason(EROFS)) + stoppedThere(d);
+        const BurnResult result = burnDefinition(table, d, fx.program());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
+        QCOMPARE(result.message, expected);
+        QCOMPARE(test::snapshot(d), before);
+
+        // The command line says the same on standard error and fails.
+        const auto run = cliBurn(fx, table, d);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err), expected + u'\n');
+        QCOMPARE(test::snapshot(d), before);
+
+        // Mounted writable again, the card holds exactly what it held.
+        QVERIFY2(card.remount(test::MountedCard::Access::ReadWrite), qPrintable(card.problem()));
+        QCOMPARE(test::snapshot(d), before);
+    }
+
+    // A FAT card through fusefat reports no size, so the room check cannot see that it is
+    // full: the burn runs into the full card part-way.
+    void fullCardOfUnknownSize()
+    {
+        if (const QString missing = fusefatMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        test::BurnFixture fx;
+        test::MountedCard card(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 40 << 20);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QString d = card.root();
+        earlierBurn(d);
+        // The user's files fill the card but for about 200 KiB.
+        test::writeFile(d + u"reserve"_qs, QByteArray(200 << 10, 'r'));
+        {
+            QFile filler(d + u"user data.bin"_qs);
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(64 << 10, 'u');
+            while (filler.write(block) == block.size()) {
+            }
+        }
+        const qint64 userData = QFileInfo(d + u"user data.bin"_qs).size();
+        QVERIFY(userData > (30 << 20));
+        QVERIFY(QFile::remove(d + u"reserve"_qs));
+
+        const GameTable table = threeGames(fx, QByteArray(1 << 20, 'b'));
+        const BurnResult result = burnDefinition(table, d, fx.program());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
+        // fusefat answers a full card with EPERM rather than ENOSPC; the message passes on
+        // whatever the driver said.
+        const QString target = d + u"GAMES/TWO.BIN"_qs;
+        const QStringList acceptable { couldNot(u"write"_qs, target, systemReason(ENOSPC)) + stoppedThere(d),
+            couldNot(u"write"_qs, target, systemReason(EPERM)) + stoppedThere(d) };
+        QVERIFY2(acceptable.contains(result.message), qPrintable(result.message));
+
+        // The steps before stand; the half-written image is gone; nothing after was done.
+        QCOMPARE(test::readFile(d + u"MENU.VXM"_qs), menuFileBytes(table));
+        QCOMPARE(test::filesIn(d + u"BANKING"_qs),
+            QStringList({ u"F8.bnk"_qs, u"NOEXT"_qs, u"e0.BNK"_qs, u"notes.txt"_qs }));
+        QCOMPARE(test::filesIn(d + u"STARTUP"_qs), QStringList(u"st.str"_qs));
+        QCOMPARE(test::filesIn(d + u"GAMES"_qs), QStringList(u"ONE.BIN"_qs));
+        QCOMPARE(test::readFile(d + u"GAMES/ONE.BIN"_qs), QByteArray("image one"));
+        QCOMPARE(test::filesIn(d + u"MANUALS"_qs), QStringList(u"OLD.TXT"_qs));
+        // The user's files are untouched.
+        QCOMPARE(test::readFile(d + u"photo.jpg"_qs), QByteArray("the user's own file"));
+        QCOMPARE(QFileInfo(d + u"user data.bin"_qs).size(), userData);
+    }
+
+    // A card that fills up while the burn runs (something else writes to it): the room check
+    // passed, the copy that finds no room fails.
+    void cardFillsDuringTheBurn()
+    {
+        if (!test::mountProblem().isEmpty())
+            QSKIP(qPrintable(test::mountProblem()));
+        test::BurnFixture fx;
+        test::ScratchVolume volume(fx.root() + u"small card"_qs, 1 << 20);
+        QVERIFY2(volume.isMounted(), qPrintable(volume.problem()));
+        const QString d = volume.root();
+        earlierBurn(d);
+
+        const GameTable table = threeGames(fx, QByteArray(100 << 10, 'b'));
+        qint64 freeWhenFilled = -1;
+        const ProgressCallback fillBeforeTwo = [&](const ProgressStep &step) {
+            if (step.what == u"Copying \"two.bin\""_qs)
+                freeWhenFilled = volume.fill(u"other program's file"_qs);
+            return true;
+        };
+        const BurnResult result = burnDefinition(table, d, fx.program(), fillBeforeTwo);
+        QCOMPARE(freeWhenFilled, 0);
+        QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
+        QCOMPARE(result.message,
+            couldNot(u"write"_qs, d + u"GAMES/TWO.BIN"_qs, systemReason(ENOSPC)) + stoppedThere(d));
+        QCOMPARE(test::readFile(d + u"MENU.VXM"_qs), menuFileBytes(table));
+        QCOMPARE(test::filesIn(d + u"BANKING"_qs).size(), 4);
+        QCOMPARE(test::filesIn(d + u"GAMES"_qs), QStringList(u"ONE.BIN"_qs));
+        QCOMPARE(test::filesIn(d + u"MANUALS"_qs), QStringList(u"OLD.TXT"_qs));
+        QCOMPARE(test::readFile(d + u"photo.jpg"_qs), QByteArray("the user's own file"));
+    }
+
+    // The checks found every source; then one went away before its copy. The progress
+    // callback runs right before each copy, which is where the file is taken away.
+    void sourceVanishesAfterTheChecks_data()
+    {
+        QTest::addColumn<QString>("source"); // relative to the fixture's root
+        QTest::addColumn<QString>("replacement"); // what takes its place: "", "folder", "fifo"
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QStringList>("games"); // GAMES afterwards
+        QTest::addColumn<QStringList>("manuals"); // MANUALS afterwards
+        const QStringList oldManuals { u"OLD.TXT"_qs };
+        QTest::newRow("ROM image deleted") << u"src/two.bin"_qs << QString() << systemReason(ENOENT)
+                                           << QStringList { u"ONE.BIN"_qs } << oldManuals;
+        QTest::newRow("ROM image replaced by a folder")
+            << u"src/three.bin"_qs << u"folder"_qs << systemReason(EISDIR)
+            << QStringList { u"ONE.BIN"_qs, u"TWO.BIN"_qs } << oldManuals;
+        QTest::newRow("ROM image replaced by a FIFO")
+            << u"src/three.bin"_qs << u"fifo"_qs << u"It is not a regular file"_qs
+            << QStringList { u"ONE.BIN"_qs, u"TWO.BIN"_qs } << oldManuals;
+        QTest::newRow("manual deleted") << u"src/two.txt"_qs << QString() << systemReason(ENOENT)
+                                        << QStringList { u"ONE.BIN"_qs, u"THREE.BIN"_qs, u"TWO.BIN"_qs }
+                                        << QStringList();
+        QTest::newRow("module deleted") << u"prog/startup/st.str"_qs << QString() << systemReason(ENOENT)
+                                        << QStringList { u"OLD.BIN"_qs } << oldManuals;
+    }
+    void sourceVanishesAfterTheChecks()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, replacement);
+        QFETCH(QString, reason);
+        QFETCH(QStringList, games);
+        QFETCH(QStringList, manuals);
+        test::BurnFixture fx;
+        earlierBurn(fx.card());
+        const GameTable table = threeGames(fx);
+        const QString path = fx.root() + source;
+
+        bool taken = false;
+        const auto takeAway = [&] {
+            if (!QFile::remove(path))
+                return false;
+            if (replacement == u"folder"_qs)
+                return QDir().mkpath(path);
+            if (replacement == u"fifo"_qs)
+                return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+            return true;
+        };
+        const ProgressCallback beforeItsCopy = [&](const ProgressStep &step) {
+            if (!taken && step.what == u"Copying \"%1\""_qs.arg(QFileInfo(path).fileName()))
+                taken = takeAway();
+            return true;
+        };
+        const BurnResult result = burnDefinition(table, fx.card(), fx.program(), beforeItsCopy);
+        QVERIFY(taken);
+        QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
+        QCOMPARE(result.message, couldNot(u"read"_qs, path, reason) + stoppedThere(fx.card()));
+
+        // Every step before the failed copy stands, the ones after were not done.
+        QCOMPARE(test::readFile(fx.card() + u"MENU.VXM"_qs), menuFileBytes(table));
+        QCOMPARE(test::filesIn(fx.card() + u"BANKING"_qs),
+            QStringList({ u"F8.bnk"_qs, u"NOEXT"_qs, u"e0.BNK"_qs, u"notes.txt"_qs }));
+        QCOMPARE(test::filesIn(fx.card() + u"GAMES"_qs), games);
+        for (const QString &game : games) {
+            if (game != u"OLD.BIN"_qs)
+                QCOMPARE(test::readFile(fx.card() + u"GAMES/"_qs + game),
+                    test::readFile(fx.sources() + game.section(u'.', 0, 0).toLower() + u".bin"_qs));
+        }
+        QCOMPARE(test::filesIn(fx.card() + u"MANUALS"_qs), manuals);
+        if (manuals == QStringList { u"OLD.TXT"_qs })
+            QCOMPARE(test::readFile(fx.card() + u"MANUALS/OLD.TXT"_qs), QByteArray("old manual"));
+        QCOMPARE(test::readFile(fx.card() + u"photo.jpg"_qs), QByteArray("the user's own file"));
+        // The other sources are where they were.
+        for (const QString &other : { u"src/one.bin"_qs, u"src/two.bin"_qs, u"src/three.bin"_qs })
+            QVERIFY(other == source || QFileInfo(fx.root() + other).isFile());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFaultsBurn)
+#include "tst_faults_burn.moc"
