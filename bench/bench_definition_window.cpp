@@ -21,8 +21,8 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace vexmire;
@@ -43,9 +43,11 @@ GameTable fullTable()
     table.Games.reserve(GameTable::Capacity);
     for (int k = 0; k < GameTable::Capacity; ++k) {
         GameEntry entry;
-        entry.MenuEntry.store(QStringLiteral("Game number %1 of the big definition").arg(k, 4, 10, QLatin1Char('0')));
+        entry.MenuEntry.store(
+            QStringLiteral("Game number %1 of the big definition").arg(k, 4, 10, QLatin1Char('0')));
         entry.ROMFileName.store(longPath(QStringLiteral("/media/ann/roms/"), k, QStringLiteral(".bin")));
-        entry.ManualFileName.store(longPath(QStringLiteral("/media/ann/manuals/"), k, QStringLiteral(".txt")));
+        entry.ManualFileName.store(
+            longPath(QStringLiteral("/media/ann/manuals/"), k, QStringLiteral(".txt")));
         entry.ROMName.store(QStringLiteral("G%1").arg(k, 7, 10, QLatin1Char('0')));
         entry.Bankswitching.store(QStringLiteral("F8"));
         entry.Startup.store(QStringLiteral("std"));
@@ -81,8 +83,7 @@ void print(QTextStream &out, const Figures &figures)
     out.flush();
 }
 
-template<typename Step>
-double timed(Step step)
+template <typename Step> double timed(Step step)
 {
     QElapsedTimer clock;
     clock.start();
@@ -120,12 +121,12 @@ int main(int argc, char *argv[])
     frame.show();
     settle(&frame);
 
-    Figures read{QStringLiteral("read the file (core only)"), {}};
-    Figures open{QStringLiteral("open and show the window"), {}};
-    Figures refresh{QStringLiteral("RefreshGameList"), {}};
-    Figures up{QStringLiteral("Up (middle line)"), {}};
-    Figures down{QStringLiteral("Down (middle line)"), {}};
-    Figures del{QStringLiteral("Delete (middle line)"), {}};
+    Figures read { QStringLiteral("read the file (core only)"), {} };
+    Figures open { QStringLiteral("open and show the window"), {} };
+    Figures refresh { QStringLiteral("RefreshGameList"), {} };
+    Figures up { QStringLiteral("Up (middle line)"), {} };
+    Figures down { QStringLiteral("Down (middle line)"), {} };
+    Figures del { QStringLiteral("Delete (middle line)"), {} };
 
     for (int round = 0; round < rounds; ++round) {
         {
@@ -180,7 +181,7 @@ int main(int argc, char *argv[])
         QApplication::processEvents();
     }
 
-    for (const Figures *figures : {&read, &open, &refresh, &up, &down, &del})
+    for (const Figures *figures : { &read, &open, &refresh, &up, &down, &del })
         print(out, *figures);
     frame.close();
     return 0;

@@ -8,7 +8,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vexmire Commander"));
     QApplication::setApplicationVersion(QStringLiteral(VEXMIRE_VERSION));
-    const auto frame = vexmire::gui::Main(QApplication::arguments().mid(1).join(u' '),
-                                          QApplication::applicationDirPath());
+    const auto frame
+        = vexmire::gui::Main(QApplication::arguments().mid(1).join(u' '), QApplication::applicationDirPath());
     return QApplication::exec();
 }

@@ -28,8 +28,7 @@ GameTable tableOf(const QStringList &menus)
     GameTable table;
     for (int k = 0; k < menus.size(); ++k)
         table.Games.append(test::entry(menus.at(k), QStringLiteral("/roms/%1.bin").arg(k + 1), QString(),
-                                       QStringLiteral("GAME%1").arg(k + 1), QStringLiteral("F8"),
-                                       QStringLiteral("std")));
+            QStringLiteral("GAME%1").arg(k + 1), QStringLiteral("F8"), QStringLiteral("std")));
     return table;
 }
 
@@ -45,7 +44,7 @@ class TestCliDefinition : public QObject
     test::ProcessResult cli(const QStringList &args)
     {
         return test::runProgram(test::binFolder() + u"vexmire-cli"_s,
-                                QStringList{u"--program-folder"_s, m_work + u"program"_s} + args, m_work);
+            QStringList { u"--program-folder"_s, m_work + u"program"_s } + args, m_work);
     }
 
 private Q_SLOTS:
@@ -62,23 +61,26 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("errHolds"); // empty: nothing on standard error
-        QTest::newRow("two entries") << crlf({"2", "Skyrace", "/roms/sky.bin", "/docs/sky.txt", "SKYRACE", "F8",
-                                              "std", "Tunnel Run", "/roms/tun.bin", "", "TUNNEL", "E0", "fast"})
-                                     << QByteArray("1\tSkyrace\t/roms/sky.bin\t/docs/sky.txt\tSKYRACE\tF8\tstd\n"
-                                                   "2\tTunnel Run\t/roms/tun.bin\t\tTUNNEL\tE0\tfast\n")
+        QTest::newRow("two entries") << crlf({ "2", "Skyrace", "/roms/sky.bin", "/docs/sky.txt", "SKYRACE",
+            "F8", "std", "Tunnel Run", "/roms/tun.bin", "", "TUNNEL", "E0", "fast" })
+                                     << QByteArray(
+                                            "1\tSkyrace\t/roms/sky.bin\t/docs/sky.txt\tSKYRACE\tF8\tstd\n"
+                                            "2\tTunnel Run\t/roms/tun.bin\t\tTUNNEL\tE0\tfast\n")
                                      << QByteArray();
         QTest::newRow("fields trimmed and cut to their widths")
-            << crlf({"1", "  " + QByteArray(50, 'M'), " /roms/a.bin ", "", "LONGROMNAME", " F8", "std  "})
-            << "1\t" + QByteArray(38, 'M') + "\t/roms/a.bin\t\tLONGROMN\tF8\tstd\n" << QByteArray();
+            << crlf({ "1", "  " + QByteArray(50, 'M'), " /roms/a.bin ", "", "LONGROMNAME", " F8", "std  " })
+            << "1\t" + QByteArray(38, 'M') + "\t/roms/a.bin\t\tLONGROMN\tF8\tstd\n"
+            << QByteArray();
         QTest::newRow("empty definition") << QByteArray("0\r\n") << QByteArray() << QByteArray();
         QTest::newRow("empty file") << QByteArray() << QByteArray() << QByteArray();
-        QTest::newRow("Windows-1252 text") << crlf({"1", "Caf\xe9", "/roms/c.bin", "", "CAFE", "F8", "std"})
-                                           << QByteArray("1\tCaf\xc3\xa9\t/roms/c.bin\t\tCAFE\tF8\tstd\n")
-                                           << QByteArray();
-        QTest::newRow("file that ends early") << crlf({"3", "One", "/roms/1.bin", "", "ONE", "F8", "std", "Two"})
-                                              << QByteArray("1\tOne\t/roms/1.bin\t\tONE\tF8\tstd\n"
-                                                            "2\tTwo\t\t\t\t\t\n")
-                                              << QByteArray("declared 3 games but held 2");
+        QTest::newRow("Windows-1252 text")
+            << crlf({ "1", "Caf\xe9", "/roms/c.bin", "", "CAFE", "F8", "std" })
+            << QByteArray("1\tCaf\xc3\xa9\t/roms/c.bin\t\tCAFE\tF8\tstd\n") << QByteArray();
+        QTest::newRow("file that ends early")
+            << crlf({ "3", "One", "/roms/1.bin", "", "ONE", "F8", "std", "Two" })
+            << QByteArray("1\tOne\t/roms/1.bin\t\tONE\tF8\tstd\n"
+                          "2\tTwo\t\t\t\t\t\n")
+            << QByteArray("declared 3 games but held 2");
     }
 
     void show()
@@ -88,7 +90,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, errHolds);
         test::writeFile(m_work + u"games.vxn"_s, file);
         // A relative name is taken from the working folder.
-        const test::ProcessResult result = cli({u"show"_s, u"games.vxn"_s});
+        const test::ProcessResult result = cli({ u"show"_s, u"games.vxn"_s });
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out, out);
         if (errHolds.isEmpty()) {
@@ -106,10 +108,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("show, missing file") << u"show"_s << u"missing.vxn"_s << u"No such file or directory"_s;
-        QTest::newRow("show, missing folder") << u"show"_s << u"gone/x.vxn"_s << u"No such file or directory"_s;
+        QTest::newRow("show, missing file")
+            << u"show"_s << u"missing.vxn"_s << u"No such file or directory"_s;
+        QTest::newRow("show, missing folder")
+            << u"show"_s << u"gone/x.vxn"_s << u"No such file or directory"_s;
         QTest::newRow("show, a folder") << u"show"_s << u"folder.vxn"_s << u"It is a folder"_s;
-        QTest::newRow("sort, missing file") << u"sort"_s << u"missing.vxn"_s << u"No such file or directory"_s;
+        QTest::newRow("sort, missing file")
+            << u"sort"_s << u"missing.vxn"_s << u"No such file or directory"_s;
         QTest::newRow("sort, a folder") << u"sort"_s << u"folder.vxn"_s << u"It is a folder"_s;
     }
 
@@ -119,28 +124,29 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, reason);
         QVERIFY(QDir(m_work).mkdir(u"folder.vxn"_s));
-        const test::ProcessResult result = cli({command, name});
+        const test::ProcessResult result = cli({ command, name });
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QByteArray());
-        QCOMPARE(QString::fromUtf8(result.err), u"Could not read \"%1%2\": %3.\n"_s.arg(m_work, name, reason));
+        QCOMPARE(
+            QString::fromUtf8(result.err), u"Could not read \"%1%2\": %3.\n"_s.arg(m_work, name, reason));
         // Nothing was created.
         QCOMPARE(QDir(m_work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList(u"folder.vxn"_s));
+            QStringList(u"folder.vxn"_s));
     }
 
     void wrongUsage_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("show without a file") << QStringList{u"show"_s};
-        QTest::newRow("show with two files") << QStringList{u"show"_s, u"a.vxn"_s, u"b.vxn"_s};
-        QTest::newRow("sort without a file") << QStringList{u"sort"_s};
-        QTest::newRow("sort with two files") << QStringList{u"sort"_s, u"a.vxn"_s, u"b.vxn"_s};
+        QTest::newRow("show without a file") << QStringList { u"show"_s };
+        QTest::newRow("show with two files") << QStringList { u"show"_s, u"a.vxn"_s, u"b.vxn"_s };
+        QTest::newRow("sort without a file") << QStringList { u"sort"_s };
+        QTest::newRow("sort with two files") << QStringList { u"sort"_s, u"a.vxn"_s, u"b.vxn"_s };
     }
 
     void wrongUsage()
     {
         QFETCH(QStringList, args);
-        const QByteArray before = crlf({"0"});
+        const QByteArray before = crlf({ "0" });
         test::writeFile(m_work + u"a.vxn"_s, before);
         const test::ProcessResult result = cli(args);
         QCOMPARE(result.exitCode, 2);
@@ -153,9 +159,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("menus");
         QTest::addColumn<QList<int>>("order"); // the original positions, in sorted order
-        QTest::newRow("not stable") << QStringList{u"B"_s, u"B"_s, u"A"_s} << QList<int>{2, 1, 0};
-        QTest::newRow("upper case first") << QStringList{u"apple"_s, u"Zebra"_s, u"Mango"_s} << QList<int>{2, 1, 0};
-        QTest::newRow("sorted already") << QStringList{u"A"_s, u"B"_s, u"C"_s} << QList<int>{0, 1, 2};
+        QTest::newRow("not stable") << QStringList { u"B"_s, u"B"_s, u"A"_s } << QList<int> { 2, 1, 0 };
+        QTest::newRow("upper case first")
+            << QStringList { u"apple"_s, u"Zebra"_s, u"Mango"_s } << QList<int> { 2, 1, 0 };
+        QTest::newRow("sorted already") << QStringList { u"A"_s, u"B"_s, u"C"_s } << QList<int> { 0, 1, 2 };
         QTest::newRow("empty") << QStringList() << QList<int>();
     }
 
@@ -170,7 +177,7 @@ private Q_SLOTS:
         for (int k : order)
             expected.Games.append(table.Games.at(k));
 
-        const test::ProcessResult result = cli({u"sort"_s, u"games.vxn"_s});
+        const test::ProcessResult result = cli({ u"sort"_s, u"games.vxn"_s });
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out, QByteArray());
         QCOMPARE(result.err, QByteArray());
@@ -180,19 +187,21 @@ private Q_SLOTS:
     void sortNormalisesTheFile()
     {
         const QString file = m_work + u"games.vxn"_s;
-        test::writeFile(file, "2 games\r  zeta  \r/roms/z.bin\r\rZETA\rF8\rstd\rAlpha\r/roms/a.bin\r\rALPHA\rF8\rstd\r"
-                              "lines after the last entry\r\n");
-        const test::ProcessResult result = cli({u"sort"_s, file});
+        test::writeFile(file,
+            "2 games\r  zeta  \r/roms/z.bin\r\rZETA\rF8\rstd\rAlpha\r/roms/a.bin\r\rALPHA\rF8\rstd\r"
+            "lines after the last entry\r\n");
+        const test::ProcessResult result = cli({ u"sort"_s, file });
         QCOMPARE(result.exitCode, 0);
         // A leading space sorts before any letter; every field is written trimmed.
-        QCOMPARE(test::readFile(file), crlf({"2", "zeta", "/roms/z.bin", "", "ZETA", "F8", "std", "Alpha",
-                                             "/roms/a.bin", "", "ALPHA", "F8", "std"}));
+        QCOMPARE(test::readFile(file),
+            crlf({ "2", "zeta", "/roms/z.bin", "", "ZETA", "F8", "std", "Alpha", "/roms/a.bin", "", "ALPHA",
+                "F8", "std" }));
     }
 
     void failedSortSaveKeepsTheFile()
     {
         const QString file = m_work + u"games.vxn"_s;
-        QVERIFY(writeDefinitionFile(file, tableOf({u"B"_s, u"A"_s})));
+        QVERIFY(writeDefinitionFile(file, tableOf({ u"B"_s, u"A"_s })));
         const QByteArray before = test::readFile(file);
 
         // A file-size limit makes the write fail part-way, as a full card would.
@@ -200,10 +209,10 @@ private Q_SLOTS:
         process.setWorkingDirectory(m_work);
         process.setChildProcessModifier([] {
             std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{16, 16};
+            const rlimit limit { 16, 16 };
             setrlimit(RLIMIT_FSIZE, &limit);
         });
-        process.start(test::binFolder() + u"vexmire-cli"_s, {u"sort"_s, file});
+        process.start(test::binFolder() + u"vexmire-cli"_s, { u"sort"_s, file });
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);

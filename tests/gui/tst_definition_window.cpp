@@ -34,8 +34,7 @@ GameTable tableOf(const QStringList &menus)
     GameTable table;
     for (int k = 0; k < menus.size(); ++k)
         table.Games.append(test::entry(menus.at(k), QStringLiteral("/roms/%1.bin").arg(k + 1), QString(),
-                                       QStringLiteral("GAME%1").arg(k + 1), QStringLiteral("F8"),
-                                       QStringLiteral("std")));
+            QStringLiteral("GAME%1").arg(k + 1), QStringLiteral("F8"), QStringLiteral("std")));
     return table;
 }
 
@@ -116,7 +115,8 @@ private Q_SLOTS:
         const QWidgetList left = QApplication::topLevelWidgets();
         QStringList names;
         for (QWidget *widget : left)
-            names.append(QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->windowTitle());
+            names.append(
+                QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->windowTitle());
         qDeleteAll(left);
         QVERIFY2(left.isEmpty(), qPrintable(u"top-level windows left behind: "_s + names.join(u", ")));
     }
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(button);
         QCOMPARE(button->text(), caption);
         QCOMPARE(button->geometry(),
-                 twipsRect(twips.left(), twips.top(), twips.width(), twips.height(), definition));
+            twipsRect(twips.left(), twips.top(), twips.width(), twips.height(), definition));
         QCOMPARE(button->isVisible(), !hidden);
         // The frame's menu is the only way to the hidden ones: they can never take focus.
         QCOMPARE(button->isVisibleTo(definition), !hidden);
@@ -180,13 +180,14 @@ private Q_SLOTS:
         frame.mnuNew->trigger();
         frmVXMDefinition *definition = frame.activeDefinition();
         QVERIFY(definition);
-        const QList<QWidget *> expected{definition->lstGameList, definition->cmdAdd,   definition->cmdEdit,
-                                        definition->cmdDelete,   definition->cmdUp,    definition->cmdDown};
+        const QList<QWidget *> expected { definition->lstGameList, definition->cmdAdd, definition->cmdEdit,
+            definition->cmdDelete, definition->cmdUp, definition->cmdDown };
         // Follows the focus chain from the list, as Tab would, keeping the stops Tab makes.
-        QList<QWidget *> stops{definition->lstGameList};
-        for (QWidget *w = definition->lstGameList->nextInFocusChain(); w != definition->lstGameList && stops.size() < 20;
-             w = w->nextInFocusChain()) {
-            if (definition->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+        QList<QWidget *> stops { definition->lstGameList };
+        for (QWidget *w = definition->lstGameList->nextInFocusChain();
+             w != definition->lstGameList && stops.size() < 20; w = w->nextInFocusChain()) {
+            if (definition->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+                && (w->focusPolicy() & Qt::TabFocus))
                 stops.append(w);
         }
         QCOMPARE(stops, expected);
@@ -194,10 +195,11 @@ private Q_SLOTS:
 
     void listShowsWholeMenuFieldsInTableOrder()
     {
-        const QString file = writeDefinition(u"two.vxn"_s, {u"zeta"_s, u"Alpha"_s});
+        const QString file = writeDefinition(u"two.vxn"_s, { u"zeta"_s, u"Alpha"_s });
         const auto definition = window(file);
         QVERIFY(definition->loadStatus().ok());
-        QCOMPARE(listLines(*definition), QStringList({u"zeta"_s.leftJustified(40), u"Alpha"_s.leftJustified(40)}));
+        QCOMPARE(listLines(*definition),
+            QStringList({ u"zeta"_s.leftJustified(40), u"Alpha"_s.leftJustified(40) }));
         QCOMPARE(definition->windowTitle(), file);
         QCOMPARE(definition->selectedIndex(), -1);
     }
@@ -218,7 +220,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(int, expectedCount);
         // Every name exists as a file, so only the name decides whether it is read.
-        writeDefinition(name, {u"Read from the file"_s});
+        writeDefinition(name, { u"Read from the file"_s });
         QDir::setCurrent(m_dir->path());
         const auto definition = window(name);
         QVERIFY(definition->loadStatus().ok());
@@ -230,7 +232,7 @@ private Q_SLOTS:
 
     void pendingSelectionAppliesToOneRebuild()
     {
-        const auto definition = window(writeDefinition(u"three.vxn"_s, {u"A"_s, u"B"_s, u"C"_s}));
+        const auto definition = window(writeDefinition(u"three.vxn"_s, { u"A"_s, u"B"_s, u"C"_s }));
         definition->setPendingSelection(2);
         definition->RefreshGameList();
         QCOMPARE(definition->selectedIndex(), 2);
@@ -247,11 +249,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("menus");
         QTest::addColumn<int>("selected");
         QTest::addColumn<QStringList>("expected");
-        const QStringList abc{u"A"_s, u"B"_s, u"C"_s};
-        QTest::newRow("middle") << abc << 1 << QStringList{u"A"_s, u"C"_s};
-        QTest::newRow("first") << abc << 0 << QStringList{u"B"_s, u"C"_s};
-        QTest::newRow("last") << abc << 2 << QStringList{u"A"_s, u"B"_s};
-        QTest::newRow("the only entry") << QStringList{u"A"_s} << 0 << QStringList();
+        const QStringList abc { u"A"_s, u"B"_s, u"C"_s };
+        QTest::newRow("middle") << abc << 1 << QStringList { u"A"_s, u"C"_s };
+        QTest::newRow("first") << abc << 0 << QStringList { u"B"_s, u"C"_s };
+        QTest::newRow("last") << abc << 2 << QStringList { u"A"_s, u"B"_s };
+        QTest::newRow("the only entry") << QStringList { u"A"_s } << 0 << QStringList();
         QTest::newRow("nothing selected") << abc << -1 << abc;
     }
 
@@ -276,14 +278,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("expectedSelection");
-        const QStringList abc{u"A"_s, u"B"_s, u"C"_s};
-        QTest::newRow("up from line 2") << abc << 2 << u"up"_s << QStringList{u"A"_s, u"C"_s, u"B"_s} << 1;
-        QTest::newRow("up from line 1") << abc << 1 << u"up"_s << QStringList{u"B"_s, u"A"_s, u"C"_s} << 0;
-        QTest::newRow("down from line 0") << abc << 0 << u"down"_s << QStringList{u"B"_s, u"A"_s, u"C"_s} << 1;
-        QTest::newRow("down from line 1") << abc << 1 << u"down"_s << QStringList{u"A"_s, u"C"_s, u"B"_s} << 2;
+        const QStringList abc { u"A"_s, u"B"_s, u"C"_s };
+        QTest::newRow("up from line 2") << abc << 2 << u"up"_s << QStringList { u"A"_s, u"C"_s, u"B"_s } << 1;
+        QTest::newRow("up from line 1") << abc << 1 << u"up"_s << QStringList { u"B"_s, u"A"_s, u"C"_s } << 0;
+        QTest::newRow("down from line 0")
+            << abc << 0 << u"down"_s << QStringList { u"B"_s, u"A"_s, u"C"_s } << 1;
+        QTest::newRow("down from line 1")
+            << abc << 1 << u"down"_s << QStringList { u"A"_s, u"C"_s, u"B"_s } << 2;
         QTest::newRow("up on the first line") << abc << 0 << u"up"_s << abc << 0;
         QTest::newRow("down on the last line") << abc << 2 << u"down"_s << abc << 2;
-        QTest::newRow("down on the only line") << QStringList{u"A"_s} << 0 << u"down"_s << QStringList{u"A"_s} << 0;
+        QTest::newRow("down on the only line")
+            << QStringList { u"A"_s } << 0 << u"down"_s << QStringList { u"A"_s } << 0;
         QTest::newRow("up without selection") << abc << -1 << u"up"_s << abc << -1;
         QTest::newRow("down without selection") << abc << -1 << u"down"_s << abc << -1;
     }
@@ -311,15 +316,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("menus");
         QTest::addColumn<QStringList>("expectedRoms");
         // Equal texts do not keep their order: the exchange sort is not stable.
-        QTest::newRow("B, B, A") << QStringList{u"B"_s, u"B"_s, u"A"_s}
-                                 << QStringList{u"/roms/3.bin"_s, u"/roms/2.bin"_s, u"/roms/1.bin"_s};
+        QTest::newRow("B, B, A") << QStringList { u"B"_s, u"B"_s, u"A"_s }
+                                 << QStringList { u"/roms/3.bin"_s, u"/roms/2.bin"_s, u"/roms/1.bin"_s };
         QTest::newRow("upper case before lower case")
-            << QStringList{u"apple"_s, u"Zebra"_s, u"Mango"_s, u"banana"_s}
-            << QStringList{u"/roms/3.bin"_s, u"/roms/2.bin"_s, u"/roms/1.bin"_s, u"/roms/4.bin"_s};
+            << QStringList { u"apple"_s, u"Zebra"_s, u"Mango"_s, u"banana"_s }
+            << QStringList { u"/roms/3.bin"_s, u"/roms/2.bin"_s, u"/roms/1.bin"_s, u"/roms/4.bin"_s };
         // The padded field compares a space against the longer text's next character.
-        QTest::newRow("a prefix first") << QStringList{u"AB"_s, u"A"_s, u"A!"_s}
-                                        << QStringList{u"/roms/2.bin"_s, u"/roms/3.bin"_s, u"/roms/1.bin"_s};
-        QTest::newRow("one entry") << QStringList{u"only"_s} << QStringList{u"/roms/1.bin"_s};
+        QTest::newRow("a prefix first") << QStringList { u"AB"_s, u"A"_s,
+            u"A!"_s } << QStringList { u"/roms/2.bin"_s, u"/roms/3.bin"_s, u"/roms/1.bin"_s };
+        QTest::newRow("one entry") << QStringList { u"only"_s } << QStringList { u"/roms/1.bin"_s };
         QTest::newRow("no entries") << QStringList() << QStringList();
     }
 
@@ -333,14 +338,15 @@ private Q_SLOTS:
         QCOMPARE(romPaths(definition->table()), expectedRoms);
         QCOMPARE(definition->lstGameList->count(), int(menus.size()));
         for (int i = 0; i < definition->lstGameList->count(); ++i)
-            QCOMPARE(definition->lstGameList->item(i)->text(), definition->table().Games.at(i).MenuEntry.raw());
+            QCOMPARE(
+                definition->lstGameList->item(i)->text(), definition->table().Games.at(i).MenuEntry.raw());
         QCOMPARE(definition->selectedIndex(), -1);
     }
 
     void saveUntitledAsksAndCaptionWaitsForRebuild()
     {
         const auto definition = window(u"Untitled 2"_s);
-        definition->table() = tableOf({u"One"_s, u"Two"_s});
+        definition->table() = tableOf({ u"One"_s, u"Two"_s });
         definition->RefreshGameList();
 
         // Cancelled: nothing written, still untitled, and the next Save asks again.
@@ -362,7 +368,7 @@ private Q_SLOTS:
         DialogSeam::pushFileName(u"  "_s + file + u"  "_s);
         definition->cmdSave->click();
         QCOMPARE(DialogSeam::fileRequests().size(), 3);
-        QCOMPARE(test::readFile(file), serializeDefinition(tableOf({u"One"_s, u"Two"_s})));
+        QCOMPARE(test::readFile(file), serializeDefinition(tableOf({ u"One"_s, u"Two"_s })));
         QCOMPARE(definition->DefinitionName(), file);
         QCOMPARE(definition->windowTitle(), u"Untitled 2"_s);
         QVERIFY(DialogSeam::messages().isEmpty());
@@ -375,7 +381,7 @@ private Q_SLOTS:
         // Later saves go to the file without a dialog.
         definition->cmdSave->click();
         QCOMPARE(DialogSeam::fileRequests().size(), 3);
-        GameTable moved = tableOf({u"One"_s, u"Two"_s});
+        GameTable moved = tableOf({ u"One"_s, u"Two"_s });
         moved.exchange(0, 1);
         QCOMPARE(test::readFile(file), serializeDefinition(moved));
     }
@@ -385,34 +391,34 @@ private Q_SLOTS:
         const QString file = path(u"no-extension"_s);
         test::writeFile(file, "an older file of that name");
         const auto definition = window(u"Untitled"_s);
-        definition->table() = tableOf({u"Kept"_s});
+        definition->table() = tableOf({ u"Kept"_s });
         DialogSeam::pushFileName(file);
         definition->cmdSave->click();
-        QCOMPARE(test::readFile(file), serializeDefinition(tableOf({u"Kept"_s})));
+        QCOMPARE(test::readFile(file), serializeDefinition(tableOf({ u"Kept"_s })));
         QVERIFY(!QFileInfo::exists(file + u".vxn"_s));
         QVERIFY(DialogSeam::messages().isEmpty());
     }
 
     void saveOfAFileAsksNothing()
     {
-        const QString file = writeDefinition(u"titled.vxn"_s, {u"B"_s, u"A"_s});
+        const QString file = writeDefinition(u"titled.vxn"_s, { u"B"_s, u"A"_s });
         const auto definition = window(file);
         definition->cmdSort->click();
         definition->cmdSave->click();
         QVERIFY(DialogSeam::fileRequests().isEmpty());
-        QCOMPARE(menuTexts(readDefinitionFile(file)->table), QStringList({u"A"_s, u"B"_s}));
+        QCOMPARE(menuTexts(readDefinitionFile(file)->table), QStringList({ u"A"_s, u"B"_s }));
     }
 
     void failedSaveSaysWhyAndKeepsTheName()
     {
         const QString unreachable = path(u"no such folder/x.vxn"_s);
         const auto definition = window(u"Untitled"_s);
-        definition->table() = tableOf({u"One"_s});
+        definition->table() = tableOf({ u"One"_s });
         DialogSeam::pushFileName(unreachable);
         definition->cmdSave->click();
         QCOMPARE(DialogSeam::messages().size(), 1);
         QVERIFY2(DialogSeam::messages().first().startsWith(u"Could not write \""_s + unreachable + u"\": "_s),
-                 qPrintable(DialogSeam::messages().first()));
+            qPrintable(DialogSeam::messages().first()));
         QVERIFY(!QFileInfo::exists(unreachable));
         QCOMPARE(definition->DefinitionName(), u"Untitled"_s);
 
@@ -421,7 +427,7 @@ private Q_SLOTS:
         DialogSeam::pushFileName(file);
         definition->cmdSave->click();
         QCOMPARE(DialogSeam::fileRequests().size(), 2);
-        QCOMPARE(test::readFile(file), serializeDefinition(tableOf({u"One"_s})));
+        QCOMPARE(test::readFile(file), serializeDefinition(tableOf({ u"One"_s })));
         QCOMPARE(DialogSeam::messages().size(), 1);
     }
 
@@ -477,7 +483,7 @@ private Q_SLOTS:
 
     void doubleClickPressesEdit()
     {
-        const auto definition = window(writeDefinition(u"dc.vxn"_s, {u"A"_s, u"B"_s}));
+        const auto definition = window(writeDefinition(u"dc.vxn"_s, { u"A"_s, u"B"_s }));
         definition->show();
         QVERIFY(QTest::qWaitForWindowExposed(definition.get()));
         // Only the press is under test here: the entry editor that Edit opens stays shut.

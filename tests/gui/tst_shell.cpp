@@ -41,8 +41,7 @@ GameTable tableOf(const QStringList &menus)
     GameTable table;
     for (int k = 0; k < menus.size(); ++k)
         table.Games.append(test::entry(menus.at(k), QStringLiteral("/roms/%1.bin").arg(k + 1), QString(),
-                                       QStringLiteral("GAME%1").arg(k + 1), QStringLiteral("F8"),
-                                       QStringLiteral("std")));
+            QStringLiteral("GAME%1").arg(k + 1), QStringLiteral("F8"), QStringLiteral("std")));
     return table;
 }
 
@@ -83,7 +82,7 @@ struct ButtonSpies
 {
     explicit ButtonSpies(frmVXMDefinition *window)
     {
-        for (QPushButton *button : {window->cmdSave, window->cmdBurn, window->cmdSort, window->cmdAddAll}) {
+        for (QPushButton *button : { window->cmdSave, window->cmdBurn, window->cmdSort, window->cmdAddAll }) {
             QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
             spies.emplace_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
             names.append(button->objectName());
@@ -144,7 +143,8 @@ private Q_SLOTS:
         const QWidgetList left = QApplication::topLevelWidgets();
         QStringList names;
         for (QWidget *widget : left)
-            names.append(QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->windowTitle());
+            names.append(
+                QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->windowTitle());
         qDeleteAll(left);
         QVERIFY2(left.isEmpty(), qPrintable(u"top-level windows left behind: "_s + names.join(u", ")));
     }
@@ -157,15 +157,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QStringList>("items"); // "name=caption", or "-" for a separator line
         QTest::newRow("File") << u"mnuFile"_s << u"File"_s
-                              << QStringList{u"mnuNew=New"_s,         u"mnuOpen=Open"_s, u"-"_s,
-                                             u"mnuSave=Save"_s,       u"mnuSaveAs=Save as"_s, u"-"_s,
-                                             u"mnuExit=Exit"_s};
+                              << QStringList { u"mnuNew=New"_s, u"mnuOpen=Open"_s, u"-"_s, u"mnuSave=Save"_s,
+                                     u"mnuSaveAs=Save as"_s, u"-"_s, u"mnuExit=Exit"_s };
         QTest::newRow("Tools") << u"mnuTools"_s << u"Tools"_s
-                               << QStringList{u"mnuBurn=Burn to folder"_s, u"-"_s,
-                                              u"mnuSort=Sort game list by description"_s, u"-"_s,
-                                              u"mnuAddAll=Add all games from a folder"_s,
-                                              u"mnuScanGames=Scan games in a folder"_s};
-        QTest::newRow("Help") << u"mnuHelp"_s << u"Help"_s << QStringList{u"mnuAbout=About"_s};
+                               << QStringList { u"mnuBurn=Burn to folder"_s, u"-"_s,
+                                      u"mnuSort=Sort game list by description"_s, u"-"_s,
+                                      u"mnuAddAll=Add all games from a folder"_s,
+                                      u"mnuScanGames=Scan games in a folder"_s };
+        QTest::newRow("Help") << u"mnuHelp"_s << u"Help"_s << QStringList { u"mnuAbout=About"_s };
     }
 
     void menus()
@@ -199,7 +198,7 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction *action : frame.menuBar()->actions())
             titles.append(action->text());
-        QCOMPARE(titles, QStringList({u"File"_s, u"Tools"_s, u"Help"_s}));
+        QCOMPARE(titles, QStringList({ u"File"_s, u"Tools"_s, u"Help"_s }));
     }
 
     void frameCaptionAndClientArea()
@@ -220,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(captionOf(frame.activeDefinition()), u"Untitled"_s);
         // Closing it, or opening a file, does not give a number back.
         frame.mdiArea()->activeSubWindow()->close();
-        DialogSeam::pushFileName(writeDefinition(u"a.vxn"_s, {u"A"_s}));
+        DialogSeam::pushFileName(writeDefinition(u"a.vxn"_s, { u"A"_s }));
         frame.mnuOpen->trigger();
         frame.mnuNew->trigger();
         QCOMPARE(captionOf(frame.activeDefinition()), u"Untitled 2"_s);
@@ -242,7 +241,7 @@ private Q_SLOTS:
 
     void openReadsIntoANewWindowEachTime()
     {
-        const QString file = writeDefinition(u"two.vxn"_s, {u"First"_s, u"Second"_s});
+        const QString file = writeDefinition(u"two.vxn"_s, { u"First"_s, u"Second"_s });
         frmMain frame;
         frame.show();
         DialogSeam::pushFileName(u"  "_s + file + u" "_s);
@@ -254,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(first);
         QCOMPARE(first->DefinitionName(), file);
         QCOMPARE(captionOf(first), file);
-        QCOMPARE(menuTexts(first->table()), QStringList({u"First"_s, u"Second"_s}));
+        QCOMPARE(menuTexts(first->table()), QStringList({ u"First"_s, u"Second"_s }));
 
         // The same file again: a second window, independent of the first.
         DialogSeam::pushFileName(file);
@@ -263,14 +262,14 @@ private Q_SLOTS:
         QVERIFY(second && second != first);
         second->lstGameList->setCurrentRow(0);
         second->cmdDelete->click();
-        QCOMPARE(menuTexts(second->table()), QStringList({u"Second"_s}));
-        QCOMPARE(menuTexts(first->table()), QStringList({u"First"_s, u"Second"_s}));
+        QCOMPARE(menuTexts(second->table()), QStringList({ u"Second"_s }));
+        QCOMPARE(menuTexts(first->table()), QStringList({ u"First"_s, u"Second"_s }));
         QCOMPARE(Module1::UntitledCount, 0);
     }
 
     void cancelledOpenDoesNothing()
     {
-        const QString file = writeDefinition(u"earlier.vxn"_s, {u"A"_s});
+        const QString file = writeDefinition(u"earlier.vxn"_s, { u"A"_s });
         frmMain frame;
         frame.show();
         DialogSeam::pushFileName(file);
@@ -324,14 +323,15 @@ private Q_SLOTS:
         QTest::newRow("empty file") << QByteArray() << 0 << QString();
         QTest::newRow("binary") << binary << -1 << QString();
         QTest::newRow("binary after a count") << QByteArray("40\r\n") + binary << -1 << QString();
-        QTest::newRow("truncated in an entry") << definitionBytes(4, 2) + "Third\r\n/roms/3.bin\r\n" << 3
-                                               << u"declared 4 games but held 3"_s;
+        QTest::newRow("truncated in an entry") << definitionBytes(4, 2) + "Third\r\n/roms/3.bin\r\n"
+                                               << 3 << u"declared 4 games but held 3"_s;
         QTest::newRow("count line only") << QByteArray("2") << 0 << u"declared 2 games but held 0"_s;
         QTest::newRow("over 5000 entries") << definitionBytes(5003, 5003) << 5000 << u"3 were left out"_s;
-        QTest::newRow("absurd count") << QByteArray("99999999999999999999999999\r\n") + definitionBytes(0, 1).mid(3)
-                                      << 1 << u"ended early"_s;
-        QTest::newRow("count beyond any number") << QByteArray("1e999\r\n") + definitionBytes(0, 2).mid(3) << -1
-                                                 << QString();
+        QTest::newRow("absurd count")
+            << QByteArray("99999999999999999999999999\r\n") + definitionBytes(0, 1).mid(3) << 1
+            << u"ended early"_s;
+        QTest::newRow("count beyond any number")
+            << QByteArray("1e999\r\n") + definitionBytes(0, 2).mid(3) << -1 << QString();
         QTest::newRow("negative count") << definitionBytes(-3, 2) << 0 << QString();
         QTest::newRow("no number") << QByteArray("many\r\n") + definitionBytes(0, 2).mid(3) << 0 << QString();
     }
@@ -359,7 +359,8 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::messages(), read.notes);
         if (!expectedNote.isEmpty()) {
             QCOMPARE(DialogSeam::messages().size(), 1);
-            QVERIFY2(DialogSeam::messages().first().contains(expectedNote), qPrintable(DialogSeam::messages().first()));
+            QVERIFY2(DialogSeam::messages().first().contains(expectedNote),
+                qPrintable(DialogSeam::messages().first()));
         } else if (expectedCount >= 0) {
             QVERIFY(DialogSeam::messages().isEmpty());
         }
@@ -369,7 +370,8 @@ private Q_SLOTS:
         // What was read can be worked on and saved again.
         window->cmdSort->click();
         window->cmdSave->click();
-        QVERIFY2(DialogSeam::messages().size() == read.notes.size(), qPrintable(DialogSeam::messages().join(u'\n')));
+        QVERIFY2(DialogSeam::messages().size() == read.notes.size(),
+            qPrintable(DialogSeam::messages().join(u'\n')));
         QCOMPARE(readDefinitionFile(file)->table.GameCount(), count);
     }
 
@@ -428,8 +430,8 @@ private Q_SLOTS:
 
     void sortAndSaveActOnTheActiveChildOnly()
     {
-        const QString fileA = writeDefinition(u"a.vxn"_s, {u"b"_s, u"a"_s});
-        const QString fileB = writeDefinition(u"b.vxn"_s, {u"y"_s, u"x"_s});
+        const QString fileA = writeDefinition(u"a.vxn"_s, { u"b"_s, u"a"_s });
+        const QString fileB = writeDefinition(u"b.vxn"_s, { u"y"_s, u"x"_s });
         const QByteArray bytesB = test::readFile(fileB);
         frmMain frame;
         frame.show();
@@ -439,19 +441,19 @@ private Q_SLOTS:
         frame.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(a->parentWidget()));
 
         frame.mnuSort->trigger();
-        QCOMPARE(menuTexts(a->table()), QStringList({u"a"_s, u"b"_s}));
-        QCOMPARE(menuTexts(b->table()), QStringList({u"y"_s, u"x"_s}));
+        QCOMPARE(menuTexts(a->table()), QStringList({ u"a"_s, u"b"_s }));
+        QCOMPARE(menuTexts(b->table()), QStringList({ u"y"_s, u"x"_s }));
         b->cmdSort->click(); // changed, but never saved: the menu's Save goes to a only
 
         frame.mnuSave->trigger();
-        QCOMPARE(menuTexts(readDefinitionFile(fileA)->table), QStringList({u"a"_s, u"b"_s}));
+        QCOMPARE(menuTexts(readDefinitionFile(fileA)->table), QStringList({ u"a"_s, u"b"_s }));
         QCOMPARE(test::readFile(fileB), bytesB);
         QVERIFY(DialogSeam::fileRequests().isEmpty());
     }
 
     void saveAsAlwaysAsks()
     {
-        const QString fileA = writeDefinition(u"a.vxn"_s, {u"A"_s});
+        const QString fileA = writeDefinition(u"a.vxn"_s, { u"A"_s });
         const QByteArray bytesA = test::readFile(fileA);
         frmMain frame;
         frame.show();
@@ -509,14 +511,16 @@ private Q_SLOTS:
         QTest::newRow("no file") << QString() << QByteArray() << QString();
         QTest::newRow("empty file") << u"settings.dat"_s << QByteArray() << QString();
         QTest::newRow("CR LF alone") << u"settings.dat"_s << QByteArray("\r\n") << QString();
-        QTest::newRow("one line") << u"settings.dat"_s << QByteArray("/media/ann/CARD/\r\n") << u"/media/ann/CARD/"_s;
-        QTest::newRow("first of several lines") << u"settings.dat"_s << QByteArray("/mnt/a/\r\n/mnt/b/\r\n")
-                                                << u"/mnt/a/"_s;
+        QTest::newRow("one line") << u"settings.dat"_s << QByteArray("/media/ann/CARD/\r\n")
+                                  << u"/media/ann/CARD/"_s;
+        QTest::newRow("first of several lines")
+            << u"settings.dat"_s << QByteArray("/mnt/a/\r\n/mnt/b/\r\n") << u"/mnt/a/"_s;
         QTest::newRow("lone CR") << u"settings.dat"_s << QByteArray("/mnt/a/\r/mnt/b/") << u"/mnt/a/"_s;
         QTest::newRow("no line end") << u"settings.dat"_s << QByteArray("/mnt/c/") << u"/mnt/c/"_s;
-        QTest::newRow("Windows-1252") << u"settings.dat"_s << QByteArray("/media/Ren\xe9/\r\n")
-                                      << u"/media/Ren\u00e9/"_s;
-        QTest::newRow("name in other letter case") << u"SETTINGS.DAT"_s << QByteArray("/mnt/d/\r\n") << u"/mnt/d/"_s;
+        QTest::newRow("Windows-1252")
+            << u"settings.dat"_s << QByteArray("/media/Ren\xe9/\r\n") << u"/media/Ren\u00e9/"_s;
+        QTest::newRow("name in other letter case")
+            << u"SETTINGS.DAT"_s << QByteArray("/mnt/d/\r\n") << u"/mnt/d/"_s;
     }
 
     void settingsReadAtLoad()
@@ -538,10 +542,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("burnLocation");
         QTest::addColumn<QByteArray>("after");
         QTest::newRow("no file, no destination") << QByteArray() << QString() << QByteArray("\r\n");
-        QTest::newRow("destination of a burn") << QByteArray() << u"/media/ann/CARD/"_s
-                                               << QByteArray("/media/ann/CARD/\r\n");
-        QTest::newRow("several lines become one") << QByteArray("/mnt/a/\r\n/mnt/b/\r\n") << u"/mnt/a/"_s
-                                                  << QByteArray("/mnt/a/\r\n");
+        QTest::newRow("destination of a burn")
+            << QByteArray() << u"/media/ann/CARD/"_s << QByteArray("/media/ann/CARD/\r\n");
+        QTest::newRow("several lines become one")
+            << QByteArray("/mnt/a/\r\n/mnt/b/\r\n") << u"/mnt/a/"_s << QByteArray("/mnt/a/\r\n");
         QTest::newRow("beyond the code page") << QByteArray() << u"/media/\u65e5\u672c/"_s
                                               << QByteArray("/media/\xe6\x97\xa5\xe6\x9c\xac/\r\n");
     }
@@ -575,7 +579,7 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::messages().size(), 1);
         const QString settings = Module1::AppFolder + u"settings.dat"_s;
         QVERIFY2(DialogSeam::messages().first().startsWith(u"Could not write \""_s + settings + u"\": "_s),
-                 qPrintable(DialogSeam::messages().first()));
+            qPrintable(DialogSeam::messages().first()));
     }
 
     // --- start-up ---
@@ -591,7 +595,8 @@ private Q_SLOTS:
         QTest::newRow("relative path") << u"defs/one.vxn"_s << u"@/defs/one.vxn"_s << 1 << false;
         QTest::newRow("spaces in the name") << u"my games.vxn"_s << u"@/my games.vxn"_s << 2 << false;
         QTest::newRow("untitled name") << u"Untitled 7"_s << u"Untitled 7"_s << 0 << false;
-        QTest::newRow("existing file named Untitled") << u"Untitled.vxn"_s << u"@/Untitled.vxn"_s << 3 << false;
+        QTest::newRow("existing file named Untitled")
+            << u"Untitled.vxn"_s << u"@/Untitled.vxn"_s << 3 << false;
         QTest::newRow("missing file") << u"missing.vxn"_s << QString() << 0 << true;
     }
 
@@ -603,9 +608,9 @@ private Q_SLOTS:
         QFETCH(bool, expectMessage);
         const QString root = m_dir->path();
         QDir(root).mkdir(u"defs"_s);
-        writeDefinition(u"defs/one.vxn"_s, {u"One"_s});
-        writeDefinition(u"my games.vxn"_s, {u"One"_s, u"Two"_s});
-        writeDefinition(u"Untitled.vxn"_s, {u"One"_s, u"Two"_s, u"Three"_s});
+        writeDefinition(u"defs/one.vxn"_s, { u"One"_s });
+        writeDefinition(u"my games.vxn"_s, { u"One"_s, u"Two"_s });
+        writeDefinition(u"Untitled.vxn"_s, { u"One"_s, u"Two"_s, u"Three"_s });
         QDir::setCurrent(root);
         argumentText.replace(u"@"_s, root);
         expectedName.replace(u"@"_s, root);
@@ -625,7 +630,8 @@ private Q_SLOTS:
         }
         if (expectMessage)
             QCOMPARE(DialogSeam::messages(),
-                     QStringList(u"Could not read \"%1/%2\": No such file or directory."_s.arg(root, argumentText)));
+                QStringList(
+                    u"Could not read \"%1/%2\": No such file or directory."_s.arg(root, argumentText)));
         else
             QVERIFY(DialogSeam::messages().isEmpty());
         // The untitled name of the command line does not count as a New.
@@ -663,14 +669,14 @@ private Q_SLOTS:
             QVERIFY(QApplication::overrideCursor());
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
             const ProgressCallback progress = command.callback();
-            QVERIFY(progress({u"Reading"_s, 1, 10}));
+            QVERIFY(progress({ u"Reading"_s, 1, 10 }));
             QVERIFY(!command.wasCancelled());
             DialogSeam::cancelLongCommands(true);
-            QVERIFY(!progress({u"Reading"_s, 2, 10}));
+            QVERIFY(!progress({ u"Reading"_s, 2, 10 }));
             QVERIFY(command.wasCancelled());
             // Once cancelled, it stays so.
             DialogSeam::cancelLongCommands(false);
-            QVERIFY(!progress({u"Reading"_s, 3, 10}));
+            QVERIFY(!progress({ u"Reading"_s, 3, 10 }));
         }
         QVERIFY(!QApplication::overrideCursor());
     }
@@ -692,16 +698,16 @@ private Q_SLOTS:
         {
             LongCommand command(&frame, u"Burning"_s);
             const ProgressCallback progress = command.callback();
-            QVERIFY(progress({u"Copying"_s, 1, 20}));
+            QVERIFY(progress({ u"Copying"_s, 1, 20 }));
             QVERIFY(progressDialogs().isEmpty());
             QTest::qSleep(600);
-            QVERIFY(progress({u"Copying"_s, 7, 20}));
+            QVERIFY(progress({ u"Copying"_s, 7, 20 }));
             const QList<QProgressDialog *> dialogs = progressDialogs();
             QCOMPARE(dialogs.size(), 1);
             QCOMPARE(dialogs.first()->labelText(), u"Copying (7 of 20)"_s);
             QCOMPARE(dialogs.first()->windowModality(), Qt::ApplicationModal);
             dialogs.first()->cancel();
-            QVERIFY(!progress({u"Copying"_s, 8, 20}));
+            QVERIFY(!progress({ u"Copying"_s, 8, 20 }));
             QVERIFY(command.wasCancelled());
         }
         QVERIFY(progressDialogs().isEmpty());

@@ -33,11 +33,9 @@ constexpr int kWaitMs = 20000;
 
 #ifdef VEXMIRE_HAVE_XCB
 
-template<typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
 
-template<typename Reply>
-ReplyPtr<Reply> owned(Reply *reply)
+template <typename Reply> ReplyPtr<Reply> owned(Reply *reply)
 {
     return ReplyPtr<Reply>(reply, &std::free);
 }
@@ -68,13 +66,12 @@ public:
 
     QByteArray property(xcb_window_t window, xcb_atom_t name)
     {
-        const auto reply = owned(xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-            nullptr));
+        const auto reply = owned(xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
         if (!reply)
             return QByteArray();
         return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                          xcb_get_property_value_length(reply.get()));
+            xcb_get_property_value_length(reply.get()));
     }
 
     QString title(xcb_window_t window)
@@ -87,7 +84,8 @@ public:
     QList<xcb_window_t> windowsOf(const QByteArray &program)
     {
         QList<xcb_window_t> found;
-        const auto tree = owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+        const auto tree
+            = owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
         if (!tree)
             return found;
         const xcb_window_t *children = xcb_query_tree_children(tree.get());
@@ -106,7 +104,8 @@ public:
     // The window's place on the screen and its size.
     std::optional<QRect> geometry(xcb_window_t window)
     {
-        const auto size = owned(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+        const auto size
+            = owned(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
         const auto place = owned(xcb_translate_coordinates_reply(
             m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr));
         if (!size || !place)
@@ -117,14 +116,15 @@ public:
     // What a window manager sends when the user clicks the close box.
     void askToClose(xcb_window_t window)
     {
-        xcb_client_message_event_t event{};
+        xcb_client_message_event_t event {};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = window;
         event.type = atom("WM_PROTOCOLS");
         event.data.data32[0] = atom("WM_DELETE_WINDOW");
         event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+        xcb_send_event(
+            m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
         xcb_flush(m_connection);
     }
 
@@ -136,8 +136,7 @@ private:
 #endif // VEXMIRE_HAVE_XCB
 
 // Polls until the condition holds or the time is up.
-template<typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = kWaitMs)
+template <typename Condition> bool waitUntil(Condition condition, int timeoutMs = kWaitMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -175,13 +174,15 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkdir(u"program"_s));
         const QString definition = dir.filePath(u"my games.vxn"_s);
         GameTable table;
-        table.Games.append(test::entry(u"Skyrace"_s, u"/roms/sky.bin"_s, QString(), u"SKYRACE"_s, u"F8"_s, u"std"_s));
+        table.Games.append(
+            test::entry(u"Skyrace"_s, u"/roms/sky.bin"_s, QString(), u"SKYRACE"_s, u"F8"_s, u"std"_s));
         table.Games.append(test::entry(u"Tunnel Run"_s, u"/roms/tun.bin"_s, QString(), u"TUNNEL"_s, u"E0"_s));
         QVERIFY(writeDefinitionFile(definition, table));
 
         // The server picks a free display itself and says which.
         QProcess server;
-        server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s});
+        server.start(xvfb,
+            { u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s });
         const auto stopServer = qScopeGuard([&server] {
             server.terminate();
             if (!server.waitForFinished(5000))
@@ -191,11 +192,11 @@ private Q_SLOTS:
         QVERIFY2(server.waitForStarted(kWaitMs), qPrintable(server.errorString()));
         QByteArray displayNumber;
         QVERIFY2(waitUntil([&] {
-                     server.waitForReadyRead(100);
-                     displayNumber += server.readAllStandardOutput();
-                     return displayNumber.contains('\n') || server.state() != QProcess::Running;
-                 }),
-                 "Xvfb did not say its display");
+            server.waitForReadyRead(100);
+            displayNumber += server.readAllStandardOutput();
+            return displayNumber.contains('\n') || server.state() != QProcess::Running;
+        }),
+            "Xvfb did not say its display");
         QVERIFY2(displayNumber.contains('\n'), server.readAllStandardError().constData());
         const QByteArray display = ':' + displayNumber.trimmed();
 
@@ -213,7 +214,7 @@ private Q_SLOTS:
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The name's two words as two arguments: the program joins them with a space.
         const qsizetype space = definition.indexOf(u' ');
-        app.start(program, {definition.left(space), definition.mid(space + 1)});
+        app.start(program, { definition.left(space), definition.mid(space + 1) });
         const auto stopApp = qScopeGuard([&app] {
             if (app.state() != QProcess::NotRunning) {
                 app.kill();
@@ -224,13 +225,13 @@ private Q_SLOTS:
 
         xcb_window_t frame = 0;
         QVERIFY2(waitUntil([&] {
-                     for (xcb_window_t window : x.windowsOf("vexmire-commander")) {
-                         if (x.title(window) == u"Vexmire Commander")
-                             frame = window;
-                     }
-                     return frame != 0 || app.state() == QProcess::NotRunning;
-                 }),
-                 "no frame \"Vexmire Commander\" appeared");
+            for (xcb_window_t window : x.windowsOf("vexmire-commander")) {
+                if (x.title(window) == u"Vexmire Commander")
+                    frame = window;
+            }
+            return frame != 0 || app.state() == QProcess::NotRunning;
+        }),
+            "no frame \"Vexmire Commander\" appeared");
         QVERIFY2(frame != 0, "the program ended before showing its frame");
         // The frame is the only top-level window: no message box came up.
         QCOMPARE(x.windowsOf("vexmire-commander").size(), 1);
@@ -245,15 +246,16 @@ private Q_SLOTS:
         QVERIFY2(workspaceTop > 0 && workspaceTop < 80, qPrintable(QString::number(workspaceTop)));
         const QString expectedTitle = u"Vexmire Commander - [%1]"_s.arg(definition);
         bool maximised = false;
-        for (int down : {8, 12, 5}) {
-            const QPoint titleBar = place->topLeft() + QPoint(int(std::lround(1500 * dpi / 1440.0)), workspaceTop + down);
+        for (int down : { 8, 12, 5 }) {
+            const QPoint titleBar
+                = place->topLeft() + QPoint(int(std::lround(1500 * dpi / 1440.0)), workspaceTop + down);
             QProcess click;
             QProcessEnvironment clickEnvironment;
             clickEnvironment.insert(u"DISPLAY"_s, QString::fromLatin1(display));
             click.setProcessEnvironment(clickEnvironment);
-            click.start(xdotool, {u"mousemove"_s, QString::number(titleBar.x()), QString::number(titleBar.y()),
-                                  u"sleep"_s, u"0.3"_s, u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s,
-                                  u"80"_s, u"1"_s});
+            click.start(xdotool,
+                { u"mousemove"_s, QString::number(titleBar.x()), QString::number(titleBar.y()), u"sleep"_s,
+                    u"0.3"_s, u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, u"80"_s, u"1"_s });
             QVERIFY(click.waitForFinished(kWaitMs));
             if (waitUntil([&] { return x.title(frame) == expectedTitle; }, 3000)) {
                 maximised = true;

@@ -10,9 +10,9 @@ namespace vexmire::gui {
 // what is needed over as parameters. reset() lets every test start clean.
 struct Module1
 {
-    static QString AppFolder;    // program folder, with a trailing separator
+    static QString AppFolder; // program folder, with a trailing separator
     static QString NextFileName; // name handed to the next definition window that loads
-    static int UntitledCount;    // New commands given in this run
+    static int UntitledCount; // New commands given in this run
     static QString BurnLocation; // destination of burns; empty when none
     static GameEntry EditBuffer; // the entry travelling into and out of the entry editor
 

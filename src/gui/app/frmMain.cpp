@@ -68,12 +68,16 @@ void frmMain::buildMenus()
 
     connect(mnuNew, &QAction::triggered, this, &frmMain::mnuNew_Click);
     connect(mnuOpen, &QAction::triggered, this, &frmMain::mnuOpen_Click);
-    connect(mnuSave, &QAction::triggered, this, [this] { pressActiveChildButton(QStringLiteral("cmdSave")); });
+    connect(
+        mnuSave, &QAction::triggered, this, [this] { pressActiveChildButton(QStringLiteral("cmdSave")); });
     connect(mnuSaveAs, &QAction::triggered, this, &frmMain::mnuSaveAs_Click);
     connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
-    connect(mnuBurn, &QAction::triggered, this, [this] { pressActiveChildButton(QStringLiteral("cmdBurn")); });
-    connect(mnuSort, &QAction::triggered, this, [this] { pressActiveChildButton(QStringLiteral("cmdSort")); });
-    connect(mnuAddAll, &QAction::triggered, this, [this] { pressActiveChildButton(QStringLiteral("cmdAddAll")); });
+    connect(
+        mnuBurn, &QAction::triggered, this, [this] { pressActiveChildButton(QStringLiteral("cmdBurn")); });
+    connect(
+        mnuSort, &QAction::triggered, this, [this] { pressActiveChildButton(QStringLiteral("cmdSort")); });
+    connect(mnuAddAll, &QAction::triggered, this,
+        [this] { pressActiveChildButton(QStringLiteral("cmdAddAll")); });
     connect(mnuScanGames, &QAction::triggered, this, [this] { runScanCommand(*this); });
     connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
 }
@@ -118,8 +122,8 @@ void frmMain::mnuNew_Click()
 {
     ++Module1::UntitledCount;
     openDefinitionWindow(Module1::UntitledCount == 1
-                             ? QStringLiteral("Untitled")
-                             : QStringLiteral("Untitled %1").arg(Module1::UntitledCount));
+            ? QStringLiteral("Untitled")
+            : QStringLiteral("Untitled %1").arg(Module1::UntitledCount));
 }
 
 void frmMain::mnuOpen_Click()
@@ -145,10 +149,10 @@ void frmMain::mnuExit_Click()
 
 void frmMain::mnuAbout_Click()
 {
-    DialogSeam::message(this, QStringLiteral("%1 %2\n\nProgram folder: %3\n(the master list \"vxmmasterlist.txt\" "
-                                             "and the module folders \"banking\" and \"startup\" belong here)")
-                                  .arg(DialogSeam::applicationTitle(), QStringLiteral(VEXMIRE_VERSION),
-                                       Module1::AppFolder));
+    DialogSeam::message(this,
+        QStringLiteral("%1 %2\n\nProgram folder: %3\n(the master list \"vxmmasterlist.txt\" "
+                       "and the module folders \"banking\" and \"startup\" belong here)")
+            .arg(DialogSeam::applicationTitle(), QStringLiteral(VEXMIRE_VERSION), Module1::AppFolder));
 }
 
 void frmMain::pressActiveChildButton(const QString &buttonName)

@@ -22,11 +22,11 @@ SeamState &state()
     return seam;
 }
 
-QString askFileName(QWidget *parent, DialogSeam::FileDialogKind kind, const QString &filter,
-                    const QString &initialName)
+QString askFileName(
+    QWidget *parent, DialogSeam::FileDialogKind kind, const QString &filter, const QString &initialName)
 {
     if (state().scripted) {
-        state().requests.append({kind, filter, initialName});
+        state().requests.append({ kind, filter, initialName });
         return state().answers.isEmpty() ? QString() : state().answers.takeFirst();
     }
 

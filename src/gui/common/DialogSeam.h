@@ -16,8 +16,10 @@ class DialogSeam
 public:
     // The chosen path, or the empty string when cancelled. The open dialog does not require
     // the file to exist; the save dialog adds no extension and does not ask before replacing.
-    static QString openFileName(QWidget *parent, const QString &filter, const QString &initialName = QString());
-    static QString saveFileName(QWidget *parent, const QString &filter, const QString &initialName = QString());
+    static QString openFileName(
+        QWidget *parent, const QString &filter, const QString &initialName = QString());
+    static QString saveFileName(
+        QWidget *parent, const QString &filter, const QString &initialName = QString());
 
     // A modal message box with one OK button, the application's title as caption, no icon.
     static void message(QWidget *parent, const QString &text);

@@ -59,8 +59,9 @@ bool LongCommand::report(const ProgressStep &step)
     if (m_dialog && (m_lastEvents == 0 || elapsed - m_lastEvents >= kEventsEveryMs)) {
         m_lastEvents = std::max<qint64>(elapsed, 1);
         const qsizetype maximum = std::max<qsizetype>(step.total, 1);
-        m_dialog->setLabelText(step.total > 0 ? QStringLiteral("%1 (%2 of %3)").arg(step.what).arg(step.done).arg(step.total)
-                                              : step.what);
+        m_dialog->setLabelText(step.total > 0
+                ? QStringLiteral("%1 (%2 of %3)").arg(step.what).arg(step.done).arg(step.total)
+                : step.what);
         m_dialog->setMaximum(int(std::min<qsizetype>(maximum, std::numeric_limits<int>::max())));
         m_dialog->setValue(int(std::min(step.done, maximum)));
         QApplication::processEvents();

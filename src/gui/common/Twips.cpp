@@ -43,8 +43,8 @@ QSize twipsSize(int width, int height, const QWidget *widget)
 
 QRect twipsRect(int left, int top, int width, int height, const QWidget *widget)
 {
-    return QRect(QPoint(twipsToPixelsX(left, widget), twipsToPixelsY(top, widget)),
-                 twipsSize(width, height, widget));
+    return QRect(
+        QPoint(twipsToPixelsX(left, widget), twipsToPixelsY(top, widget)), twipsSize(width, height, widget));
 }
 
 } // namespace vexmire::gui

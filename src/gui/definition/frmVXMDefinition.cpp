@@ -57,7 +57,7 @@ frmVXMDefinition::frmVXMDefinition(QWidget *parent)
     cmdBurn = button("cmdBurn", QStringLiteral("burn"), 960, 3000);
     cmdSort = button("cmdSort", QStringLiteral("sort"), 1920, 3000);
     cmdAddAll = button("cmdAddAll", QStringLiteral("add all"), 2880, 3000);
-    for (QPushButton *hidden : {cmdSave, cmdBurn, cmdSort, cmdAddAll})
+    for (QPushButton *hidden : { cmdSave, cmdBurn, cmdSort, cmdAddAll })
         hidden->hide();
 
     setTabOrder(lstGameList, cmdAdd);
@@ -211,7 +211,8 @@ void frmVXMDefinition::applyResizeRule()
     if (outer->width() < minimum.width() || outer->height() < minimum.height())
         outer->resize(outer->size().expandedTo(minimum));
     // The list's size follows the outer window, frame included.
-    lstGameList->resize(outer->width() - twipsToPixelsX(360, this), outer->height() - twipsToPixelsY(1140, this));
+    lstGameList->resize(
+        outer->width() - twipsToPixelsX(360, this), outer->height() - twipsToPixelsY(1140, this));
 }
 
 } // namespace vexmire::gui
