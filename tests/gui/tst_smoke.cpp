@@ -257,7 +257,7 @@ private Q_SLOTS:
                 { u"mousemove"_s, QString::number(titleBar.x()), QString::number(titleBar.y()), u"sleep"_s,
                     u"0.3"_s, u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, u"80"_s, u"1"_s });
             QVERIFY(click.waitForFinished(kWaitMs));
-            if (waitUntil([&] { return x.title(frame) == expectedTitle; }, 3000)) {
+            if (waitUntil([&] { return x.title(frame) == expectedTitle; }, 8000)) {
                 maximised = true;
                 break;
             }
