@@ -66,6 +66,8 @@ private Q_SLOTS:
         QTest::newRow("negative") << QByteArray("-3") << 2 << 0 << false;
         QTest::newRow("fewer counted than present") << QByteArray("1") << 2 << 1 << false;
         QTest::newRow("absurd count, short file") << QByteArray("1e300") << 2 << 2 << true;
+        QTest::newRow("count beyond a double") << QByteArray("1e999") << 2 << 2 << true;
+        QTest::newRow("count below the smallest double") << QByteArray("1e-999") << 2 << 0 << false;
         QTest::newRow("count above capacity, short file") << QByteArray("99999") << 3 << 3 << true;
     }
     void countLine()
@@ -168,6 +170,13 @@ private Q_SLOTS:
         QVERIFY(!read.ok());
         QCOMPARE(read.message(),
                  QStringLiteral("Could not read \"/nonexistent/defs/x.vxn\": No such file or directory."));
+    }
+
+    void deviceIsRefusedNotReadForever()
+    {
+        const auto read = readDefinitionFile(QStringLiteral("/dev/zero"));
+        QVERIFY(!read.ok());
+        QCOMPARE(read.message(), QStringLiteral("Could not read \"/dev/zero\": It is not a regular file."));
     }
 
     void binaryInputNeverCrashes()

@@ -8,10 +8,15 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace vexmire {
 
@@ -40,6 +45,21 @@ QString fromFsName(const fs::path &name)
 QString reasonOf(const std::error_code &error)
 {
     return systemReason(error.value());
+}
+
+// QSaveFile refuses a folder, or an existing file that may not be replaced, with texts of its
+// own that hide the system's reason (a read-only drive, a missing permission); the system
+// tells it. Empty when there is nothing to refuse.
+QString refusalToReplace(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("It is a folder");
+#ifdef Q_OS_UNIX
+    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return systemReason(errno);
+#endif
+    return QString();
 }
 
 } // namespace
@@ -140,8 +160,12 @@ bool isExistingFile(const QString &path)
 Expected<QByteArray> readWholeFile(const QString &path)
 {
     QFile file(path);
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         return Status::failure(couldNot(QStringLiteral("read"), path, QStringLiteral("It is a folder")));
+    // A device or a pipe could be read without end.
+    if (info.exists() && !info.isFile())
+        return Status::failure(couldNot(QStringLiteral("read"), path, QStringLiteral("It is not a regular file")));
     if (!file.open(QIODevice::ReadOnly))
         return Status::failure(couldNot(QStringLiteral("read"), path, file.errorString()));
     QByteArray bytes = file.readAll();
@@ -155,8 +179,11 @@ Status writeFileAtomically(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     // Over a symbolic link or a file in a folder we may not create files in, direct
     // writing would be the only way; we rather refuse than risk a half-written file.
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(couldNot(QStringLiteral("write"), path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly)) {
+        const QString refusal = refusalToReplace(path);
+        return Status::failure(
+            couldNot(QStringLiteral("write"), path, refusal.isEmpty() ? file.errorString() : refusal));
+    }
     const qint64 written = file.write(bytes);
     // QSaveFile::commit() renames even when the last flush failed, so every step is
     // checked here and a short or failed write cancels instead of committing.

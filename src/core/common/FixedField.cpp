@@ -4,15 +4,18 @@ namespace vexmire {
 
 namespace {
 
-// Index just past the first `count` code points, or text.size() if it has fewer.
-qsizetype indexAfterCharacters(const QString &text, qsizetype count)
+// Index just past the first `count` code points, or text.size() if it has fewer; also how
+// many code points that prefix holds.
+qsizetype indexAfterCharacters(QStringView text, qsizetype count, qsizetype *seen)
 {
     qsizetype index = 0;
-    for (qsizetype seen = 0; seen < count && index < text.size(); ++seen) {
-        const bool pair = text.at(index).isHighSurrogate() && index + 1 < text.size()
-                          && text.at(index + 1).isLowSurrogate();
+    qsizetype characters = 0;
+    const qsizetype size = text.size();
+    for (; characters < count && index < size; ++characters) {
+        const bool pair = text[index].isHighSurrogate() && index + 1 < size && text[index + 1].isLowSurrogate();
         index += pair ? 2 : 1;
     }
+    *seen = characters;
     return index;
 }
 
@@ -24,7 +27,7 @@ FixedField::FixedField(int width)
 {
 }
 
-void FixedField::store(const QString &text)
+void FixedField::store(QStringView text)
 {
     m_text = FitWidth(text, m_width);
 }
@@ -47,13 +50,15 @@ QString TrimField(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-QString FitWidth(const QString &text, int width)
+QString FitWidth(QStringView text, int width)
 {
     if (width <= 0)
         return QString();
-    const qsizetype cut = indexAfterCharacters(text, width);
-    QString result = text.left(cut);
-    const qsizetype have = characterCount(result);
+    qsizetype have = 0;
+    const qsizetype cut = indexAfterCharacters(text, width, &have);
+    QString result;
+    result.reserve(cut + (width - have));
+    result.append(text.left(cut));
     if (have < width)
         result.append(QString(width - have, u' '));
     return result;

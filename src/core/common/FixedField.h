@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace vexmire {
 
@@ -15,7 +16,7 @@ public:
     int width() const { return m_width; }
 
     // Cuts the text to the width or pads it on the right with spaces.
-    void store(const QString &text);
+    void store(QStringView text);
 
     // All characters of the field, padding included.
     const QString &raw() const { return m_text; }
@@ -35,7 +36,7 @@ private:
 QString TrimField(const QString &text);
 
 // The text cut to width characters, or padded on the right with spaces up to it.
-QString FitWidth(const QString &text, int width);
+QString FitWidth(QStringView text, int width);
 
 // Number of characters (code points) of a text.
 qsizetype characterCount(const QString &text);

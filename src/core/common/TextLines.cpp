@@ -3,24 +3,36 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <string>
+#include <system_error>
 
 namespace vexmire {
+
+QList<QStringView> splitCrLineViews(QStringView text)
+{
+    QList<QStringView> lines;
+    const qsizetype size = text.size();
+    lines.reserve(size / 32 + 1);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (text[i] != u'\r')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(text.mid(start));
+    return lines;
+}
 
 QStringList splitCrLines(const QString &text)
 {
     QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) != u'\r')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
+    for (QStringView line : splitCrLineViews(text))
+        lines.append(line.toString());
     return lines;
 }
 
@@ -42,7 +54,7 @@ double radixNumber(const std::string &digits, int radix)
 
 } // namespace
 
-double leadingNumber(const QString &text)
+double leadingNumber(QStringView text)
 {
     std::string compact;
     compact.reserve(std::size_t(std::min<qsizetype>(text.size(), 400)));
@@ -86,7 +98,12 @@ double leadingNumber(const QString &text)
     const bool negative = number.front() == '-';
     const std::size_t skip = (number.front() == '-' || number.front() == '+') ? 1 : 0;
     double value = 0;
-    std::from_chars(number.data() + skip, number.data() + number.size(), value);
+    const auto parsed = std::from_chars(number.data() + skip, number.data() + number.size(), value);
+    if (parsed.ec == std::errc::result_out_of_range) {
+        // Too large to hold, or too small: an absurd count stays absurd rather than 0.
+        const bool tiny = number.find("E-") != std::string::npos;
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    }
     return negative ? -value : value;
 }
 

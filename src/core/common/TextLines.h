@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 
 namespace vexmire {
@@ -10,10 +12,13 @@ namespace vexmire {
 // terminator does.
 QStringList splitCrLines(const QString &text);
 
+// The same lines as views into the text, which must outlive them.
+QList<QStringView> splitCrLineViews(QStringView text);
+
 // The number a text begins with, read the way the definition's count line is read:
 // blanks, tabs and line feeds are ignored wherever they stand, reading stops at the first
 // character that cannot continue the number, and a text that does not begin with a number
 // gives 0. Accepts a sign, a fraction, an exponent (E or D) and the &H / &O prefixes.
-double leadingNumber(const QString &text);
+double leadingNumber(QStringView text);
 
 } // namespace vexmire

@@ -12,6 +12,8 @@ namespace {
 
 QString countText(double count)
 {
+    if (!std::isfinite(count))
+        return QStringLiteral("an uncountable number of");
     return QString::number(count, 'g', 15);
 }
 
@@ -20,7 +22,8 @@ QString countText(double count)
 DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
 {
     DefinitionRead result;
-    const QStringList lines = splitCrLines(decodeTextFile(bytes));
+    const QString text = decodeTextFile(bytes);
+    const QList<QStringView> lines = splitCrLineViews(text);
     if (lines.isEmpty())
         return result;
 
@@ -39,7 +42,7 @@ DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
     for (qsizetype k = 0; k < toRead; ++k) {
         GameEntry entry;
         for (int f = 0; f < GameEntry::FieldCount; ++f, ++line)
-            entry.field(f).store(line < lines.size() ? lines.at(line) : QString());
+            entry.field(f).store(line < lines.size() ? lines.at(line) : QStringView());
         result.table.Games.append(std::move(entry));
     }
 
