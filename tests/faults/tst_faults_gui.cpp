@@ -1,0 +1,391 @@
+#include "gui/app/Module1.h"
+#include "gui/app/frmMain.h"
+#include "gui/common/DialogSeam.h"
+#include "gui/definition/frmVXMDefinition.h"
+#include "gui/editor/frmEdit.h"
+#include "gui/identify/MasterListSession.h"
+#include "gui/identify/frmText.h"
+
+#include "support/FaultInjection.h"
+
+#include "core/common/FileMessages.h"
+#include "core/definition/DefinitionFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace vexmire;
+using namespace vexmire::gui;
+
+namespace {
+
+// Before any thread starts: the mounts of these tests stay private to this process.
+const QString privateMounts = test::enterPrivateMountNamespace();
+
+GameTable twoGames()
+{
+    GameTable table;
+    table.Games.append(test::entry(u"Pitfall"_qs, u"/roms/pit.bin"_qs, QString(), u"PIT"_qs, u"F8"_qs, u"ST"_qs));
+    table.Games.append(test::entry(u"River Raid"_qs, u"/roms/river.bin"_qs, u"/docs/river.txt"_qs, u"RIVER"_qs,
+                                   u"E0"_qs, u"ST"_qs));
+    return table;
+}
+
+QStringList listLines(const frmVXMDefinition &window)
+{
+    QStringList lines;
+    for (int i = 0; i < window.lstGameList->count(); ++i)
+        lines.append(window.lstGameList->item(i)->text().trimmed());
+    return lines;
+}
+
+QStringList menuTexts(const GameTable &table)
+{
+    QStringList texts;
+    for (const GameEntry &entry : table.Games)
+        texts.append(entry.MenuEntry.trimmed());
+    return texts;
+}
+
+// Every name in the folder, hidden ones included: a save that failed must leave no
+// temporary file behind.
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Runs `trigger`; if it opens the entry editor, `act` runs on it and the editor is cancelled
+// afterwards. Returns whether the editor showed.
+bool withEditor(const std::function<void()> &trigger, const std::function<void(frmEdit &)> &act)
+{
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto *editor = qobject_cast<frmEdit *>(QApplication::activeModalWidget());
+        if (!editor)
+            return;
+        shown = true;
+        act(*editor);
+        if (editor->isVisible())
+            editor->cmdCancel->click();
+    });
+    trigger();
+    QCoreApplication::processEvents();
+    return shown;
+}
+
+} // namespace
+
+// The windows under failing file systems: each failure gives one message that names the file
+// and the reason, and the window keeps what it holds.
+class TestFaultsGui : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<frmMain> m_frame;
+
+    QString root() const { return test::folder(m_dir->path()); }
+
+    // A program folder with a master list and one module of each kind, then the frame.
+    void startFrame(const QString &appFolder)
+    {
+        Module1::AppFolder = test::folder(appFolder);
+        test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_qs, "Pitfall!\tPIT\t\tF8\tST\n");
+        test::writeFile(Module1::AppFolder + u"banking/F8.bnk"_qs, "f8");
+        test::writeFile(Module1::AppFolder + u"startup/ST.str"_qs, "st");
+        m_frame = std::make_unique<frmMain>();
+        m_frame->show();
+    }
+
+    frmVXMDefinition *windowWith(const QString &name, const GameTable &table)
+    {
+        frmVXMDefinition *window = m_frame->openDefinitionWindow(name);
+        if (window) {
+            window->table() = table;
+            window->RefreshGameList();
+        }
+        return window;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Module1::reset();
+        DialogSeam::setScripted(true);
+        DialogSeam::reset();
+        resetIdentifySession();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanup()
+    {
+        m_frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        m_dir.reset();
+    }
+
+    // --- saving a definition ---
+
+    void failedSaveKeepsOldFileAndEntries_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("untitled");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("untitled, into a read-only folder") << u"read-only folder"_qs << true << systemReason(EROFS);
+        QTest::newRow("over its file in a read-only folder")
+            << u"read-only folder"_qs << false << systemReason(EROFS);
+        QTest::newRow("over a read-only file") << u"read-only file"_qs << false << systemReason(EROFS);
+        QTest::newRow("Save as, over a read-only file")
+            << u"save as over read-only file"_qs << true << systemReason(EROFS);
+        QTest::newRow("untitled, onto a full volume") << u"full volume"_qs << true << systemReason(ENOSPC);
+        QTest::newRow("over its file on a full volume") << u"full volume"_qs << false << systemReason(ENOSPC);
+        QTest::newRow("into a folder that is a file") << u"folder is a file"_qs << true << systemReason(ENOTDIR);
+    }
+    void failedSaveKeepsOldFileAndEntries()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, untitled);
+        QFETCH(QString, reason);
+        if (how != u"folder is a file"_qs && !test::mountProblem().isEmpty())
+            QSKIP(qPrintable(test::mountProblem()));
+        startFrame(root() + u"program"_qs);
+
+        // The definitions' folder is a small volume of its own.
+        test::ScratchVolume volume(root() + u"defs"_qs, 256 << 10);
+        QString folder = volume.root();
+        if (how == u"folder is a file"_qs) {
+            test::writeFile(root() + u"plain file"_qs, "not a folder");
+            folder = root() + u"plain file/"_qs;
+        } else {
+            QVERIFY2(volume.isMounted(), qPrintable(volume.problem()));
+        }
+        const QString file = folder + u"games.vxn"_qs;
+        GameTable old;
+        old.Games.append(test::entry(u"Old entry"_qs));
+        if (how != u"folder is a file"_qs)
+            QVERIFY(writeDefinitionFile(file, old).ok());
+        const QByteArray oldBytes = test::readFile(file);
+
+        frmVXMDefinition *window = windowWith(untitled ? u"Untitled"_qs : file, twoGames());
+        QVERIFY(window);
+        const QString name = window->DefinitionName();
+        const QString caption = window->windowTitle();
+        const QString target = untitled ? folder + u"new games.vxn"_qs : file;
+
+        std::optional<test::ReadOnlyBind> readOnlyFile;
+        if (how == u"read-only folder"_qs) {
+            QVERIFY(volume.setReadOnly(true));
+        } else if (how.contains(u"read-only file"_qs)) {
+            readOnlyFile.emplace(file);
+            QVERIFY2(readOnlyFile->problem().isEmpty(), qPrintable(readOnlyFile->problem()));
+        } else if (how == u"full volume"_qs) {
+            QCOMPARE(volume.fill(), 0);
+        }
+
+        const QStringList before = namesIn(folder);
+        if (how == u"save as over read-only file"_qs) {
+            DialogSeam::pushFileName(file);
+            m_frame->mnuSaveAs->trigger();
+        } else {
+            if (untitled)
+                DialogSeam::pushFileName(target);
+            window->cmdSave->click();
+        }
+        const QString saved = how == u"save as over read-only file"_qs ? file : target;
+
+        QCOMPARE(DialogSeam::messages(), QStringList(couldNot(u"write"_qs, saved, reason)));
+        // Nothing on disk changed, and nothing was left behind.
+        QCOMPARE(test::readFile(file), oldBytes);
+        QCOMPARE(namesIn(folder), before);
+        // The window keeps its entries, its name and its caption.
+        QCOMPARE(window->table(), twoGames());
+        QCOMPARE(listLines(*window), menuTexts(twoGames()));
+        QCOMPARE(window->DefinitionName(), name);
+        QCOMPARE(window->windowTitle(), caption);
+
+        // Once the volume takes writes again, the same window saves what it holds.
+        readOnlyFile.reset();
+        if (how == u"read-only folder"_qs)
+            QVERIFY(volume.setReadOnly(false));
+        if (how == u"full volume"_qs)
+            QVERIFY(QFile::remove(volume.root() + u".filler"_qs));
+        if (how == u"folder is a file"_qs)
+            return;
+        DialogSeam::reset();
+        if (window->DefinitionName().startsWith(u"Untitled"_qs))
+            DialogSeam::pushFileName(saved);
+        window->cmdSave->click();
+        QCOMPARE(DialogSeam::messages(), QStringList());
+        QCOMPARE(test::readFile(saved), serializeDefinition(twoGames()));
+    }
+
+    // --- "settings.dat" when the frame closes ---
+
+    void unwritableSettingsKeepOldFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only program folder") << u"read-only folder"_qs << systemReason(EROFS);
+        QTest::newRow("full program folder") << u"full volume"_qs << systemReason(ENOSPC);
+        QTest::newRow("read-only settings.dat") << u"read-only file"_qs << systemReason(EROFS);
+        QTest::newRow("settings.dat is a folder") << u"folder"_qs << u"It is a folder"_qs;
+    }
+    void unwritableSettingsKeepOldFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        if (!test::mountProblem().isEmpty())
+            QSKIP(qPrintable(test::mountProblem()));
+        test::ScratchVolume volume(root() + u"program"_qs, 128 << 10);
+        QVERIFY2(volume.isMounted(), qPrintable(volume.problem()));
+        const QString settings = volume.root() + u"settings.dat"_qs;
+        if (how == u"folder"_qs)
+            QVERIFY(QDir().mkpath(settings));
+        else
+            test::writeFile(settings, "/media/old card/\r\n");
+        startFrame(volume.root());
+        QCOMPARE(Module1::BurnLocation, how == u"folder"_qs ? QString() : u"/media/old card/"_qs);
+        QVERIFY(DialogSeam::messages().isEmpty());
+        QVERIFY(m_frame->openDefinitionWindow(u"Untitled"_qs));
+
+        // A burn chose a new destination, long enough not to fit in what is left.
+        Module1::BurnLocation = u"/media/new card/"_qs + QString(4000, u'd') + u'/';
+        const QByteArray oldBytes = test::readFile(settings);
+        std::optional<test::ReadOnlyBind> readOnlyFile;
+        if (how == u"read-only folder"_qs)
+            QVERIFY(volume.setReadOnly(true));
+        else if (how == u"full volume"_qs)
+            QCOMPARE(volume.fill(u"user's file"_qs), 0);
+        else if (how == u"read-only file"_qs) {
+            readOnlyFile.emplace(settings);
+            QVERIFY2(readOnlyFile->problem().isEmpty(), qPrintable(readOnlyFile->problem()));
+        }
+        const QStringList atClose = namesIn(volume.root());
+
+        QVERIFY(m_frame->close());
+        QCOMPARE(DialogSeam::messages(), QStringList(couldNot(u"write"_qs, settings, reason)));
+        // The frame closed all the same, with its windows.
+        QVERIFY(!m_frame->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_frame->mdiArea()->subWindowList().isEmpty());
+        // The old file is as it was, and no temporary file is left.
+        QCOMPARE(test::readFile(settings), oldBytes);
+        QCOMPARE(namesIn(volume.root()), atClose);
+        m_frame.reset();
+    }
+
+    // --- a master list or a module folder that cannot be read ---
+
+    void unreadableMasterList_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("command");
+        for (const QString &how : {u"no read permission"_qs, u"a folder"_qs}) {
+            for (const QString &command : {u"add all"_qs, u"scan"_qs, u"editor's ROM button"_qs})
+                QTest::addRow("%s, %s", qPrintable(how), qPrintable(command)) << how << command;
+        }
+    }
+    void unreadableMasterList()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, command);
+        const bool permission = how == u"no read permission"_qs;
+        startFrame(root() + u"program"_qs);
+        test::writeFile(root() + u"roms/pit.bin"_qs, "image");
+        const QString definition = root() + u"kept.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, twoGames()).ok());
+        test::openToEveryone(root());
+        const QString masterList = Module1::AppFolder + u"vxmmasterlist.txt"_qs;
+        if (permission) {
+            QVERIFY(QFile::setPermissions(masterList, QFileDevice::Permissions()));
+        } else {
+            QVERIFY(QFile::remove(masterList));
+            QVERIFY(QDir().mkpath(masterList));
+        }
+        frmVXMDefinition *window = m_frame->openDefinitionWindow(definition);
+        QVERIFY(window);
+
+        std::optional<test::UnprivilegedFiles> asNobody;
+        if (permission) {
+            asNobody.emplace();
+            if (!asNobody->active())
+                QSKIP(qPrintable(asNobody->problem()));
+        }
+        bool editorShown = false;
+        QString romField = u"?"_qs;
+        DialogSeam::pushFileName(root() + u"roms/pit.bin"_qs);
+        if (command == u"add all"_qs) {
+            window->cmdAddAll->click();
+        } else if (command == u"scan"_qs) {
+            m_frame->mnuScanGames->trigger();
+        } else {
+            editorShown = withEditor([&] { window->cmdAdd->click(); },
+                                     [&](frmEdit &editor) {
+                                         editor.cmdBrowse->click();
+                                         romField = editor.txtROMFileName->text();
+                                     });
+        }
+        asNobody.reset();
+
+        QCOMPARE(DialogSeam::messages(),
+                 QStringList(couldNot(u"read"_qs, masterList,
+                                      permission ? systemReason(EACCES) : u"It is a folder"_qs)));
+        // Nothing was added, no report was made, the file is as it was.
+        QCOMPARE(window->table(), twoGames());
+        QCOMPARE(listLines(*window), menuTexts(twoGames()));
+        QCOMPARE(test::readFile(definition), serializeDefinition(twoGames()));
+        for (QMdiSubWindow *sub : m_frame->mdiArea()->subWindowList())
+            QVERIFY(!qobject_cast<frmText *>(sub->widget()));
+        QVERIFY(ReportText().isEmpty());
+        if (command == u"editor's ROM button"_qs) {
+            QVERIFY(editorShown);
+            // The failed identification fills nothing in.
+            QCOMPARE(romField, QString());
+        }
+    }
+
+    void unreadableModuleFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("banking") << u"banking"_qs;
+        QTest::newRow("startup") << u"startup"_qs;
+    }
+    void unreadableModuleFolder()
+    {
+        QFETCH(QString, folder);
+        startFrame(root() + u"program"_qs);
+        test::openToEveryone(root());
+        const QString modules = Module1::AppFolder + folder;
+        QVERIFY(QFile::setPermissions(modules, QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        frmVXMDefinition *window = windowWith(u"Untitled"_qs, twoGames());
+        QVERIFY(window);
+
+        test::UnprivilegedFiles asNobody;
+        if (!asNobody.active())
+            QSKIP(qPrintable(asNobody.problem()));
+        const bool shown = withEditor([&] { window->cmdAdd->click(); }, [](frmEdit &) {});
+        QCOMPARE(DialogSeam::messages(),
+                 QStringList(couldNot(u"list the folder"_qs, modules + u'/', systemReason(EACCES))));
+        QVERIFY(!shown);
+        QCOMPARE(window->table(), twoGames());
+    }
+};
+
+QTEST_MAIN(TestFaultsGui)
+#include "tst_faults_gui.moc"
