@@ -62,6 +62,7 @@ private Q_SLOTS:
         test::writeFile(m_fx->program() + u"vxmmasterlist.txt"_qs, "Pitfall!\tPIT\t\tF8\tST\n");
         test::writeFile(root() + u"roms/pit.bin"_qs, "image");
         test::writeFile(root() + u"roms/other.bin"_qs, "other image");
+        test::writeFile(root() + u"locked/roms/pit.bin"_qs, "image");
         m_definition = root() + u"defs/games.vxn"_qs;
         QDir().mkpath(root() + u"defs"_qs);
         QVERIFY(writeDefinitionFile(m_definition, oneGame(root() + u"roms/pit.bin"_qs)).ok());
@@ -128,6 +129,9 @@ private Q_SLOTS:
         QTest::newRow("ROM folder, scan") << QStringList{u"scan"_qs, u"@roms"_qs} << u"roms"_qs << noRoms;
         QTest::newRow("ROM folder, add-all")
             << QStringList{u"add-all"_qs, u"@defs/games.vxn"_qs, u"@roms"_qs} << u"roms"_qs << noRoms;
+        QTest::newRow("ROM folder behind an unsearchable folder, scan")
+            << QStringList{u"scan"_qs, u"@locked/roms"_qs} << u"locked"_qs
+            << u"Could not list the folder \"@locked/roms/\": %1."_qs.arg(systemReason(EACCES));
         QTest::newRow("definition, show")
             << QStringList{u"show"_qs, u"@defs/games.vxn"_qs} << u"defs/games.vxn"_qs
             << u"Could not read \"@defs/games.vxn\": %1."_qs.arg(systemReason(EACCES));

@@ -4,18 +4,24 @@
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace vexmire {
 
 Expected<RomFiles> ListRomFiles(const QString &folder)
 {
     // Listing a folder that is not there is a failed file operation, not an empty folder:
-    // the user learns that the path was wrong.
+    // the user learns that the path was wrong, and why, as the system says it (missing, not
+    // a folder, too long, not reachable).
     if (!folder.isEmpty() && !isExistingFolder(folder)) {
-        const int reason = QFileInfo::exists(folder.chopped(1)) ? ENOTDIR : ENOENT;
+        std::error_code error;
+        const auto status = std::filesystem::status(QFile::encodeName(folder).toStdString(), error);
+        const int reason = error ? error.value() : status.type() == std::filesystem::file_type::not_found ? ENOENT
+                                                                                                          : ENOTDIR;
         return Status::failure(couldNot(QStringLiteral("list the folder"), folder, systemReason(reason)));
     }
     auto names = listFolder(folder, QStringLiteral("*.bin"));
