@@ -76,7 +76,7 @@ bool isFuse(const QString &folder)
     return static_cast<long>(info.f_type) == FuseMagic;
 #else
     Q_UNUSED(folder);
-    // Without a way to tell, every file is synced: slower, never unsafe.
+    // Without a way to tell, the FUSE way: it adds a file sync and a system-wide sync.
     return true;
 #endif
 }
@@ -102,19 +102,18 @@ bool copyRangeUnsupported(int error)
 
 Expected<FileIdentity> inspectSource(const QString &path)
 {
-    // Opened first and looked at through the descriptor: one path lookup per file. Not
-    // blocking, so that a FIFO named by mistake cannot hang the burn.
-    Descriptor file(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.valid())
-        return readFailure(path, systemReason(errno));
+    // Looked at, not opened: opening costs three calls into a FUSE driver per file, and the
+    // copy opens every file anyway. Not opened also means a FIFO cannot hang the check.
+    const QByteArray name = QFile::encodeName(path);
     struct stat info = {};
-    if (::fstat(file.get(), &info) != 0)
+    if (::stat(name.constData(), &info) != 0)
         return readFailure(path, systemReason(errno));
     if (S_ISDIR(info.st_mode))
         return readFailure(path, QStringLiteral("It is a folder"));
     if (!S_ISREG(info.st_mode))
         return readFailure(path, QStringLiteral("It is not a regular file"));
+    if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
+        return readFailure(path, systemReason(errno));
     return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
 }
 
@@ -128,14 +127,15 @@ FileIdentity identityOf(const QString &path)
 
 CardCopy::CardCopy(const QString &destinationFolder)
     : m_folder(destinationFolder)
-    , m_syncEachFile(isFuse(destinationFolder))
+    , m_throughFuse(isFuse(destinationFolder))
 { }
 
 Status CardCopy::copy(const QString &source, const QString &target)
 {
     const QByteArray targetName = QFile::encodeName(target);
     // The source was checked, but may have changed since: never wait on a FIFO.
-    Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor in(
+        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!in.valid())
         return readFailure(source, systemReason(errno));
     struct stat inInfo = {};
@@ -218,15 +218,12 @@ Status CardCopy::copy(const QString &source, const QString &target)
         }
     }
 
-    if (m_syncEachFile) {
-        if (const int error = syncDescriptor(out.get()))
-            return fail(writeFailure(target, systemReason(error)));
-    }
     if (out.close() != 0) {
         const int error = errno;
         ::unlink(targetName.constData());
         return writeFailure(target, systemReason(error));
     }
+    m_lastWritten = target;
     return Status();
 }
 
@@ -249,34 +246,38 @@ Status CardCopy::write(const QString &target, QByteArrayView bytes)
             return fail(errno);
         sent += n;
     }
-    if (m_syncEachFile) {
-        if (const int error = syncDescriptor(out.get()))
-            return fail(error);
-    }
     if (out.close() != 0) {
         const int error = errno;
         ::unlink(targetName.constData());
         return writeFailure(target, systemReason(error));
     }
+    m_lastWritten = target;
     return Status();
 }
 
 Status CardCopy::flush()
 {
+    const auto failed = [this](int error) {
+        return Status::failure(couldNot(QStringLiteral("flush the files to"), m_folder, systemReason(error)));
+    };
     Descriptor folder(::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
-        return Status::failure(couldNot(QStringLiteral("flush the files to"), m_folder, systemReason(errno)));
-    if (m_syncEachFile) {
-        // The folder's own entries, then whatever lies below the driver: a FUSE driver
-        // writes to a device or image that only a system-wide sync reaches.
+        return failed(errno);
+    if (m_throughFuse) {
+        if (!m_lastWritten.isEmpty()) {
+            Descriptor file(::open(QFile::encodeName(m_lastWritten).constData(), O_RDONLY | O_CLOEXEC));
+            if (file.valid()) {
+                if (const int error = syncDescriptor(file.get()))
+                    return failed(error);
+            }
+        }
         if (const int error = syncDescriptor(folder.get()))
-            return Status::failure(
-                couldNot(QStringLiteral("flush the files to"), m_folder, systemReason(error)));
+            return failed(error);
         ::sync();
     }
 #ifdef Q_OS_LINUX
     if (::syncfs(folder.get()) != 0)
-        return Status::failure(couldNot(QStringLiteral("flush the files to"), m_folder, systemReason(errno)));
+        return failed(errno);
 #else
     ::sync();
 #endif

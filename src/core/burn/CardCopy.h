@@ -24,9 +24,11 @@ FileIdentity identityOf(const QString &path);
 class CardCopy
 {
 public:
-    // How writes are made durable depends on the destination: through a FUSE driver each
-    // file is synced as it is closed, since a driver may keep its own caches; elsewhere one
-    // sync of the whole file system in flush() covers everything.
+    // How writes are made durable depends on the destination. On a kernel file system one
+    // sync of that file system in flush() covers everything. Through a FUSE driver the
+    // driver holds a file's bytes once its close() succeeded; its fsync writes the caches it
+    // keeps for the whole volume (exFAT's allocation bitmap, say) and syncs its device, and a
+    // system-wide sync reaches the device of a driver that has no fsync of its own.
     explicit CardCopy(const QString &destinationFolder);
 
     // Replaces the target's content with the source's. A target that is the source itself
@@ -40,11 +42,10 @@ public:
     // Returns once everything written so far has reached the drive.
     Status flush();
 
-    bool syncsEachFile() const { return m_syncEachFile; }
-
 private:
     QString m_folder;
-    bool m_syncEachFile = false;
+    bool m_throughFuse = false;
+    QString m_lastWritten;
     bool m_tryCopyRange = true;
     std::vector<char> m_buffer;
 };
