@@ -2,6 +2,7 @@
 
 #include "../core/tst_burn_fixture.h"
 
+#include "core/burn/Drives.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QCryptographicHash>
@@ -44,6 +45,8 @@ private Q_SLOTS:
         test::MountedCard card(test::MountedCard::Kind::ExfatFuseOnLoop, fx.root(), 8 << 20);
         QVERIFY2(card.isMounted(), qPrintable(card.problem()));
         const QString d = card.root();
+        // The card is offered among the drives of the destination dialog.
+        QVERIFY2(machineDrives().contains(d), qPrintable(machineDrives().join(u", "_qs)));
         test::writeFile(d + u"MENU.VXM"_qs, QByteArray(64, 'x'));
         test::writeFile(d + u"GAMES/OLD.BIN"_qs, QByteArray(100 << 10, 'o'));
         test::writeFile(d + u"notes.txt"_qs, "the user's own file");

@@ -2,6 +2,7 @@
 
 #include "../core/tst_burn_fixture.h"
 
+#include "core/burn/Drives.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QRandomGenerator>
@@ -49,6 +50,8 @@ private Q_SLOTS:
         test::MountedCard card(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 64 << 20);
         QVERIFY2(card.isMounted(), qPrintable(card.problem()));
         const QString d = card.root();
+        // The card is offered among the drives of the destination dialog.
+        QVERIFY2(machineDrives().contains(d), qPrintable(machineDrives().join(u", "_qs)));
 
         // What an earlier burn and the user left on the card.
         test::writeFile(d + u"MENU.VXM"_qs, QByteArray(640, 'x'));

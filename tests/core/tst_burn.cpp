@@ -537,6 +537,22 @@ private Q_SLOTS:
         QCOMPARE(drives, offered ? QStringList({ u"/"_qs, u"/media/ann/CARD/"_qs }) : QStringList(u"/"_qs));
     }
 
+    void mountTableLines()
+    {
+        const QByteArray table = "/dev/sda1 / ext4 rw,relatime 0 0\n"
+                                 "proc /proc proc rw 0 0\n"
+                                 "/dev/sdb1 /media/ann/MY\\040CARD vfat rw,uid=1000 0 0\n"
+                                 "fusefat /run/media/ann/tab\\011and\\134slash fuse.fusefat rw 0 0\n"
+                                 "short line\n";
+        const QList<MountedVolume> volumes = parseMountTable(table);
+        QCOMPARE(volumes.size(), 4);
+        QCOMPARE(volumes.at(2).rootPath, u"/media/ann/MY CARD"_qs);
+        QCOMPARE(volumes.at(2).fileSystemType, QByteArray("vfat"));
+        QCOMPARE(volumes.at(3).rootPath, u"/run/media/ann/tab\tand\\slash"_qs);
+        QCOMPARE(drivesFrom(volumes),
+            QStringList({ u"/"_qs, u"/media/ann/MY CARD/"_qs, u"/run/media/ann/tab\tand\\slash/"_qs }));
+    }
+
     void machineDrivesEndWithSeparator()
     {
         QStringList drives = machineDrives();

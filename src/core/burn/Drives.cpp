@@ -3,6 +3,8 @@
 #include "core/common/Paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStorageInfo>
 
@@ -69,9 +71,48 @@ QStringList drivesFrom(const QList<MountedVolume> &volumes)
     return drives;
 }
 
+QList<MountedVolume> parseMountTable(QByteArrayView table)
+{
+    const auto unescape = [](QByteArrayView field) {
+        QByteArray text;
+        text.reserve(field.size());
+        for (qsizetype i = 0; i < field.size(); ++i) {
+            const auto isOctal
+                = [&](qsizetype at) { return at < field.size() && field[at] >= '0' && field[at] <= '7'; };
+            if (field[i] == '\\' && isOctal(i + 1) && isOctal(i + 2) && isOctal(i + 3)) {
+                text.append(
+                    char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
+                i += 3;
+            } else {
+                text.append(field[i]);
+            }
+        }
+        return text;
+    };
+    QList<MountedVolume> volumes;
+    for (const QByteArrayView line : QByteArray(table.data(), table.size()).split('\n')) {
+        const QList<QByteArray> fields = line.toByteArray().split(' ');
+        if (fields.size() < 3)
+            continue;
+        volumes.append({ QFile::decodeName(unescape(fields.at(1))), unescape(fields.at(2)) });
+    }
+    return volumes;
+}
+
 QStringList machineDrives()
 {
     QList<MountedVolume> volumes;
+#ifdef Q_OS_LINUX
+    QFile table(QStringLiteral("/proc/self/mounts"));
+    if (table.open(QIODevice::ReadOnly)) {
+        // Files bind-mounted over files (containers do it for /etc/hosts) are no drives.
+        for (const MountedVolume &volume : parseMountTable(table.readAll())) {
+            if (QFileInfo(volume.rootPath).isDir())
+                volumes.append(volume);
+        }
+        return drivesFrom(volumes);
+    }
+#endif
     for (const QStorageInfo &storage : QStorageInfo::mountedVolumes()) {
         if (storage.isValid())
             volumes.append({ storage.rootPath(), storage.fileSystemType() });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,7 +25,12 @@ bool isDriveFileSystem(const QByteArray &fileSystemType);
 // each ending with the separator.
 QStringList drivesFrom(const QList<MountedVolume> &volumes);
 
-// The drives of this machine, read afresh at every call.
+// The volumes of a Linux mount table (/proc/self/mounts): mount point and type of each
+// line, in the table's order, with the table's octal escapes ("\040" for a space) decoded.
+QList<MountedVolume> parseMountTable(QByteArrayView table);
+
+// The drives of this machine, read afresh at every call. On Linux from the kernel's mount
+// table, which also holds the FUSE mounts of card drivers that QStorageInfo leaves out.
 QStringList machineDrives();
 
 } // namespace vexmire
