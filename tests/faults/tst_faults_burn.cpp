@@ -10,6 +10,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -192,6 +193,63 @@ private Q_SLOTS:
         QCOMPARE(test::filesIn(d + u"GAMES"_qs), QStringList(u"ONE.BIN"_qs));
         QCOMPARE(test::filesIn(d + u"MANUALS"_qs), QStringList(u"OLD.TXT"_qs));
         QCOMPARE(test::readFile(d + u"photo.jpg"_qs), QByteArray("the user's own file"));
+    }
+
+    // ROM names that are odd but valid on a card: spaces, "#", non-Latin letters. exFAT takes
+    // them; fusefat refuses every name beyond ASCII. Either the burn completes with the names
+    // as written, or it stops at the first name the driver refuses, saying which and why, with
+    // the earlier steps in place and the user's files untouched.
+    void oddRomNamesOnCards_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("FAT32 through fusefat") << int(test::MountedCard::Kind::Fat32Fusefat);
+        QTest::newRow("exFAT through exfat-fuse") << int(test::MountedCard::Kind::ExfatFuseOnLoop);
+    }
+    void oddRomNamesOnCards()
+    {
+        QFETCH(int, kind);
+        const auto cardKind = test::MountedCard::Kind(kind);
+        const QString missing = cardKind == test::MountedCard::Kind::Fat32Fusefat
+            ? fusefatMissing()
+            : test::missingForCards({ { u"mkfs.exfat"_qs, u"exfatprogs"_qs },
+                                        { u"mount.exfat-fuse"_qs, u"exfat-fuse"_qs }, { u"losetup"_qs, u"mount"_qs },
+                                        { u"fusermount3"_qs, u"fuse3"_qs } },
+                true);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        test::BurnFixture fx;
+        test::MountedCard card(cardKind, fx.root(), 40 << 20);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QString d = card.root();
+        test::writeFile(d + u"photo #1.jpg"_qs, "the user's own file");
+
+        const QStringList names { u"Space #1"_qs, u"QU #3 \u00dc"_qs, u"\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"_qs };
+        GameTable table;
+        for (const QString &name : names)
+            table.Games.append(test::entry(u"Game "_qs + name, fx.source(name + u" \"src\".bin"_qs, name.toUtf8()),
+                QString(), name, u"F8"_qs, u"ST"_qs));
+        const BurnResult result = burnDefinition(table, d, fx.program());
+        QCOMPARE(test::readFile(d + u"MENU.VXM"_qs), menuFileBytes(table));
+        QCOMPARE(test::readFile(d + u"photo #1.jpg"_qs), QByteArray("the user's own file"));
+        if (result.complete()) {
+            QStringList files;
+            for (const QString &name : names)
+                files.append(name + u".BIN"_qs);
+            std::sort(files.begin(), files.end());
+            QCOMPARE(test::filesIn(d + u"GAMES"_qs), files);
+            for (const QString &name : names)
+                QCOMPARE(test::readFile(d + u"GAMES/"_qs + name + u".BIN"_qs), name.toUtf8());
+        } else {
+            QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
+            const QString refused = d + u"GAMES/QU #3 \u00dc.BIN"_qs;
+            QVERIFY2(result.message.startsWith(u"Could not write \"%1\": "_qs.arg(refused))
+                    && result.message.endsWith(stoppedThere(d)),
+                qPrintable(result.message));
+            QCOMPARE(test::filesIn(d + u"GAMES"_qs), QStringList(u"Space #1.BIN"_qs));
+        }
+        if (cardKind == test::MountedCard::Kind::ExfatFuseOnLoop)
+            QVERIFY2(result.complete(), qPrintable(result.message));
+        QVERIFY(card.unmount());
     }
 
     // The checks found every source; then one went away before its copy. The progress
