@@ -1,17 +1,23 @@
 #include "gui/app/Module1.h"
 #include "gui/app/frmMain.h"
+#include "gui/burn/frmBurnTo.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/editor/frmEdit.h"
 #include "gui/identify/MasterListSession.h"
 #include "gui/identify/frmText.h"
 
+#include "support/CardImage.h"
 #include "support/FaultInjection.h"
+
+#include "../core/tst_burn_fixture.h"
 
 #include "core/common/FileMessages.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -85,6 +91,33 @@ bool withEditor(const std::function<void()> &trigger, const std::function<void(f
     trigger();
     QCoreApplication::processEvents();
     return shown;
+}
+
+// Presses the window's burn button; types `location` into the destination dialog and presses
+// OK. A dialog that stays open (a refused location) is cancelled.
+void burnThroughDialog(frmVXMDefinition &window, const QString &location, bool typeIt)
+{
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<frmBurnTo *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (typeIt) {
+            // Key by key, as a keyboard (or an input method, for letters beyond ASCII) sends them.
+            QLineEdit *box = dialog->cboBurnLocation->lineEdit();
+            box->clear();
+            for (const QChar c : location) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(box, &press);
+            }
+        } else {
+            dialog->cboBurnLocation->setEditText(location);
+        }
+        dialog->cmdOK->click();
+        if (dialog->isVisible())
+            dialog->cmdCancel->click();
+    });
+    window.cmdBurn->click();
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -288,6 +321,110 @@ private Q_SLOTS:
         QCOMPARE(test::readFile(settings), oldBytes);
         QCOMPARE(namesIn(volume.root()), atClose);
         m_frame.reset();
+    }
+
+    // --- the burn command ---
+
+    void burnThroughTheWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("read-only card image") << u"read-only card"_qs;
+        QTest::newRow("card that is full") << u"full card"_qs;
+        QTest::newRow("unreadable module folder") << u"unreadable modules"_qs;
+        QTest::newRow("destination of 4096 characters") << u"long destination"_qs;
+        QTest::newRow("destination with spaces, quotes, # and non-Latin letters") << u"odd destination"_qs;
+    }
+    void burnThroughTheWindow()
+    {
+        QFETCH(QString, how);
+        test::BurnFixture fx;
+        std::unique_ptr<test::MountedCard> card;
+        std::unique_ptr<test::ScratchVolume> volume;
+        QString d = fx.card();
+        if (how == u"read-only card"_qs) {
+            const QString missing = test::missingForCards({{u"mkfs.fat"_qs, u"dosfstools"_qs},
+                                                           {u"fusefat"_qs, u"fusefat"_qs},
+                                                           {u"fusermount3"_qs, u"fuse3"_qs}},
+                                                          false);
+            if (!missing.isEmpty())
+                QSKIP(qPrintable(missing));
+            card = std::make_unique<test::MountedCard>(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 40 << 20);
+            QVERIFY2(card->isMounted(), qPrintable(card->problem()));
+            d = card->root();
+        } else if (how == u"full card"_qs) {
+            if (!test::mountProblem().isEmpty())
+                QSKIP(qPrintable(test::mountProblem()));
+            volume = std::make_unique<test::ScratchVolume>(fx.root() + u"small card"_qs, 256 << 10);
+            QVERIFY2(volume->isMounted(), qPrintable(volume->problem()));
+            d = volume->root();
+        } else if (how == u"long destination"_qs) {
+            d = fx.root();
+            while (d.size() < 4096 - 201)
+                d += QString(200, u'c') + u'/';
+            QVERIFY(QDir().mkpath(d));
+            d += QString(4096 - d.size(), u'c');
+        } else if (how == u"odd destination"_qs) {
+            d = fx.root() + u"card \"\u00fc\" #1 \u03a3\u03ba/"_qs;
+            QVERIFY(QDir().mkpath(d));
+        }
+        if (how != u"long destination"_qs) {
+            test::writeFile(d + u"MENU.VXM"_qs, "old menu");
+            test::writeFile(d + u"GAMES/OLD.BIN"_qs, "old image");
+            test::writeFile(d + u"photo #1.jpg"_qs, "the user's own file");
+        }
+        if (card)
+            QVERIFY2(card->remount(test::MountedCard::Access::ReadOnly), qPrintable(card->problem()));
+        if (volume)
+            test::writeFile(d + u"user data"_qs, QByteArray(200 << 10, 'u'));
+        const auto before = how == u"long destination"_qs ? QMap<QString, QByteArray>() : test::snapshot(d);
+
+        startFrame(fx.program());
+        GameTable table;
+        table.Games.append(test::entry(u"One"_qs, fx.source(u"one.bin"_qs, QByteArray(100 << 10, '1')), QString(),
+                                       u"ONE"_qs, u"F8"_qs, u"st"_qs));
+        frmVXMDefinition *window = windowWith(u"Untitled"_qs, table);
+        QVERIFY(window);
+
+        const QString accepted = how == u"long destination"_qs ? d + u'/' : d;
+        const QString modules = Module1::AppFolder + u"banking"_qs;
+        if (how == u"unreadable modules"_qs) {
+            test::openToEveryone(fx.root());
+            QVERIFY(QFile::setPermissions(modules, QFileDevice::WriteOwner));
+            test::UnprivilegedFiles asNobody;
+            if (!asNobody.active())
+                QSKIP(qPrintable(asNobody.problem()));
+            burnThroughDialog(*window, d, true);
+        } else {
+            burnThroughDialog(*window, how == u"long destination"_qs ? d : accepted,
+                              how != u"long destination"_qs);
+        }
+        QCOMPARE(Module1::BurnLocation, accepted);
+
+        QString expected;
+        if (how == u"read-only card"_qs)
+            expected = couldNot(u"delete"_qs, d + u"MENU.VXM"_qs, systemReason(EROFS));
+        else if (how == u"full card"_qs)
+            expected = u"There is not enough room on the drive of \"%1\": the burn needs "_qs.arg(d);
+        else if (how == u"unreadable modules"_qs)
+            expected = couldNot(u"list the folder"_qs, modules + u'/', systemReason(EACCES));
+        else if (how == u"long destination"_qs)
+            expected = couldNot(u"burn to"_qs, accepted, systemReason(ENAMETOOLONG));
+        else
+            expected = u"Burn complete."_qs;
+        QCOMPARE(DialogSeam::messages().size(), 1);
+        QVERIFY2(DialogSeam::messages().first().startsWith(expected), qPrintable(DialogSeam::messages().first()));
+        // The window's entries are what they were.
+        QCOMPARE(window->table(), table);
+        if (how == u"odd destination"_qs) {
+            QCOMPARE(test::readFile(d + u"GAMES/ONE.BIN"_qs), QByteArray(100 << 10, '1'));
+            QCOMPARE(test::filesIn(d + u"GAMES"_qs), QStringList(u"ONE.BIN"_qs));
+            QCOMPARE(test::readFile(d + u"photo #1.jpg"_qs), QByteArray("the user's own file"));
+        } else if (how != u"long destination"_qs) {
+            QCOMPARE(test::snapshot(d), before);
+        }
+        m_frame.reset();
+        if (card)
+            QVERIFY(card->unmount());
     }
 
     // --- a master list or a module folder that cannot be read ---
