@@ -3,6 +3,7 @@
 #include "core/common/Paths.h"
 #include "core/common/TextCodec.h"
 #include "core/common/TextLines.h"
+#include "core/common/WordScan.h"
 
 #include "support/TestSupport.h"
 
@@ -48,6 +49,25 @@ private Q_SLOTS:
         QCOMPARE(characterCount(field.raw()), 4);
         QCOMPARE(field.raw(), QString::fromUcs4(U"\U0001F600\U0001F601\U0001F602\U0001F603"));
         QCOMPARE(FitWidth(QStringLiteral("abc"), 3), QStringLiteral("abc"));
+    }
+
+    void wordScansFindEveryPosition()
+    {
+        // The scans work eight bytes / four units at a time: probe each lane and the tail.
+        for (int at = 0; at < 19; ++at) {
+            QByteArray bytes(19, 'a');
+            QVERIFY(!holdsByteAbove7F(bytes));
+            bytes[at] = '\x80';
+            QVERIFY2(holdsByteAbove7F(bytes), qPrintable(QString::number(at)));
+
+            QString text(19, u'a');
+            text[at] = QChar(0xD7FF); // just below the surrogates
+            QVERIFY(!holdsSurrogate(text));
+            text[at] = QChar(0xE000); // just above
+            QVERIFY(!holdsSurrogate(text));
+            text[at] = QChar(at % 2 ? 0xDC00 : 0xDBFF);
+            QVERIFY2(holdsSurrogate(text), qPrintable(QString::number(at)));
+        }
     }
 
     void folderOf_data()

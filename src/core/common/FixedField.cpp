@@ -1,5 +1,9 @@
 #include "FixedField.h"
 
+#include "WordScan.h"
+
+#include <algorithm>
+
 namespace vexmire {
 
 namespace {
@@ -8,6 +12,10 @@ namespace {
 // many code points that prefix holds.
 qsizetype indexAfterCharacters(QStringView text, qsizetype count, qsizetype *seen)
 {
+    if (!holdsSurrogate(text)) {
+        *seen = std::min(count, text.size());
+        return *seen;
+    }
     qsizetype index = 0;
     qsizetype characters = 0;
     const qsizetype size = text.size();
@@ -24,6 +32,12 @@ qsizetype indexAfterCharacters(QStringView text, qsizetype count, qsizetype *see
 FixedField::FixedField(int width)
     : m_width(width)
     , m_text(width, QChar(u'\0'))
+{
+}
+
+FixedField::FixedField(int width, QStringView text)
+    : m_width(width)
+    , m_text(FitWidth(text, width))
 {
 }
 
@@ -56,11 +70,9 @@ QString FitWidth(QStringView text, int width)
         return QString();
     qsizetype have = 0;
     const qsizetype cut = indexAfterCharacters(text, width, &have);
-    QString result;
-    result.reserve(cut + (width - have));
-    result.append(text.left(cut));
+    QString result = text.left(cut).toString();
     if (have < width)
-        result.append(QString(width - have, u' '));
+        result.resize(cut + (width - have), u' ');
     return result;
 }
 

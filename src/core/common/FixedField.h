@@ -12,6 +12,8 @@ class FixedField
 {
 public:
     explicit FixedField(int width);
+    // A field with the text stored into it.
+    FixedField(int width, QStringView text);
 
     int width() const { return m_width; }
 

@@ -1,5 +1,7 @@
 #include "TextCodec.h"
 
+#include "WordScan.h"
+
 #include <QHash>
 #include <QStringDecoder>
 
@@ -55,10 +57,16 @@ void forEachCodePoint(const QString &text, Visit visit)
 
 QString decodeWindows1252(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
+    // Latin-1 everywhere but 0x80 to 0x9F; the library's Latin-1 decoder is the fast path.
+    QString text = QString::fromLatin1(bytes.data(), bytes.size());
+    if (!holdsByteAbove7F(bytes))
+        return text;
     QChar *out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        out[i] = QChar(characterForByte(static_cast<unsigned char>(bytes[i])));
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if ((byte & 0xE0) == 0x80)
+            out[i] = QChar(characterForByte(byte));
+    }
     return text;
 }
 
@@ -105,10 +113,7 @@ QByteArray encodeTextFile(const QString &text)
 
 QString decodeTextFile(QByteArrayView bytes)
 {
-    const bool hasHighByte = std::any_of(bytes.begin(), bytes.end(), [](char b) {
-        return static_cast<unsigned char>(b) > 0x7F;
-    });
-    if (hasHighByte) {
+    if (holdsByteAbove7F(bytes)) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = utf8.decode(bytes);
         if (!utf8.hasError())

@@ -15,16 +15,15 @@ QList<QStringView> splitCrLineViews(QStringView text)
     const qsizetype size = text.size();
     lines.reserve(size / 32 + 1);
     qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (text[i] != u'\r')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (i + 1 < size && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    while (start < size) {
+        const qsizetype cr = text.indexOf(u'\r', start);
+        if (cr < 0) {
+            lines.append(text.mid(start));
+            break;
+        }
+        lines.append(text.mid(start, cr - start));
+        start = (cr + 1 < size && text[cr + 1] == u'\n') ? cr + 2 : cr + 1;
     }
-    if (start < size)
-        lines.append(text.mid(start));
     return lines;
 }
 

@@ -38,12 +38,13 @@ DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
     const qsizetype toRead = std::min<qsizetype>(held, GameTable::Capacity);
 
     result.table.Games.reserve(toRead);
-    qsizetype line = 1;
+    const auto fieldLine = [&lines](qsizetype index) {
+        return index < lines.size() ? lines.at(index) : QStringView();
+    };
     for (qsizetype k = 0; k < toRead; ++k) {
-        GameEntry entry;
-        for (int f = 0; f < GameEntry::FieldCount; ++f, ++line)
-            entry.field(f).store(line < lines.size() ? lines.at(line) : QStringView());
-        result.table.Games.append(std::move(entry));
+        const qsizetype first = 1 + k * GameEntry::FieldCount;
+        result.table.Games.append(GameEntry(fieldLine(first), fieldLine(first + 1), fieldLine(first + 2),
+                                            fieldLine(first + 3), fieldLine(first + 4), fieldLine(first + 5)));
     }
 
     if (held > GameTable::Capacity) {

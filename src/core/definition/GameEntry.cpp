@@ -4,6 +4,17 @@
 
 namespace vexmire {
 
+GameEntry::GameEntry(QStringView menuEntry, QStringView romFileName, QStringView manualFileName,
+                     QStringView romName, QStringView bankswitching, QStringView startup)
+    : MenuEntry(MenuEntryWidth, menuEntry)
+    , ROMFileName(ROMFileNameWidth, romFileName)
+    , ManualFileName(ManualFileNameWidth, manualFileName)
+    , ROMName(ROMNameWidth, romName)
+    , Bankswitching(BankswitchingWidth, bankswitching)
+    , Startup(StartupWidth, startup)
+{
+}
+
 FixedField &GameEntry::field(int index)
 {
     return const_cast<FixedField &>(std::as_const(*this).field(index));

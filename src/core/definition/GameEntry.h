@@ -15,6 +15,11 @@ struct GameEntry
     static constexpr int StartupWidth = 8;
     static constexpr int FieldCount = 6;
 
+    GameEntry() = default;
+    // An entry with the six texts stored, in file order.
+    GameEntry(QStringView menuEntry, QStringView romFileName, QStringView manualFileName, QStringView romName,
+              QStringView bankswitching, QStringView startup);
+
     FixedField MenuEntry{MenuEntryWidth};
     FixedField ROMFileName{ROMFileNameWidth};
     FixedField ManualFileName{ManualFileNameWidth};
