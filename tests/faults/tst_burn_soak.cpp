@@ -54,10 +54,10 @@ class TestBurnSoak : public QObject
 private Q_SLOTS:
     void hundredBurnsOntoOneCard()
     {
-        const QString missing = test::missingForCards({ { u"mkfs.fat"_qs, u"dosfstools"_qs },
-                                                          { u"fusefat"_qs, u"fusefat"_qs },
-                                                          { u"fusermount3"_qs, u"fuse3"_qs } },
-            false);
+        const QString missing
+            = test::missingForCards({ { u"mkfs.fat"_qs, u"dosfstools"_qs }, { u"fusefat"_qs, u"fusefat"_qs },
+                                        { u"fusermount3"_qs, u"fuse3"_qs } },
+                false);
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
 
@@ -77,8 +77,8 @@ private Q_SLOTS:
         }
         // One source on the card itself, in a folder that every burn empties.
         test::writeFile(d + u"GAMES/KEEP.BIN"_qs, randomBytes(3000, 99));
-        table.Games.append(test::entry(u"Kept on the card"_qs, d + u"GAMES/KEEP.BIN"_qs, QString(), u"KEEP"_qs,
-            u"E0"_qs, u"ST"_qs));
+        table.Games.append(test::entry(
+            u"Kept on the card"_qs, d + u"GAMES/KEEP.BIN"_qs, QString(), u"KEEP"_qs, u"E0"_qs, u"ST"_qs));
 
         constexpr int Burns = 100;
         constexpr int WarmUp = 5;

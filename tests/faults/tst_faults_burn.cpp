@@ -38,12 +38,12 @@ QString stoppedThere(const QString &destination)
 GameTable threeGames(const test::BurnFixture &fx, const QByteArray &secondImage = "image two")
 {
     GameTable table;
-    table.Games.append(test::entry(u"One"_qs, fx.source(u"one.bin"_qs, "image one"), QString(), u"ONE"_qs,
-        u"F8"_qs, u"ST"_qs));
+    table.Games.append(test::entry(
+        u"One"_qs, fx.source(u"one.bin"_qs, "image one"), QString(), u"ONE"_qs, u"F8"_qs, u"ST"_qs));
     table.Games.append(test::entry(u"Two"_qs, fx.source(u"two.bin"_qs, secondImage),
         fx.source(u"two.txt"_qs, "manual two"), u"TWO"_qs, u"F8"_qs, u"ST"_qs));
-    table.Games.append(test::entry(u"Three"_qs, fx.source(u"three.bin"_qs, "image three"), QString(),
-        u"THREE"_qs, u"E0"_qs, u"ST"_qs));
+    table.Games.append(test::entry(
+        u"Three"_qs, fx.source(u"three.bin"_qs, "image three"), QString(), u"THREE"_qs, u"E0"_qs, u"ST"_qs));
     return table;
 }
 
@@ -134,8 +134,7 @@ private Q_SLOTS:
             QFile filler(d + u"user data.bin"_qs);
             QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
             const QByteArray block(64 << 10, 'u');
-            while (filler.write(block) == block.size()) {
-            }
+            while (filler.write(block) == block.size()) { }
         }
         const qint64 userData = QFileInfo(d + u"user data.bin"_qs).size();
         QVERIFY(userData > (30 << 20));
@@ -211,9 +210,9 @@ private Q_SLOTS:
         const auto cardKind = test::MountedCard::Kind(kind);
         const QString missing = cardKind == test::MountedCard::Kind::Fat32Fusefat
             ? fusefatMissing()
-            : test::missingForCards({ { u"mkfs.exfat"_qs, u"exfatprogs"_qs },
-                                        { u"mount.exfat-fuse"_qs, u"exfat-fuse"_qs }, { u"losetup"_qs, u"mount"_qs },
-                                        { u"fusermount3"_qs, u"fuse3"_qs } },
+            : test::missingForCards(
+                { { u"mkfs.exfat"_qs, u"exfatprogs"_qs }, { u"mount.exfat-fuse"_qs, u"exfat-fuse"_qs },
+                    { u"losetup"_qs, u"mount"_qs }, { u"fusermount3"_qs, u"fuse3"_qs } },
                 true);
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
@@ -223,11 +222,12 @@ private Q_SLOTS:
         const QString d = card.root();
         test::writeFile(d + u"photo #1.jpg"_qs, "the user's own file");
 
-        const QStringList names { u"Space #1"_qs, u"QU #3 \u00dc"_qs, u"\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"_qs };
+        const QStringList names { u"Space #1"_qs, u"QU #3 \u00dc"_qs,
+            u"\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"_qs };
         GameTable table;
         for (const QString &name : names)
-            table.Games.append(test::entry(u"Game "_qs + name, fx.source(name + u" \"src\".bin"_qs, name.toUtf8()),
-                QString(), name, u"F8"_qs, u"ST"_qs));
+            table.Games.append(test::entry(u"Game "_qs + name,
+                fx.source(name + u" \"src\".bin"_qs, name.toUtf8()), QString(), name, u"F8"_qs, u"ST"_qs));
         const BurnResult result = burnDefinition(table, d, fx.program());
         QCOMPARE(test::readFile(d + u"MENU.VXM"_qs), menuFileBytes(table));
         QCOMPARE(test::readFile(d + u"photo #1.jpg"_qs), QByteArray("the user's own file"));
@@ -270,9 +270,9 @@ private Q_SLOTS:
         QTest::newRow("ROM image replaced by a FIFO")
             << u"src/three.bin"_qs << u"fifo"_qs << u"It is not a regular file"_qs
             << QStringList { u"ONE.BIN"_qs, u"TWO.BIN"_qs } << oldManuals;
-        QTest::newRow("manual deleted") << u"src/two.txt"_qs << QString() << systemReason(ENOENT)
-                                        << QStringList { u"ONE.BIN"_qs, u"THREE.BIN"_qs, u"TWO.BIN"_qs }
-                                        << QStringList();
+        QTest::newRow("manual deleted")
+            << u"src/two.txt"_qs << QString() << systemReason(ENOENT)
+            << QStringList { u"ONE.BIN"_qs, u"THREE.BIN"_qs, u"TWO.BIN"_qs } << QStringList();
         QTest::newRow("module deleted") << u"prog/startup/st.str"_qs << QString() << systemReason(ENOENT)
                                         << QStringList { u"OLD.BIN"_qs } << oldManuals;
     }

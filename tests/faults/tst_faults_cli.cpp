@@ -29,8 +29,8 @@ QFileDevice::Permissions readOnlyForAll()
 QFileDevice::Permissions openForAll()
 {
     return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-           | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
-           | QFileDevice::ExeOther;
+        | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+        | QFileDevice::ExeOther;
 }
 
 } // namespace
@@ -50,7 +50,7 @@ class TestFaultsCli : public QObject
     test::ProcessResult cli(const QStringList &args)
     {
         return test::runUnprivileged(test::binFolder() + u"vexmire-cli"_qs,
-                                     QStringList{u"--program-folder"_qs, m_fx->program()} + args, root());
+            QStringList { u"--program-folder"_qs, m_fx->program() } + args, root());
     }
 
 private Q_SLOTS:
@@ -75,7 +75,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("newFile"); // the definition does not exist yet
-        for (const QString &command : {u"sort"_qs, u"add"_qs, u"add-all"_qs}) {
+        for (const QString &command : { u"sort"_qs, u"add"_qs, u"add-all"_qs }) {
             QTest::addRow("%s over a read-only file", qPrintable(command)) << command << false;
             if (command != u"sort"_qs)
                 QTest::addRow("%s, new file in a read-only folder", qPrintable(command)) << command << true;
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(bool, newFile);
         const QString definition = newFile ? root() + u"defs/new.vxn"_qs : m_definition;
-        QStringList args{command, definition};
+        QStringList args { command, definition };
         if (command == u"add"_qs)
             args << u"--menu-entry"_qs << u"By hand"_qs;
         if (command == u"add-all"_qs)
@@ -95,9 +95,8 @@ private Q_SLOTS:
         test::openToEveryone(root());
         // The definition is read-only to all; its folder is writable only for a new file's
         // row, where the folder is read-only instead.
-        QVERIFY(QFile::setPermissions(root() + u"defs"_qs, newFile ? readOnlyForAll() | QFileDevice::ExeOther
-                                                                                | QFileDevice::ExeOwner
-                                                                          : openForAll()));
+        QVERIFY(QFile::setPermissions(root() + u"defs"_qs,
+            newFile ? readOnlyForAll() | QFileDevice::ExeOther | QFileDevice::ExeOwner : openForAll()));
         QVERIFY(QFile::setPermissions(m_definition, readOnlyForAll()));
 
         const auto run = cli(args);
@@ -107,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(test::readFile(m_definition), before);
         QVERIFY(!QFileInfo::exists(root() + u"defs/new.vxn"_qs));
         QCOMPARE(QDir(root() + u"defs"_qs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList(u"games.vxn"_qs));
+            QStringList(u"games.vxn"_qs));
     }
 
     void unreadableInput_data()
@@ -116,37 +115,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("unreadable"); // made unreadable, relative to the root
         QTest::addColumn<QString>("message"); // "@" likewise
         const QString masterList = u"prog/vxmmasterlist.txt"_qs;
-        const QString noMasterList = u"Could not read \"@prog/vxmmasterlist.txt\": %1."_qs.arg(systemReason(EACCES));
-        QTest::newRow("master list, identify") << QStringList{u"identify"_qs, u"@roms/pit.bin"_qs} << masterList
-                                               << noMasterList;
-        QTest::newRow("master list, scan") << QStringList{u"scan"_qs, u"@roms"_qs} << masterList << noMasterList;
-        QTest::newRow("master list, add-all")
-            << QStringList{u"add-all"_qs, u"@defs/games.vxn"_qs, u"@roms"_qs} << masterList << noMasterList;
+        const QString noMasterList
+            = u"Could not read \"@prog/vxmmasterlist.txt\": %1."_qs.arg(systemReason(EACCES));
+        QTest::newRow("master list, identify")
+            << QStringList { u"identify"_qs, u"@roms/pit.bin"_qs } << masterList << noMasterList;
+        QTest::newRow("master list, scan")
+            << QStringList { u"scan"_qs, u"@roms"_qs } << masterList << noMasterList;
+        QTest::newRow("master list, add-all") << QStringList { u"add-all"_qs, u"@defs/games.vxn"_qs,
+            u"@roms"_qs } << masterList << noMasterList;
         QTest::newRow("master list, add --rom")
-            << QStringList{u"add"_qs, u"@defs/games.vxn"_qs, u"--rom"_qs, u"@roms/other.bin"_qs} << masterList
-            << noMasterList;
+            << QStringList { u"add"_qs, u"@defs/games.vxn"_qs, u"--rom"_qs, u"@roms/other.bin"_qs }
+            << masterList << noMasterList;
         const QString noRoms = u"Could not list the folder \"@roms/\": %1."_qs.arg(systemReason(EACCES));
-        QTest::newRow("ROM folder, scan") << QStringList{u"scan"_qs, u"@roms"_qs} << u"roms"_qs << noRoms;
+        QTest::newRow("ROM folder, scan") << QStringList { u"scan"_qs, u"@roms"_qs } << u"roms"_qs << noRoms;
         QTest::newRow("ROM folder, add-all")
-            << QStringList{u"add-all"_qs, u"@defs/games.vxn"_qs, u"@roms"_qs} << u"roms"_qs << noRoms;
+            << QStringList { u"add-all"_qs, u"@defs/games.vxn"_qs, u"@roms"_qs } << u"roms"_qs << noRoms;
         QTest::newRow("ROM folder behind an unsearchable folder, scan")
-            << QStringList{u"scan"_qs, u"@locked/roms"_qs} << u"locked"_qs
+            << QStringList { u"scan"_qs, u"@locked/roms"_qs } << u"locked"_qs
             << u"Could not list the folder \"@locked/roms/\": %1."_qs.arg(systemReason(EACCES));
         QTest::newRow("definition, show")
-            << QStringList{u"show"_qs, u"@defs/games.vxn"_qs} << u"defs/games.vxn"_qs
+            << QStringList { u"show"_qs, u"@defs/games.vxn"_qs } << u"defs/games.vxn"_qs
             << u"Could not read \"@defs/games.vxn\": %1."_qs.arg(systemReason(EACCES));
         QTest::newRow("definition, add")
-            << QStringList{u"add"_qs, u"@defs/games.vxn"_qs, u"--menu-entry"_qs, u"X"_qs} << u"defs/games.vxn"_qs
+            << QStringList { u"add"_qs, u"@defs/games.vxn"_qs, u"--menu-entry"_qs, u"X"_qs }
+            << u"defs/games.vxn"_qs
             << u"Could not read \"@defs/games.vxn\": %1."_qs.arg(systemReason(EACCES));
         // The burn's checks: a module folder, a module, a ROM image that cannot be read.
         QTest::newRow("module folder, burn")
-            << QStringList{u"burn"_qs, u"@defs/games.vxn"_qs, u"@card"_qs} << u"prog/banking"_qs
+            << QStringList { u"burn"_qs, u"@defs/games.vxn"_qs, u"@card"_qs } << u"prog/banking"_qs
             << u"Could not list the folder \"@prog/banking/\": %1."_qs.arg(systemReason(EACCES));
-        QTest::newRow("module, burn") << QStringList{u"burn"_qs, u"@defs/games.vxn"_qs, u"@card"_qs}
-                                      << u"prog/startup/st.str"_qs
-                                      << u"Could not read \"@prog/startup/st.str\": %1."_qs.arg(systemReason(EACCES));
+        QTest::newRow("module, burn")
+            << QStringList { u"burn"_qs, u"@defs/games.vxn"_qs, u"@card"_qs } << u"prog/startup/st.str"_qs
+            << u"Could not read \"@prog/startup/st.str\": %1."_qs.arg(systemReason(EACCES));
         QTest::newRow("ROM image, burn")
-            << QStringList{u"burn"_qs, u"@defs/games.vxn"_qs, u"@card"_qs} << u"roms/pit.bin"_qs
+            << QStringList { u"burn"_qs, u"@defs/games.vxn"_qs, u"@card"_qs } << u"roms/pit.bin"_qs
             << u"Could not read \"@roms/pit.bin\": %1. It is the ROM image of entry 1 (\"Pitfall\")."_qs.arg(
                    systemReason(EACCES));
     }

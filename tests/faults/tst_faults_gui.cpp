@@ -17,8 +17,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -44,9 +44,10 @@ const QString privateMounts = test::enterPrivateMountNamespace();
 GameTable twoGames()
 {
     GameTable table;
-    table.Games.append(test::entry(u"Pitfall"_qs, u"/roms/pit.bin"_qs, QString(), u"PIT"_qs, u"F8"_qs, u"ST"_qs));
-    table.Games.append(test::entry(u"River Raid"_qs, u"/roms/river.bin"_qs, u"/docs/river.txt"_qs, u"RIVER"_qs,
-                                   u"E0"_qs, u"ST"_qs));
+    table.Games.append(
+        test::entry(u"Pitfall"_qs, u"/roms/pit.bin"_qs, QString(), u"PIT"_qs, u"F8"_qs, u"ST"_qs));
+    table.Games.append(test::entry(
+        u"River Raid"_qs, u"/roms/river.bin"_qs, u"/docs/river.txt"_qs, u"RIVER"_qs, u"E0"_qs, u"ST"_qs));
     return table;
 }
 
@@ -70,8 +71,8 @@ QStringList menuTexts(const GameTable &table)
 // temporary file behind.
 QStringList namesIn(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Runs `trigger`; if it opens the entry editor, `act` runs on it and the editor is cancelled
@@ -180,7 +181,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("untitled");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("untitled, into a read-only folder") << u"read-only folder"_qs << true << systemReason(EROFS);
+        QTest::newRow("untitled, into a read-only folder")
+            << u"read-only folder"_qs << true << systemReason(EROFS);
         QTest::newRow("over its file in a read-only folder")
             << u"read-only folder"_qs << false << systemReason(EROFS);
         QTest::newRow("over a read-only file") << u"read-only file"_qs << false << systemReason(EROFS);
@@ -188,7 +190,8 @@ private Q_SLOTS:
             << u"save as over read-only file"_qs << true << systemReason(EROFS);
         QTest::newRow("untitled, onto a full volume") << u"full volume"_qs << true << systemReason(ENOSPC);
         QTest::newRow("over its file on a full volume") << u"full volume"_qs << false << systemReason(ENOSPC);
-        QTest::newRow("into a folder that is a file") << u"folder is a file"_qs << true << systemReason(ENOTDIR);
+        QTest::newRow("into a folder that is a file")
+            << u"folder is a file"_qs << true << systemReason(ENOTDIR);
     }
     void failedSaveKeepsOldFileAndEntries()
     {
@@ -283,16 +286,21 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         QFETCH(QString, reason);
-        if (!test::mountProblem().isEmpty())
-            QSKIP(qPrintable(test::mountProblem()));
-        test::ScratchVolume volume(root() + u"program"_qs, 128 << 10);
-        QVERIFY2(volume.isMounted(), qPrintable(volume.problem()));
-        const QString settings = volume.root() + u"settings.dat"_qs;
+        // The program folder is a small volume of its own, except where no mount is needed.
+        std::optional<test::ScratchVolume> volume;
+        QString program = root() + u"program/"_qs;
+        if (how != u"folder"_qs) {
+            if (!test::mountProblem().isEmpty())
+                QSKIP(qPrintable(test::mountProblem()));
+            volume.emplace(program, 128 << 10);
+            QVERIFY2(volume->isMounted(), qPrintable(volume->problem()));
+        }
+        const QString settings = program + u"settings.dat"_qs;
         if (how == u"folder"_qs)
             QVERIFY(QDir().mkpath(settings));
         else
             test::writeFile(settings, "/media/old card/\r\n");
-        startFrame(volume.root());
+        startFrame(program);
         QCOMPARE(Module1::BurnLocation, how == u"folder"_qs ? QString() : u"/media/old card/"_qs);
         QVERIFY(DialogSeam::messages().isEmpty());
         QVERIFY(m_frame->openDefinitionWindow(u"Untitled"_qs));
@@ -302,14 +310,14 @@ private Q_SLOTS:
         const QByteArray oldBytes = test::readFile(settings);
         std::optional<test::ReadOnlyBind> readOnlyFile;
         if (how == u"read-only folder"_qs)
-            QVERIFY(volume.setReadOnly(true));
+            QVERIFY(volume->setReadOnly(true));
         else if (how == u"full volume"_qs)
-            QCOMPARE(volume.fill(u"user's file"_qs), 0);
+            QCOMPARE(volume->fill(u"user's file"_qs), 0);
         else if (how == u"read-only file"_qs) {
             readOnlyFile.emplace(settings);
             QVERIFY2(readOnlyFile->problem().isEmpty(), qPrintable(readOnlyFile->problem()));
         }
-        const QStringList atClose = namesIn(volume.root());
+        const QStringList atClose = namesIn(program);
 
         QVERIFY(m_frame->close());
         QCOMPARE(DialogSeam::messages(), QStringList(couldNot(u"write"_qs, settings, reason)));
@@ -319,7 +327,8 @@ private Q_SLOTS:
         QVERIFY(m_frame->mdiArea()->subWindowList().isEmpty());
         // The old file is as it was, and no temporary file is left.
         QCOMPARE(test::readFile(settings), oldBytes);
-        QCOMPARE(namesIn(volume.root()), atClose);
+        QCOMPARE(namesIn(program), atClose);
+        QCOMPARE(QFileInfo(settings).isDir(), how == u"folder"_qs);
         m_frame.reset();
     }
 
@@ -342,13 +351,14 @@ private Q_SLOTS:
         std::unique_ptr<test::ScratchVolume> volume;
         QString d = fx.card();
         if (how == u"read-only card"_qs) {
-            const QString missing = test::missingForCards({{u"mkfs.fat"_qs, u"dosfstools"_qs},
-                                                           {u"fusefat"_qs, u"fusefat"_qs},
-                                                           {u"fusermount3"_qs, u"fuse3"_qs}},
-                                                          false);
+            const QString missing = test::missingForCards(
+                { { u"mkfs.fat"_qs, u"dosfstools"_qs }, { u"fusefat"_qs, u"fusefat"_qs },
+                    { u"fusermount3"_qs, u"fuse3"_qs } },
+                false);
             if (!missing.isEmpty())
                 QSKIP(qPrintable(missing));
-            card = std::make_unique<test::MountedCard>(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 40 << 20);
+            card = std::make_unique<test::MountedCard>(
+                test::MountedCard::Kind::Fat32Fusefat, fx.root(), 40 << 20);
             QVERIFY2(card->isMounted(), qPrintable(card->problem()));
             d = card->root();
         } else if (how == u"full card"_qs) {
@@ -380,8 +390,8 @@ private Q_SLOTS:
 
         startFrame(fx.program());
         GameTable table;
-        table.Games.append(test::entry(u"One"_qs, fx.source(u"one.bin"_qs, QByteArray(100 << 10, '1')), QString(),
-                                       u"ONE"_qs, u"F8"_qs, u"st"_qs));
+        table.Games.append(test::entry(u"One"_qs, fx.source(u"one.bin"_qs, QByteArray(100 << 10, '1')),
+            QString(), u"ONE"_qs, u"F8"_qs, u"st"_qs));
         frmVXMDefinition *window = windowWith(u"Untitled"_qs, table);
         QVERIFY(window);
 
@@ -395,8 +405,8 @@ private Q_SLOTS:
                 QSKIP(qPrintable(asNobody.problem()));
             burnThroughDialog(*window, d, true);
         } else {
-            burnThroughDialog(*window, how == u"long destination"_qs ? d : accepted,
-                              how != u"long destination"_qs);
+            burnThroughDialog(
+                *window, how == u"long destination"_qs ? d : accepted, how != u"long destination"_qs);
         }
         QCOMPARE(Module1::BurnLocation, accepted);
 
@@ -412,7 +422,8 @@ private Q_SLOTS:
         else
             expected = u"Burn complete."_qs;
         QCOMPARE(DialogSeam::messages().size(), 1);
-        QVERIFY2(DialogSeam::messages().first().startsWith(expected), qPrintable(DialogSeam::messages().first()));
+        QVERIFY2(
+            DialogSeam::messages().first().startsWith(expected), qPrintable(DialogSeam::messages().first()));
         // The window's entries are what they were.
         QCOMPARE(window->table(), table);
         if (how == u"odd destination"_qs) {
@@ -433,8 +444,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("command");
-        for (const QString &how : {u"no read permission"_qs, u"a folder"_qs}) {
-            for (const QString &command : {u"add all"_qs, u"scan"_qs, u"editor's ROM button"_qs})
+        for (const QString &how : { u"no read permission"_qs, u"a folder"_qs }) {
+            for (const QString &command : { u"add all"_qs, u"scan"_qs, u"editor's ROM button"_qs })
                 QTest::addRow("%s, %s", qPrintable(how), qPrintable(command)) << how << command;
         }
     }
@@ -473,16 +484,16 @@ private Q_SLOTS:
             m_frame->mnuScanGames->trigger();
         } else {
             editorShown = withEditor([&] { window->cmdAdd->click(); },
-                                     [&](frmEdit &editor) {
-                                         editor.cmdBrowse->click();
-                                         romField = editor.txtROMFileName->text();
-                                     });
+                [&](frmEdit &editor) {
+                    editor.cmdBrowse->click();
+                    romField = editor.txtROMFileName->text();
+                });
         }
         asNobody.reset();
 
         QCOMPARE(DialogSeam::messages(),
-                 QStringList(couldNot(u"read"_qs, masterList,
-                                      permission ? systemReason(EACCES) : u"It is a folder"_qs)));
+            QStringList(
+                couldNot(u"read"_qs, masterList, permission ? systemReason(EACCES) : u"It is a folder"_qs)));
         // Nothing was added, no report was made, the file is as it was.
         QCOMPARE(window->table(), twoGames());
         QCOMPARE(listLines(*window), menuTexts(twoGames()));
@@ -518,7 +529,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(asNobody.problem()));
         const bool shown = withEditor([&] { window->cmdAdd->click(); }, [](frmEdit &) {});
         QCOMPARE(DialogSeam::messages(),
-                 QStringList(couldNot(u"list the folder"_qs, modules + u'/', systemReason(EACCES))));
+            QStringList(couldNot(u"list the folder"_qs, modules + u'/', systemReason(EACCES))));
         QVERIFY(!shown);
         QCOMPARE(window->table(), twoGames());
     }

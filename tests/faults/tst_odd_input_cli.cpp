@@ -34,8 +34,8 @@ QByteArray padded(const QByteArray &text, int width)
     return text + QByteArray(width - text.size(), ' ');
 }
 
-QByteArray record(const QByteArray &menu, const QByteArray &romName, const QByteArray &bank,
-                  const QByteArray &startup)
+QByteArray record(
+    const QByteArray &menu, const QByteArray &romName, const QByteArray &bank, const QByteArray &startup)
 {
     return padded(menu, 40) + padded(romName, 8) + padded(bank, 8) + padded(startup, 8);
 }
@@ -55,7 +55,7 @@ class TestOddInputCli : public QObject
     test::ProcessResult cli(const QString &programFolder, const QStringList &args)
     {
         return test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
-                                QStringList{u"--program-folder"_qs, programFolder} + args, root());
+            QStringList { u"--program-folder"_qs, programFolder } + args, root());
     }
 
 private Q_SLOTS:
@@ -70,9 +70,10 @@ private Q_SLOTS:
         const QString manual = root() + u"docs \u00fc/Read me #1 \"now\".txt"_qs;
         const QString card = root() + u"card \u00fc #/"_qs;
         test::writeFile(program + u"vxmmasterlist.txt"_qs,
-                        u"Space Game #1 \u2014 \u00c9dition\tSpace Game #1\t\tF8\tST\n"
-                        u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u03c0\u03b1\u03b9\u03c7\u03bd\u03af\u03b4\u03b9\u03b1\t"
-                        u"\u0395\u039b\u039b\u0397\u039d\u0399\u039a\u0386\t\tE0\tST\n"_qs.toUtf8());
+            u"Space Game #1 \u2014 \u00c9dition\tSpace Game #1\t\tF8\tST\n"
+            u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac "
+            u"\u03c0\u03b1\u03b9\u03c7\u03bd\u03af\u03b4\u03b9\u03b1\t"
+            u"\u0395\u039b\u039b\u0397\u039d\u0399\u039a\u0386\t\tE0\tST\n"_qs.toUtf8());
         test::writeFile(program + u"banking/F8.bnk"_qs, "f8");
         test::writeFile(program + u"startup/ST.str"_qs, "st");
         const QString space = roms + u"Space Game #1.bin"_qs;
@@ -85,40 +86,44 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(card));
         QVERIFY(QDir().mkpath(root() + u"defs #"_qs));
 
-        auto run = cli(program, {u"add-all"_qs, definition, roms});
+        auto run = cli(program, { u"add-all"_qs, definition, roms });
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.out, QByteArray("Added 2 games; the definition now holds 2.\n"));
-        run = cli(program, {u"add"_qs, definition, u"--rom"_qs, quoted, u"--menu-entry"_qs,
-                            u"Quoted \"game\" #3"_qs, u"--rom-name"_qs, u"Qu #3 \u00fc"_qs, u"--bankswitching"_qs,
-                            u"F8"_qs, u"--startup"_qs, u"ST"_qs, u"--manual"_qs, manual});
+        run = cli(program,
+            { u"add"_qs, definition, u"--rom"_qs, quoted, u"--menu-entry"_qs, u"Quoted \"game\" #3"_qs,
+                u"--rom-name"_qs, u"Qu #3 \u00fc"_qs, u"--bankswitching"_qs, u"F8"_qs, u"--startup"_qs,
+                u"ST"_qs, u"--manual"_qs, manual });
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
-        run = cli(program, {u"sort"_qs, definition});
+        run = cli(program, { u"sort"_qs, definition });
         QCOMPARE(run.exitCode, 0);
 
-        run = cli(program, {u"show"_qs, definition});
+        run = cli(program, { u"show"_qs, definition });
         QCOMPARE(run.err, QByteArray());
         const QString greekMenu = u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac "
                                   u"\u03c0\u03b1\u03b9\u03c7\u03bd\u03af\u03b4\u03b9\u03b1"_qs;
         const QString greekName = u"\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"_qs;
         QCOMPARE(QString::fromUtf8(run.out),
-                 u"1\tQuoted \"game\" #3\t%1\t%2\tQU #3 \u00dc\tF8\tST\n"
-                 u"2\tSpace Game #1 \u2014 \u00c9dition\t%3\t\tSpace Ga\tF8\tST\n"
-                 u"3\t%4\t%5\t\t%6\tE0\tST\n"_qs.arg(quoted, manual, space, greekMenu, greek, greekName));
+            u"1\tQuoted \"game\" #3\t%1\t%2\tQU #3 \u00dc\tF8\tST\n"
+            u"2\tSpace Game #1 \u2014 \u00c9dition\t%3\t\tSpace Ga\tF8\tST\n"
+            u"3\t%4\t%5\t\t%6\tE0\tST\n"_qs.arg(quoted, manual, space, greekMenu, greek, greekName));
 
-        run = cli(program, {u"scan"_qs, roms});
+        run = cli(program, { u"scan"_qs, roms });
         QCOMPARE(QString::fromUtf8(run.out),
-                 u"Scan of directory %1\n\nROM images not recognized in master list:\n%2\n\n"
-                 u"ROM images recognized: 2\nROM images not recognized: 1\n"_qs.arg(roms, quoted));
+            u"Scan of directory %1\n\nROM images not recognized in master list:\n%2\n\n"
+            u"ROM images recognized: 2\nROM images not recognized: 1\n"_qs.arg(roms, quoted));
 
         test::writeFile(card + u"photo \"1\" #.jpg"_qs, "the user's own file");
-        run = cli(program, {u"burn"_qs, definition, card});
+        run = cli(program, { u"burn"_qs, definition, card });
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.out, QByteArray("Burn complete.\n"));
         QMap<QString, QByteArray> expected;
-        expected.insert(u"MENU.VXM"_qs, record("Quoted \"game\" #3", "QU #3 \xdc", "F8", "ST")
-                                            + record("Space Game #1 \x97 \xc9" "dition", "Space Ga", "F8", "ST")
-                                            + record("???????? ?????????", "????????", "E0", "ST"));
+        expected.insert(u"MENU.VXM"_qs,
+            record("Quoted \"game\" #3", "QU #3 \xdc", "F8", "ST")
+                + record("Space Game #1 \x97 \xc9"
+                         "dition",
+                    "Space Ga", "F8", "ST")
+                + record("???????? ?????????", "????????", "E0", "ST"));
         expected.insert(u"BANKING"_qs, "<folder>");
         expected.insert(u"BANKING/F8.bnk"_qs, "f8");
         expected.insert(u"STARTUP"_qs, "<folder>");
@@ -140,28 +145,27 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args"); // "L" the long path, "@" the root
         QTest::addColumn<QString>("message"); // "L" and "@" likewise; "" for a command that succeeds
         const QString tooLong = systemReason(ENAMETOOLONG);
-        QTest::newRow("show") << QStringList{u"show"_qs, u"L"_qs}
+        QTest::newRow("show") << QStringList { u"show"_qs, u"L"_qs }
                               << u"Could not read \"L\": %1.\n"_qs.arg(tooLong);
-        QTest::newRow("sort") << QStringList{u"sort"_qs, u"L"_qs}
+        QTest::newRow("sort") << QStringList { u"sort"_qs, u"L"_qs }
                               << u"Could not read \"L\": %1.\n"_qs.arg(tooLong);
         // Its folders exist; only the whole path is too long.
-        QTest::newRow("add") << QStringList{u"add"_qs, u"L"_qs, u"--menu-entry"_qs, u"X"_qs}
+        QTest::newRow("add") << QStringList { u"add"_qs, u"L"_qs, u"--menu-entry"_qs, u"X"_qs }
                              << u"Could not write \"L\": %1.\n"_qs.arg(tooLong);
-        QTest::newRow("add-all, definition") << QStringList{u"add-all"_qs, u"L"_qs, u"@roms"_qs}
+        QTest::newRow("add-all, definition") << QStringList { u"add-all"_qs, u"L"_qs, u"@roms"_qs }
                                              << u"Could not write \"L\": %1.\n"_qs.arg(tooLong);
-        QTest::newRow("add-all, folder") << QStringList{u"add-all"_qs, u"@games.vxn"_qs, u"L"_qs}
+        QTest::newRow("add-all, folder") << QStringList { u"add-all"_qs, u"@games.vxn"_qs, u"L"_qs }
                                          << u"Could not list the folder \"L/\": %1.\n"_qs.arg(tooLong);
-        QTest::newRow("scan") << QStringList{u"scan"_qs, u"L"_qs}
+        QTest::newRow("scan") << QStringList { u"scan"_qs, u"L"_qs }
                               << u"Could not list the folder \"L/\": %1.\n"_qs.arg(tooLong);
-        QTest::newRow("burn, destination") << QStringList{u"burn"_qs, u"@games.vxn"_qs, u"L"_qs}
+        QTest::newRow("burn, destination") << QStringList { u"burn"_qs, u"@games.vxn"_qs, u"L"_qs }
                                            << u"Could not burn to \"L/\": %1.\n"_qs.arg(tooLong);
-        QTest::newRow("burn, definition") << QStringList{u"burn"_qs, u"L"_qs, u"@card"_qs}
+        QTest::newRow("burn, definition") << QStringList { u"burn"_qs, u"L"_qs, u"@card"_qs }
                                           << u"Could not read \"L\": %1.\n"_qs.arg(tooLong);
-        QTest::newRow("add, manual and ROM") << QStringList{u"add"_qs, u"@games.vxn"_qs, u"--rom"_qs, u"L"_qs,
-                                                            u"--manual"_qs, u"L"_qs, u"--rom-name"_qs, u"LONG"_qs,
-                                                            u"--bankswitching"_qs, u"F8"_qs, u"--startup"_qs, u"ST"_qs}
-                                             << QString();
-        QTest::newRow("identify") << QStringList{u"identify"_qs, u"L"_qs} << QString();
+        QTest::newRow("add, manual and ROM") << QStringList { u"add"_qs, u"@games.vxn"_qs, u"--rom"_qs,
+            u"L"_qs, u"--manual"_qs, u"L"_qs, u"--rom-name"_qs, u"LONG"_qs, u"--bankswitching"_qs, u"F8"_qs,
+            u"--startup"_qs, u"ST"_qs } << QString();
+        QTest::newRow("identify") << QStringList { u"identify"_qs, u"L"_qs } << QString();
     }
     void pathsOf4096Characters()
     {
@@ -171,7 +175,7 @@ private Q_SLOTS:
         test::writeFile(program + u"vxmmasterlist.txt"_qs, "Pitfall!\tPIT\t\tF8\tST\n");
         test::writeFile(root() + u"roms/pit.bin"_qs, "image");
         QVERIFY(QDir().mkpath(root() + u"card"_qs));
-        auto run = cli(program, {u"add-all"_qs, root() + u"games.vxn"_qs, root() + u"roms"_qs});
+        auto run = cli(program, { u"add-all"_qs, root() + u"games.vxn"_qs, root() + u"roms"_qs });
         QCOMPARE(run.exitCode, 0);
         const QByteArray definition = test::readFile(root() + u"games.vxn"_qs);
 
@@ -211,16 +215,16 @@ private Q_SLOTS:
         const QString card = pathOfLength(root(), 4095 - int(sizeof("/MANUALS/ROMNAME1.TXT")));
         QVERIFY(QDir().mkpath(card));
 
-        auto run = cli(program, {u"add"_qs, definition, u"--rom"_qs, root() + u"roms/pit.bin"_qs,
-                                 u"--menu-entry"_qs, u"Pitfall"_qs, u"--rom-name"_qs, u"ROMNAME1"_qs,
-                                 u"--bankswitching"_qs, u"F8"_qs, u"--startup"_qs, u"ST"_qs, u"--manual"_qs,
-                                 root() + u"roms/pit.bin"_qs});
+        auto run = cli(program,
+            { u"add"_qs, definition, u"--rom"_qs, root() + u"roms/pit.bin"_qs, u"--menu-entry"_qs,
+                u"Pitfall"_qs, u"--rom-name"_qs, u"ROMNAME1"_qs, u"--bankswitching"_qs, u"F8"_qs,
+                u"--startup"_qs, u"ST"_qs, u"--manual"_qs, root() + u"roms/pit.bin"_qs });
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
-        run = cli(program, {u"show"_qs, definition});
+        run = cli(program, { u"show"_qs, definition });
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.startsWith("1\tPitfall\t"));
-        run = cli(program, {u"burn"_qs, definition, card});
+        run = cli(program, { u"burn"_qs, definition, card });
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.out, QByteArray("Burn complete.\n"));
         QCOMPARE(test::readFile(card + u"/GAMES/ROMNAME1.BIN"_qs), QByteArray("image"));
@@ -232,15 +236,15 @@ private Q_SLOTS:
     void definitionNamedLikeAnUntitledWindow()
     {
         const QString program = m_fx->program();
-        auto run = cli(program, {u"add"_qs, u"Untitled.vxn"_qs, u"--menu-entry"_qs, u"By hand"_qs});
+        auto run = cli(program, { u"add"_qs, u"Untitled.vxn"_qs, u"--menu-entry"_qs, u"By hand"_qs });
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         QVERIFY(QFileInfo(root() + u"Untitled.vxn"_qs).isFile());
-        run = cli(program, {u"show"_qs, u"Untitled.vxn"_qs});
+        run = cli(program, { u"show"_qs, u"Untitled.vxn"_qs });
         QCOMPARE(run.out, QByteArray("1\tBy hand\t\t\t\t\t\n"));
-        run = cli(program, {u"show"_qs, u"Untitled 2"_qs});
+        run = cli(program, { u"show"_qs, u"Untitled 2"_qs });
         QCOMPARE(QString::fromUtf8(run.err),
-                 couldNot(u"read"_qs, root() + u"Untitled 2"_qs, systemReason(ENOENT)) + u'\n');
+            couldNot(u"read"_qs, root() + u"Untitled 2"_qs, systemReason(ENOENT)) + u'\n');
         QCOMPARE(run.exitCode, 1);
     }
 };

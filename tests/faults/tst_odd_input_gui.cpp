@@ -35,9 +35,10 @@ using namespace vexmire::gui;
 
 namespace {
 
-const QString kGreekMenu = u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u03c0\u03b1\u03b9\u03c7\u03bd\u03af\u03b4\u03b9\u03b1"_qs;
+const QString kGreekMenu
+    = u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u03c0\u03b1\u03b9\u03c7\u03bd\u03af\u03b4\u03b9\u03b1"_qs;
 const QString kGreekName = u"\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"_qs; // lower case
-const QString kGreekKey = u"\u0395\u039b\u039b\u0397\u039d\u0399\u039a\u0386"_qs;  // the same, upper case
+const QString kGreekKey = u"\u0395\u039b\u039b\u0397\u039d\u0399\u039a\u0386"_qs; // the same, upper case
 
 // A path of exactly `length` characters below the folder, its folders created, in
 // components of at most 200 characters: the whole path is too long, not one name.
@@ -62,11 +63,11 @@ GameTable oddGames()
 {
     GameTable table;
     table.Games.append(test::entry(u"Quoted \"game\" #3"_qs, u"/roms \u00fc/\"Quoted\".bin"_qs,
-                                   u"/docs #/Read me \"now\".txt"_qs, u"QU #3 \u00dc"_qs, u"F8"_qs, u"ST"_qs));
-    table.Games.append(test::entry(kGreekMenu, u"/roms/"_qs + kGreekName + u".bin"_qs, QString(), kGreekName,
-                                   u"E0"_qs, u"ST"_qs));
+        u"/docs #/Read me \"now\".txt"_qs, u"QU #3 \u00dc"_qs, u"F8"_qs, u"ST"_qs));
+    table.Games.append(test::entry(
+        kGreekMenu, u"/roms/"_qs + kGreekName + u".bin"_qs, QString(), kGreekName, u"E0"_qs, u"ST"_qs));
     table.Games.append(test::entry(u"Space Game #1 \u2014 \u00c9dition"_qs, u"/roms/Space Game #1.bin"_qs,
-                                   QString(), u"Space Ga"_qs, u"F8"_qs, u"ST"_qs));
+        QString(), u"Space Ga"_qs, u"F8"_qs, u"ST"_qs));
     return table;
 }
 
@@ -117,9 +118,9 @@ class TestOddInputGui : public QObject
     {
         Module1::AppFolder = root() + u"prog \"odd\" #1 \u00fc/"_qs;
         test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_qs,
-                        (u"Space Game #1 \u2014 \u00c9dition\tSpace Game #1\t\tF8\tST\n"_qs + kGreekMenu
-                         + u'\t' + kGreekKey + u"\t\tE0\tST\n"_qs)
-                            .toUtf8());
+            (u"Space Game #1 \u2014 \u00c9dition\tSpace Game #1\t\tF8\tST\n"_qs + kGreekMenu + u'\t'
+                + kGreekKey + u"\t\tE0\tST\n"_qs)
+                .toUtf8());
         test::writeFile(Module1::AppFolder + u"banking/F8.bnk"_qs, "f8");
         test::writeFile(Module1::AppFolder + u"startup/ST.str"_qs, "st");
     }
@@ -177,7 +178,8 @@ private Q_SLOTS:
         Module1::BurnLocation = other;
         QVERIFY(frame->close());
         frame.reset();
-        QCOMPARE(test::readFile(Module1::AppFolder + u"settings.dat"_qs), QByteArray("/mnt/#2 'x' \xe9/\r\n"));
+        QCOMPARE(
+            test::readFile(Module1::AppFolder + u"settings.dat"_qs), QByteArray("/mnt/#2 'x' \xe9/\r\n"));
 
         // The next run: the destination is back, and the command line names the file
         // relative to the working folder, quotes, spaces and all.
@@ -236,13 +238,13 @@ private Q_SLOTS:
             else
                 frame->mnuSaveAs->trigger();
         }
-        QCOMPARE(DialogSeam::messages(), QStringList(couldNot(reading ? u"read"_qs : u"write"_qs, longPath,
-                                                              systemReason(ENAMETOOLONG))));
+        QCOMPARE(DialogSeam::messages(),
+            QStringList(couldNot(reading ? u"read"_qs : u"write"_qs, longPath, systemReason(ENAMETOOLONG))));
         QVERIFY(frame->isVisible());
         if (reading) {
             QVERIFY(definitionWindows(*frame).isEmpty());
         } else {
-            QCOMPARE(definitionWindows(*frame), QList<frmVXMDefinition *>{window});
+            QCOMPARE(definitionWindows(*frame), QList<frmVXMDefinition *> { window });
             QCOMPARE(window->DefinitionName(), u"Untitled"_qs);
             QCOMPARE(window->table(), oddGames());
             QCOMPARE(window->lstGameList->count(), 3);
@@ -309,10 +311,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bankswitching");
         QTest::newRow("Greek name, other letter case than the key")
             << u"roms \u00fc #/"_qs + kGreekName + u".bin"_qs << kGreekMenu << u"E0"_qs;
-        QTest::newRow("spaces and #") << u"roms \u00fc #/Space Game #1.bin"_qs
-                                      << u"Space Game #1 \u2014 \u00c9dition"_qs << u"F8"_qs;
-        QTest::newRow("quotes, not in the master list") << u"roms \u00fc #/\"Quoted\".bin"_qs
-                                                        << u"\"Quoted\""_qs << QString();
+        QTest::newRow("spaces and #")
+            << u"roms \u00fc #/Space Game #1.bin"_qs << u"Space Game #1 \u2014 \u00c9dition"_qs << u"F8"_qs;
+        QTest::newRow("quotes, not in the master list")
+            << u"roms \u00fc #/\"Quoted\".bin"_qs << u"\"Quoted\""_qs << QString();
         // The menu entry is the base name, cut to its 40 characters.
         QTest::newRow("4096 characters") << u"L"_qs << QString() << QString();
     }
@@ -334,15 +336,14 @@ private Q_SLOTS:
         QStringList shown;
         DialogSeam::pushFileName(path);
         const bool opened = withEditor([&] { window->cmdAdd->click(); },
-                                       [&](frmEdit &editor) {
-                                           editor.cmdBrowse->click();
-                                           shown = QStringList{editor.txtMenuEntry->text(),
-                                                               editor.txtROMFileName->text(),
-                                                               editor.cboBankswitching->currentText()};
-                                       });
+            [&](frmEdit &editor) {
+                editor.cmdBrowse->click();
+                shown = QStringList { editor.txtMenuEntry->text(), editor.txtROMFileName->text(),
+                    editor.cboBankswitching->currentText() };
+            });
         QVERIFY(opened);
         QCOMPARE(DialogSeam::messages(), QStringList());
-        QCOMPARE(shown, QStringList({menuEntry, path.left(255), bankswitching}));
+        QCOMPARE(shown, QStringList({ menuEntry, path.left(255), bankswitching }));
         QCOMPARE(window->table().GameCount(), 0);
     }
 
@@ -376,9 +377,9 @@ private Q_SLOTS:
         }
         QVERIFY(report);
         QCOMPARE(report->txtField->toPlainText().split(u'\n'),
-                 QStringList({u"Scan of directory "_qs + roms, QString(),
-                              u"ROM images not recognized in master list:"_qs, roms + u"\"Quoted\" #.bin"_qs,
-                              QString(), u"ROM images recognized: 2"_qs, u"ROM images not recognized: 1"_qs}));
+            QStringList({ u"Scan of directory "_qs + roms, QString(),
+                u"ROM images not recognized in master list:"_qs, roms + u"\"Quoted\" #.bin"_qs, QString(),
+                u"ROM images recognized: 2"_qs, u"ROM images not recognized: 1"_qs }));
     }
 };
 

@@ -13,8 +13,8 @@
 #include <sched.h>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace vexmire::test {
@@ -54,7 +54,8 @@ QString enterPrivateMountNamespace()
     if (::geteuid() != 0) {
         state.problem = QStringLiteral("Mounting volumes for the test needs root.");
     } else if (::unshare(CLONE_NEWNS) != 0) {
-        state.problem = QStringLiteral("No mount namespace of its own for the test: unshare: %1.").arg(reason());
+        state.problem
+            = QStringLiteral("No mount namespace of its own for the test: unshare: %1.").arg(reason());
     } else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         state.problem = QStringLiteral("Cannot make the test's mounts private: %1.").arg(reason());
     }
@@ -78,7 +79,7 @@ ScratchVolume::ScratchVolume(const QString &mountPoint, qint64 sizeInBytes)
     }
     const QByteArray options = "size=" + QByteArray::number(sizeInBytes) + ",mode=0755";
     if (::mount("vexmire-test", nativePath(m_mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                options.constData())
+            options.constData())
         != 0) {
         m_problem = QStringLiteral("Cannot mount a tmpfs on %1: %2.").arg(m_mountPoint, reason());
         return;
@@ -105,8 +106,7 @@ qint64 ScratchVolume::fill(const QString &fillerName)
     QFile filler(root() + fillerName);
     if (filler.open(QIODevice::Append)) {
         const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
+        while (filler.write(block) == block.size() && filler.flush()) { }
         filler.close();
     }
     return bytesFree();
@@ -178,8 +178,8 @@ QString unprivilegedProblem()
     return QString();
 }
 
-ProcessResult runUnprivileged(const QString &program, const QStringList &arguments,
-                              const QString &workingFolder)
+ProcessResult runUnprivileged(
+    const QString &program, const QStringList &arguments, const QString &workingFolder)
 {
     if (::geteuid() != 0)
         return runProgram(program, arguments, workingFolder);
@@ -188,9 +188,8 @@ ProcessResult runUnprivileged(const QString &program, const QStringList &argumen
         return ProcessResult();
     const QString id = QString::number(UnprivilegedId);
     return runProgram(setpriv,
-                      QStringList{u"--reuid="_qs + id, u"--regid="_qs + id, u"--clear-groups"_qs, program}
-                          + arguments,
-                      workingFolder);
+        QStringList { u"--reuid="_qs + id, u"--regid="_qs + id, u"--clear-groups"_qs, program } + arguments,
+        workingFolder);
 }
 
 void openToEveryone(const QString &path)
@@ -200,14 +199,14 @@ void openToEveryone(const QString &path)
         if (info.isSymLink())
             return;
         QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                               | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+            | QFileDevice::ReadGroup | QFileDevice::ReadOther;
         if (info.isDir())
             permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
         QFile::setPermissions(entry, permissions);
     };
     open(path);
     QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext())
         open(it.next());
 }

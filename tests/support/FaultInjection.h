@@ -91,8 +91,8 @@ private:
 // Runs a program as "nobody" (through setpriv when this process is root, as itself when it
 // is not), so that permission bits count for it; the paths it uses must be reachable by that
 // user. exitCode is -1 when it could not be run.
-ProcessResult runUnprivileged(const QString &program, const QStringList &arguments,
-                              const QString &workingFolder = QString());
+ProcessResult runUnprivileged(
+    const QString &program, const QStringList &arguments, const QString &workingFolder = QString());
 
 // Why runUnprivileged() cannot drop privileges here; empty when it can (or need not).
 QString unprivilegedProblem();

@@ -20,8 +20,9 @@ Expected<RomFiles> ListRomFiles(const QString &folder)
     if (!folder.isEmpty() && !isExistingFolder(folder)) {
         std::error_code error;
         const auto status = std::filesystem::status(QFile::encodeName(folder).toStdString(), error);
-        const int reason = error ? error.value() : status.type() == std::filesystem::file_type::not_found ? ENOENT
-                                                                                                          : ENOTDIR;
+        const int reason = error                                     ? error.value()
+            : status.type() == std::filesystem::file_type::not_found ? ENOENT
+                                                                     : ENOTDIR;
         return Status::failure(couldNot(QStringLiteral("list the folder"), folder, systemReason(reason)));
     }
     auto names = listFolder(folder, QStringLiteral("*.bin"));
