@@ -1,4 +1,5 @@
 #include "CliDefinition.h"
+#include "CliMasterList.h"
 #include "Commands.h"
 
 #include "core/common/Paths.h"
@@ -15,14 +16,11 @@ int runAddAll(CliContext &context, const QStringList &args)
     auto table = loadDefinition(context, path, WhenMissing::StartEmpty);
     if (!table)
         return Failed;
-    MasterListSource source;
-    const auto masterList = source.load(context.programFolder());
+    const auto masterList = loadMasterList(context);
     if (!masterList)
-        return context.fail(masterList.message());
-    if (!masterList->notice.isEmpty())
-        context.inform(masterList->notice);
+        return Failed;
 
-    const auto added = AddAllGames(*table, folder, *masterList->list);
+    const auto added = AddAllGames(*table, folder, *masterList);
     if (!added)
         return context.fail(added.message());
     if (!added->notice.isEmpty())

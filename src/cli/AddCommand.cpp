@@ -1,4 +1,5 @@
 #include "CliDefinition.h"
+#include "CliMasterList.h"
 #include "Commands.h"
 
 #include "core/common/FixedField.h"
@@ -73,13 +74,10 @@ int runAdd(CliContext &context, const QStringList &args)
     edited.storeBlank();
     const QString rom = TrimField(parser.value(options.rom));
     if (!rom.isEmpty()) {
-        MasterListSource source;
-        const auto masterList = source.load(context.programFolder());
+        const auto masterList = loadMasterList(context);
         if (!masterList)
-            return context.fail(masterList.message());
-        if (!masterList->notice.isEmpty())
-            context.inform(masterList->notice);
-        IdentifyRom(absoluteFromWorkingFolder(rom), edited, *masterList->list);
+            return Failed;
+        IdentifyRom(absoluteFromWorkingFolder(rom), edited, *masterList);
     }
 
     EditedFields fields = shownFields(edited);

@@ -1,3 +1,4 @@
+#include "CliMasterList.h"
 #include "Commands.h"
 
 #include "core/common/Paths.h"
@@ -9,16 +10,13 @@ int runIdentify(CliContext &context, const QStringList &args)
 {
     if (args.isEmpty())
         return context.usage(QStringLiteral("identify takes one or more ROM images."));
-    MasterListSource source;
-    const auto masterList = source.load(context.programFolder());
+    const auto masterList = loadMasterList(context);
     if (!masterList)
-        return context.fail(masterList.message());
-    if (!masterList->notice.isEmpty())
-        context.inform(masterList->notice);
+        return Failed;
 
     for (const QString &arg : args) {
         GameEntry entry;
-        IdentifyRom(absoluteFromWorkingFolder(arg), entry, *masterList->list);
+        IdentifyRom(absoluteFromWorkingFolder(arg), entry, *masterList);
         const QStringList line{
             isRecognised(entry) ? QStringLiteral("recognised") : QStringLiteral("unrecognised"),
             entry.MenuEntry.trimmed(),

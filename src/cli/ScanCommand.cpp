@@ -1,3 +1,4 @@
+#include "CliMasterList.h"
 #include "Commands.h"
 
 #include "core/common/Paths.h"
@@ -10,14 +11,11 @@ int runScan(CliContext &context, const QStringList &args)
     if (args.size() != 1)
         return context.usage(QStringLiteral("scan takes one folder."));
     const QString folder = withTrailingSeparator(absoluteFromWorkingFolder(args.first()));
-    MasterListSource source;
-    const auto masterList = source.load(context.programFolder());
+    const auto masterList = loadMasterList(context);
     if (!masterList)
-        return context.fail(masterList.message());
-    if (!masterList->notice.isEmpty())
-        context.inform(masterList->notice);
+        return Failed;
 
-    const auto scan = ScanFolder(folder, *masterList->list);
+    const auto scan = ScanFolder(folder, *masterList);
     if (!scan)
         return context.fail(scan.message());
     for (const QString &line : scan->report.lines())

@@ -2,6 +2,7 @@
 
 #include "gui/app/Module1.h"
 #include "gui/burn/BurnCommand.h"
+#include "gui/common/ChildWindowSize.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/Fonts.h"
 #include "gui/common/Twips.h"
@@ -12,7 +13,6 @@
 #include "core/definition/DefinitionFile.h"
 
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -189,11 +189,6 @@ void frmVXMDefinition::Save(SaveMode mode)
     m_definitionName = target;
 }
 
-QWidget *frmVXMDefinition::outerWindow()
-{
-    return qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
-}
-
 void frmVXMDefinition::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -202,14 +197,9 @@ void frmVXMDefinition::resizeEvent(QResizeEvent *event)
 
 void frmVXMDefinition::applyResizeRule()
 {
-    QWidget *outer = outerWindow();
-    if (outer->isMinimized())
+    QWidget *outer = keepMinimumOuterSize(this, kMinimumWidthTwips, kMinimumHeightTwips);
+    if (!outer)
         return;
-    const QSize minimum = twipsSize(kMinimumWidthTwips, kMinimumHeightTwips, this);
-    if (outer->minimumSize() != minimum)
-        outer->setMinimumSize(minimum);
-    if (outer->width() < minimum.width() || outer->height() < minimum.height())
-        outer->resize(outer->size().expandedTo(minimum));
     // The list's size follows the outer window, frame included.
     lstGameList->resize(
         outer->width() - twipsToPixelsX(360, this), outer->height() - twipsToPixelsY(1140, this));

@@ -62,7 +62,6 @@ private:
     void cmdSave_Click();
     void cmdSort_Click();
     void applyResizeRule();
-    QWidget *outerWindow();
 
     GameTable m_table;
     QString m_definitionName;

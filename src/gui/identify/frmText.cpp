@@ -2,10 +2,10 @@
 
 #include "MasterListSession.h"
 
+#include "gui/common/ChildWindowSize.h"
 #include "gui/common/Fonts.h"
 #include "gui/common/Twips.h"
 
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -51,11 +51,6 @@ void frmText::cmdRefresh_Click()
     txtField->setPlainText(text);
 }
 
-QWidget *frmText::outerWindow()
-{
-    return qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
-}
-
 void frmText::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -64,15 +59,9 @@ void frmText::resizeEvent(QResizeEvent *event)
 
 void frmText::applyResizeRule()
 {
-    QWidget *outer = outerWindow();
-    if (outer->isMinimized())
+    QWidget *outer = keepMinimumOuterSize(this, kMinimumWidthTwips, kMinimumHeightTwips);
+    if (!outer)
         return;
-    // Outer dimensions, frame included.
-    const QSize minimum = twipsSize(kMinimumWidthTwips, kMinimumHeightTwips, this);
-    if (outer->minimumSize() != minimum)
-        outer->setMinimumSize(minimum);
-    if (outer->width() < minimum.width() || outer->height() < minimum.height())
-        outer->resize(outer->size().expandedTo(minimum));
     txtField->setGeometry(twipsToPixelsX(120, this), twipsToPixelsY(120, this),
                           outer->width() - twipsToPixelsX(kMarginWidthTwips, this),
                           outer->height() - twipsToPixelsY(kMarginHeightTwips, this));

@@ -26,7 +26,6 @@ protected:
 private:
     void cmdRefresh_Click();
     void applyResizeRule();
-    QWidget *outerWindow();
 };
 
 } // namespace vexmire::gui

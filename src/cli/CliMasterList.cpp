@@ -1,0 +1,18 @@
+#include "CliMasterList.h"
+
+namespace vexmire::cli {
+
+std::shared_ptr<const MasterList> loadMasterList(CliContext &context)
+{
+    MasterListSource source;
+    const auto loaded = source.load(context.programFolder());
+    if (!loaded) {
+        context.fail(loaded.message());
+        return nullptr;
+    }
+    if (!loaded->notice.isEmpty())
+        context.inform(loaded->notice);
+    return loaded->list;
+}
+
+} // namespace vexmire::cli

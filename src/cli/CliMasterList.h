@@ -1,0 +1,15 @@
+#pragma once
+
+#include "CliContext.h"
+
+#include "core/identify/MasterList.h"
+
+#include <memory>
+
+namespace vexmire::cli {
+
+// The program folder's master list, its missing-file notice printed once; on failure prints
+// the message and returns nullptr.
+std::shared_ptr<const MasterList> loadMasterList(CliContext &context);
+
+} // namespace vexmire::cli
