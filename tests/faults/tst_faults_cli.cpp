@@ -68,7 +68,13 @@ private Q_SLOTS:
         QVERIFY(writeDefinitionFile(m_definition, oneGame(root() + u"roms/pit.bin"_qs)).ok());
     }
 
-    void cleanup() { m_fx.reset(); }
+    void cleanup()
+    {
+        // What a test locked is opened again, so that its folder can go.
+        if (m_fx)
+            test::openToEveryone(root());
+        m_fx.reset();
+    }
 
     // A definition that may not be replaced, or a folder that takes no new file.
     void saveRefused_data()

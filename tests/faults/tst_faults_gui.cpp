@@ -24,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -171,6 +172,8 @@ private Q_SLOTS:
         m_frame.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        // What a test locked is opened again, so that its folder can go.
+        test::openToEveryone(root());
         m_dir.reset();
     }
 
@@ -347,6 +350,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         test::BurnFixture fx;
+        const auto unlock = qScopeGuard([&] { test::openToEveryone(fx.root()); });
         std::unique_ptr<test::MountedCard> card;
         std::unique_ptr<test::ScratchVolume> volume;
         QString d = fx.card();
