@@ -8,6 +8,7 @@
 #include "core/common/FileMessages.h"
 #include "core/definition/DefinitionFile.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -115,6 +116,44 @@ private Q_SLOTS:
         // Mounted writable again, the card holds exactly what it held.
         QVERIFY2(card.remount(test::MountedCard::Access::ReadWrite), qPrintable(card.problem()));
         QCOMPARE(test::snapshot(d), before);
+    }
+
+    // A read-only card with a source on it, in a folder that the burn would empty: the copy
+    // made aside beforehand is not needed, since nothing was emptied, and must not be left.
+    void readOnlyCardKeepsNoCopyAside()
+    {
+        if (const QString missing = fusefatMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        test::BurnFixture fx;
+        // The burn's copies aside go to the temporary folder: one of this test's own.
+        const QString temporary = fx.root() + u"tmp"_qs;
+        QVERIFY(QDir().mkpath(temporary));
+        const QByteArray oldTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", oldTemporary); });
+
+        test::MountedCard card(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 40 << 20);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QString d = card.root();
+        earlierBurn(d);
+        GameTable table;
+        table.Games.append(test::entry(
+            u"On the card"_qs, d + u"GAMES/OLD.BIN"_qs, QString(), u"OLD"_qs, u"F8"_qs, u"ST"_qs));
+        QVERIFY2(card.remount(test::MountedCard::Access::ReadOnly), qPrintable(card.problem()));
+        const auto before = test::snapshot(d);
+
+        const BurnResult result = burnDefinition(table, d, fx.program());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
+        QCOMPARE(test::snapshot(d), before);
+        const QStringList left = QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QEXPECT_FAIL("",
+            "burnDefinition keeps the copies aside once it has tried to write, even when nothing "
+            "was deleted",
+            Continue);
+        QCOMPARE(result.message,
+            couldNot(u"delete"_qs, d + u"MENU.VXM"_qs, systemReason(EROFS)) + stoppedThere(d));
+        QEXPECT_FAIL("", "the same", Continue);
+        QCOMPARE(left, QStringList());
     }
 
     // A FAT card through fusefat reports no size, so the room check cannot see that it is
