@@ -146,13 +146,8 @@ private Q_SLOTS:
         QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
         QCOMPARE(test::snapshot(d), before);
         const QStringList left = QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        QEXPECT_FAIL("",
-            "burnDefinition keeps the copies aside once it has tried to write, even when nothing "
-            "was deleted",
-            Continue);
         QCOMPARE(result.message,
             couldNot(u"delete"_qs, d + u"MENU.VXM"_qs, systemReason(EROFS)) + stoppedThere(d));
-        QEXPECT_FAIL("", "the same", Continue);
         QCOMPARE(left, QStringList());
     }
 

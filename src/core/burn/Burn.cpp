@@ -69,7 +69,8 @@ private:
     QHash<QString, QString> m_copyOf;
 };
 
-Status prepareFolder(const CardFolder &folder)
+// Empties or creates one of the four folders; `deletedAny` tells whether a file of it is gone.
+Status prepareFolder(const CardFolder &folder, bool &deletedAny)
 {
     std::error_code error;
     if (!folder.exists) {
@@ -82,6 +83,7 @@ Status prepareFolder(const CardFolder &folder)
         if (!fs::remove(fsPath(stale.path), error) && error)
             return Status::failure(
                 couldNot(QStringLiteral("delete"), stale.path, systemReason(error.value())));
+        deletedAny = true;
     }
     return Status();
 }
@@ -105,13 +107,15 @@ BurnResult burnDefinition(const GameTable &table, const QString &destination, co
     const qsizetype total = 1 + BurnPlan::FolderCount + plan.copyCount();
     qsizetype done = 0;
     bool touched = false;
+    // The copies aside matter only once a file of the emptied folders is gone.
+    bool emptiedAny = false;
     auto stop = [&](BurnResult::Outcome outcome, const QString &message) {
         // What was written so far reaches the drive all the same, so the card can be pulled.
         const Status flushed = card.flush();
         QString text = message;
         if (!flushed)
             text += u' ' + flushed.message();
-        if (touched && !aside.isEmpty())
+        if (emptiedAny && !aside.isEmpty())
             text += aside.keep();
         return BurnResult { outcome, text };
     };
@@ -146,7 +150,7 @@ BurnResult burnDefinition(const GameTable &table, const QString &destination, co
     for (const CardFolder &cardFolder : plan.folders) {
         if (!goOnWith(QStringLiteral("Preparing \"%1\"").arg(cardFolder.name)))
             return cancelled();
-        if (Status prepared = prepareFolder(cardFolder); !prepared)
+        if (Status prepared = prepareFolder(cardFolder, emptiedAny); !prepared)
             return failed(prepared);
         ++done;
         for (const CardFileCopy &copy : cardFolder.copies) {
