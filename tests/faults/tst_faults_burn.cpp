@@ -118,6 +118,39 @@ private Q_SLOTS:
         QCOMPARE(test::snapshot(d), before);
     }
 
+    // A source on the card, in a folder the burn empties, and the burn stopped after that
+    // folder was emptied but before the source was copied back: the copy aside is the only
+    // one left, so it stays and the message names where.
+    void copyAsideSurvivesABurnStoppedAfterEmptying()
+    {
+        test::BurnFixture fx;
+        const QString temporary = fx.root() + u"tmp"_qs;
+        QVERIFY(QDir().mkpath(temporary));
+        const QByteArray oldTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", oldTemporary); });
+
+        const QString d = fx.card();
+        earlierBurn(d);
+        GameTable table;
+        table.Games.append(test::entry(
+            u"On the card"_qs, d + u"GAMES/OLD.BIN"_qs, QString(), u"KEPT"_qs, u"F8"_qs, u"ST"_qs));
+        const auto cancelAtGameCopy = [](const ProgressStep &step) {
+            return !step.what.startsWith(u"Copying \"OLD.BIN\""_qs);
+        };
+        const BurnResult result = burnDefinition(table, d, fx.program(), cancelAtGameCopy);
+        QCOMPARE(result.outcome, BurnResult::Outcome::Cancelled);
+        QVERIFY(!QFileInfo::exists(d + u"GAMES/OLD.BIN"_qs));
+
+        const QStringList kept = QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(kept.size(), 1);
+        const QString keptFolder = temporary + u'/' + kept.first();
+        QVERIFY2(result.message.contains(u"kept in \"%1\""_qs.arg(keptFolder)), qPrintable(result.message));
+        const QStringList copies = QDir(keptFolder).entryList(QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(test::readFile(keptFolder + u'/' + copies.first()), QByteArray("old image"));
+    }
+
     // A read-only card with a source on it, in a folder that the burn would empty: the copy
     // made aside beforehand is not needed, since nothing was emptied, and must not be left.
     void readOnlyCardKeepsNoCopyAside()
