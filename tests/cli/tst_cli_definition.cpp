@@ -15,21 +15,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using test::tableOf;
+
 QByteArray crlf(const QList<QByteArray> &lines)
 {
     QByteArray bytes;
     for (const QByteArray &line : lines)
         bytes += line + "\r\n";
     return bytes;
-}
-
-GameTable tableOf(const QStringList &menus)
-{
-    GameTable table;
-    for (int k = 0; k < menus.size(); ++k)
-        table.Games.append(test::entry(menus.at(k), QStringLiteral("/roms/%1.bin").arg(k + 1), QString(),
-            QStringLiteral("GAME%1").arg(k + 1), QStringLiteral("F8"), QStringLiteral("std")));
-    return table;
 }
 
 } // namespace

@@ -14,6 +14,8 @@ using namespace vexmire;
 
 namespace {
 
+using test::menuTexts;
+
 QByteArray lines(const QList<QByteArray> &content)
 {
     QByteArray bytes;
@@ -28,14 +30,6 @@ QByteArray entryLines(const QByteArray &menu, int count = 1)
     for (int i = 0; i < count; ++i)
         bytes += lines({menu, "/roms/" + menu + ".bin", "", "ROMNAME", "SCHEMEA", "STARTA"});
     return bytes;
-}
-
-QStringList menuTexts(const GameTable &table)
-{
-    QStringList texts;
-    for (const GameEntry &entry : table.Games)
-        texts.append(entry.MenuEntry.trimmed());
-    return texts;
 }
 
 } // namespace

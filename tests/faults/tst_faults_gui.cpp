@@ -39,6 +39,8 @@ using namespace vexmire::gui;
 
 namespace {
 
+using test::menuTexts;
+
 // Before any thread starts: the mounts of these tests stay private to this process.
 const QString privateMounts = test::enterPrivateMountNamespace();
 
@@ -58,14 +60,6 @@ QStringList listLines(const frmVXMDefinition &window)
     for (int i = 0; i < window.lstGameList->count(); ++i)
         lines.append(window.lstGameList->item(i)->text().trimmed());
     return lines;
-}
-
-QStringList menuTexts(const GameTable &table)
-{
-    QStringList texts;
-    for (const GameEntry &entry : table.Games)
-        texts.append(entry.MenuEntry.trimmed());
-    return texts;
 }
 
 // Every name in the folder, hidden ones included: a save that failed must leave no

@@ -28,31 +28,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Entries told apart by their ROM path, so that the order of equal menu texts shows.
-GameTable tableOf(const QStringList &menus)
-{
-    GameTable table;
-    for (int k = 0; k < menus.size(); ++k)
-        table.Games.append(test::entry(menus.at(k), QStringLiteral("/roms/%1.bin").arg(k + 1), QString(),
-            QStringLiteral("GAME%1").arg(k + 1), QStringLiteral("F8"), QStringLiteral("std")));
-    return table;
-}
-
-QStringList menuTexts(const GameTable &table)
-{
-    QStringList texts;
-    for (const GameEntry &entry : table.Games)
-        texts.append(entry.MenuEntry.trimmed());
-    return texts;
-}
-
-QStringList romPaths(const GameTable &table)
-{
-    QStringList paths;
-    for (const GameEntry &entry : table.Games)
-        paths.append(entry.ROMFileName.trimmed());
-    return paths;
-}
+using test::tableOf;
+using test::menuTexts;
+using test::romPaths;
 
 QStringList listLines(const frmVXMDefinition &window)
 {

@@ -36,22 +36,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-GameTable tableOf(const QStringList &menus)
-{
-    GameTable table;
-    for (int k = 0; k < menus.size(); ++k)
-        table.Games.append(test::entry(menus.at(k), QStringLiteral("/roms/%1.bin").arg(k + 1), QString(),
-            QStringLiteral("GAME%1").arg(k + 1), QStringLiteral("F8"), QStringLiteral("std")));
-    return table;
-}
-
-QStringList menuTexts(const GameTable &table)
-{
-    QStringList texts;
-    for (const GameEntry &entry : table.Games)
-        texts.append(entry.MenuEntry.trimmed());
-    return texts;
-}
+using test::tableOf;
+using test::menuTexts;
 
 QByteArray definitionBytes(int declared, int entries)
 {

@@ -39,6 +39,31 @@ GameEntry entry(const QString &menuEntry, const QString &romFileName, const QStr
     return e;
 }
 
+GameTable tableOf(const QStringList &menus)
+{
+    GameTable table;
+    for (int k = 0; k < menus.size(); ++k)
+        table.Games.append(entry(menus.at(k), QStringLiteral("/roms/%1.bin").arg(k + 1), QString(),
+                                 QStringLiteral("GAME%1").arg(k + 1), QStringLiteral("F8"), QStringLiteral("std")));
+    return table;
+}
+
+QStringList menuTexts(const GameTable &table)
+{
+    QStringList texts;
+    for (const GameEntry &e : table.Games)
+        texts.append(e.MenuEntry.trimmed());
+    return texts;
+}
+
+QStringList romPaths(const GameTable &table)
+{
+    QStringList paths;
+    for (const GameEntry &e : table.Games)
+        paths.append(e.ROMFileName.trimmed());
+    return paths;
+}
+
 QString folder(const QString &path)
 {
     return withTrailingSeparator(path);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/definition/GameEntry.h"
+#include "core/definition/GameTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +16,14 @@ QByteArray readFile(const QString &path);
 GameEntry entry(const QString &menuEntry, const QString &romFileName = QString(),
                 const QString &manualFileName = QString(), const QString &romName = QString(),
                 const QString &bankswitching = QString(), const QString &startup = QString());
+
+// A table of entries with these menu texts, told apart by their ROM paths
+// ("/roms/<k>.bin", ROM name "GAME<k>", k from 1), so that the order of equal texts shows.
+GameTable tableOf(const QStringList &menus);
+
+// The trimmed menu texts, and the trimmed ROM paths, of the table's entries in order.
+QStringList menuTexts(const GameTable &table);
+QStringList romPaths(const GameTable &table);
 
 // A folder path with a trailing separator.
 QString folder(const QString &path);
