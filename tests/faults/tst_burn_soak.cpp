@@ -14,6 +14,18 @@ using namespace vexmire;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 QByteArray randomBytes(qsizetype size, quint32 seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -100,6 +112,12 @@ private Q_SLOTS:
 
         qInfo("heap in use after %d burns: %lld bytes, after %d: %lld bytes; resident: %lld, %lld bytes",
             WarmUp, warm.heap, Burns, last.heap, warm.resident, last.resident);
+        if (underAddressSanitizer) {
+            // Its allocator keeps freed memory in quarantine and hides the heap from mallinfo2:
+            // the figures say nothing here. The release build of this test measures them.
+            QVERIFY(card.unmount());
+            QSKIP("Memory growth is measured in the build without AddressSanitizer.");
+        }
         // 95 burns leaking even 1 KiB each would pass 95 KiB.
         QVERIFY2(last.heap - warm.heap < (64 << 10), "the heap grew over the burns");
         QVERIFY2(last.resident - warm.resident < (2 << 20), "the resident set grew over the burns");
