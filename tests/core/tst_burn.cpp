@@ -148,6 +148,38 @@ private Q_SLOTS:
         QCOMPARE(test::readFile(card + u"DCIM/1.jpg"_qs), QByteArray("other folder"));
     }
 
+    // An empty ROM name stores ".BIN" and ".TXT", names that listings pass over as hidden:
+    // the next burn still deletes them, and other hidden files stay.
+    void emptyRomNameLeftoversAreDeletedNextTime()
+    {
+        BurnFixture fx;
+        GameTable first;
+        first.Games.append(test::entry(u"No name"_qs, fx.source(u"a.bin"_qs, "image"),
+                                       fx.source(u"a.txt"_qs, "manual"), QString(), u"F8"_qs, u"ST"_qs));
+        QVERIFY(burnDefinition(first, fx.card(), fx.program()).complete());
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/.BIN"_qs), QByteArray("image"));
+        QCOMPARE(test::readFile(fx.card() + u"MANUALS/.TXT"_qs), QByteArray("manual"));
+        test::writeFile(fx.card() + u"GAMES/.hidden"_qs, "the user's");
+
+        QVERIFY(burnDefinition(GameTable(), fx.card(), fx.program()).complete());
+        QVERIFY(!QFileInfo::exists(fx.card() + u"GAMES/.BIN"_qs));
+        QVERIFY(!QFileInfo::exists(fx.card() + u"MANUALS/.TXT"_qs));
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/.hidden"_qs), QByteArray("the user's"));
+    }
+
+    void menuFileNameTakenByAFolderIsRefused()
+    {
+        BurnFixture fx;
+        QVERIFY(QDir().mkpath(fx.card() + u"menu.vxm"_qs));
+        const auto before = test::snapshot(fx.card());
+        const BurnResult result = burnDefinition(GameTable(), fx.card(), fx.program());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Refused);
+        QCOMPARE(result.message,
+                 u"Could not burn to \"%1\": \"%1menu.vxm\" is a folder, and the burn needs a file of that name."_qs
+                     .arg(fx.card()));
+        QCOMPARE(test::snapshot(fx.card()), before);
+    }
+
     void namesMatchedIgnoringCase()
     {
         BurnFixture fx;
@@ -354,10 +386,11 @@ private Q_SLOTS:
         const auto unmount
             = qScopeGuard([&] { test::runProgram(test::findToolForBurnTests(u"umount"_qs), { fx.card() }); });
 
-        // An earlier burn's games fill part of the volume; the burn deletes them.
+        // An earlier burn's menu file and games fill part of the volume; the burn deletes them.
         const qint64 block = QStorageInfo(fx.card()).blockSize();
         QVERIFY(block > 1);
-        test::writeFile(fx.card() + u"GAMES/OLD.BIN"_qs, QByteArray(int(64 * block), 'o'));
+        test::writeFile(fx.card() + u"GAMES/OLD.BIN"_qs, QByteArray(int(32 * block), 'o'));
+        test::writeFile(fx.card() + u"MENU.VXM"_qs, QByteArray(int(32 * block), 'm'));
         const qint64 freeBlocks = QStorageInfo(fx.card()).bytesAvailable() / block;
         const auto before = test::snapshot(fx.card());
 
@@ -377,10 +410,11 @@ private Q_SLOTS:
             qPrintable(refused.message));
         QCOMPARE(test::snapshot(fx.card()), before);
 
-        // More than is free now, but it fits in what is free once the old games are deleted.
-        const BurnResult fits = burnDefinition(imagesTable(freeBlocks + 4), fx.card(), fx.program());
+        // More than is free now, but it fits in what is free once the old files are deleted.
+        // 40 more images than blocks are free: only both old files together make room.
+        const BurnResult fits = burnDefinition(imagesTable(freeBlocks + 40), fx.card(), fx.program());
         QVERIFY2(fits.complete(), qPrintable(fits.message));
-        QCOMPARE(test::filesIn(fx.card() + u"GAMES"_qs).size(), freeBlocks + 4);
+        QCOMPARE(test::filesIn(fx.card() + u"GAMES"_qs).size(), freeBlocks + 40);
     }
 
     void unreadableSourceIsRefused()

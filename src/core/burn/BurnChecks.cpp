@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace vexmire {
 
@@ -169,8 +170,13 @@ Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, 
             return Status::failure(couldNot(QStringLiteral("burn to"), destination, systemReason(ENOTDIR)));
     }
     plan.menuFile = resolveIgnoringCase(destination, QStringLiteral("MENU.VXM"));
+    if (QFileInfo(plan.menuFile).isDir())
+        return Status::failure(couldNot(QStringLiteral("burn to"), destination,
+            QStringLiteral("\"%1\" is a folder, and the burn needs a file of that name").arg(plan.menuFile)));
     plan.menuFileExists
         = QFileInfo(plan.menuFile).isFile() && !isHiddenName(lastPathComponent(plan.menuFile));
+    if (plan.menuFileExists)
+        plan.oldMenuFile = identityOf(plan.menuFile);
     for (int f = 0; f < BurnPlan::FolderCount; ++f) {
         CardFolder &folder = plan.folders.at(f);
         folder.name = folderNames().at(f);
@@ -271,6 +277,18 @@ Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, 
             return names.status();
         for (const QString &name : *names)
             folder.staleFiles.append({ folder.path + u'/' + name, identityOf(folder.path + u'/' + name) });
+    }
+    // An entry with an empty ROM name was stored as ".BIN" / ".TXT", which listings pass over
+    // as hidden; the burn's own leftovers go all the same.
+    const std::pair<FolderIndex, QString> ownHiddenNames[]
+        = { { Games, QStringLiteral(".BIN") }, { Manuals, QStringLiteral(".TXT") } };
+    for (const auto &[index, name] : ownHiddenNames) {
+        CardFolder &folder = plan.folders[index];
+        if (!folder.exists)
+            continue;
+        const QString leftover = resolveIgnoringCase(folder.path + u'/', name);
+        if (QFileInfo(leftover).isFile())
+            folder.staleFiles.append({ leftover, identityOf(leftover) });
     }
 
     // 5. Room on the volume.
