@@ -73,7 +73,7 @@ private Q_SLOTS:
             << crlf({ "3", "One", "/roms/1.bin", "", "ONE", "F8", "std", "Two" })
             << QByteArray("1\tOne\t/roms/1.bin\t\tONE\tF8\tstd\n"
                           "2\tTwo\t\t\t\t\t\n")
-            << QByteArray("declared 3 games but held 2");
+            << QByteArray("declared 3 games but held 1 whole game and the start of one more");
     }
 
     void show()

@@ -89,7 +89,31 @@ private Q_SLOTS:
         QCOMPARE(partial.ROMFileName.trimmed(), QStringLiteral("/roms/second.bin"));
         QCOMPARE(partial.Startup.raw(), QString(8, u' ')); // missing fields are stored empty
         QCOMPARE(read.notes,
-                 QStringList{QStringLiteral("The definition \"/defs/t.vxn\" ended early: it declared 3 games but held 2.")});
+                 QStringList{QStringLiteral("The definition \"/defs/t.vxn\" ended early: it declared 3 games but held "
+                                            "1 whole game and the start of one more, kept with its missing fields "
+                                            "empty.")});
+    }
+
+    void onlyEntryIncompleteIsKeptAndSaid()
+    {
+        const DefinitionRead read = parseDefinition(lines({"1", "A", "B"}), QStringLiteral("/defs/p.vxn"));
+        QCOMPARE(read.table.GameCount(), 1);
+        QCOMPARE(read.table.Games.first().ROMFileName.trimmed(), QStringLiteral("B"));
+        QCOMPARE(read.notes,
+                 QStringList{QStringLiteral("The definition \"/defs/p.vxn\" ended early: it declared 1 game but held "
+                                            "0 whole games and the start of one more, kept with its missing fields "
+                                            "empty.")});
+    }
+
+    void declaredMoreThanTheFull5000ItHolds()
+    {
+        QByteArray bytes = lines({"6000"});
+        for (int i = 0; i < GameTable::Capacity; ++i)
+            bytes += entryLines("G");
+        const DefinitionRead read = parseDefinition(bytes, QStringLiteral("/defs/f.vxn"));
+        QCOMPARE(read.table.GameCount(), GameTable::Capacity);
+        QCOMPARE(read.notes, QStringList{QStringLiteral("The definition \"/defs/f.vxn\" ended early: it declared "
+                                                        "6000 games but held 5000 whole games.")});
     }
 
     void overCapacityReadsTheFirst5000()

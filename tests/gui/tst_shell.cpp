@@ -310,8 +310,8 @@ private Q_SLOTS:
         QTest::newRow("binary") << binary << -1 << QString();
         QTest::newRow("binary after a count") << QByteArray("40\r\n") + binary << -1 << QString();
         QTest::newRow("truncated in an entry") << definitionBytes(4, 2) + "Third\r\n/roms/3.bin\r\n"
-                                               << 3 << u"declared 4 games but held 3"_s;
-        QTest::newRow("count line only") << QByteArray("2") << 0 << u"declared 2 games but held 0"_s;
+                                               << 3 << u"declared 4 games but held 2 whole games and the start of one more"_s;
+        QTest::newRow("count line only") << QByteArray("2") << 0 << u"declared 2 games but held 0 whole games."_s;
         QTest::newRow("over 5000 entries") << definitionBytes(5003, 5003) << 5000 << u"3 were left out"_s;
         QTest::newRow("absurd count")
             << QByteArray("99999999999999999999999999\r\n") + definitionBytes(0, 1).mid(3) << 1

@@ -13,8 +13,13 @@ namespace {
 QString countText(double count)
 {
     if (!std::isfinite(count))
-        return QStringLiteral("an uncountable number of");
-    return QString::number(count, 'g', 15);
+        return QStringLiteral("an uncountable number of games");
+    return count == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(QString::number(count, 'g', 15));
+}
+
+QString gamesText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(count);
 }
 
 } // namespace
@@ -33,8 +38,11 @@ DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
         return result;
 
     const qsizetype fieldLines = lines.size() - 1;
-    const qsizetype entriesPresent = (fieldLines + GameEntry::FieldCount - 1) / GameEntry::FieldCount;
-    const qsizetype held = declared < double(entriesPresent) ? qsizetype(declared) : entriesPresent;
+    const qsizetype whole = fieldLines / GameEntry::FieldCount;
+    const bool endsEarly = double(whole) < declared;
+    const bool partial = endsEarly && fieldLines % GameEntry::FieldCount != 0;
+    // The entries the file holds of those it declares, an incomplete last one included.
+    const qsizetype held = endsEarly ? whole + (partial ? 1 : 0) : qsizetype(declared);
     const qsizetype toRead = std::min<qsizetype>(held, GameTable::Capacity);
 
     result.table.Games.reserve(toRead);
@@ -47,18 +55,19 @@ DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
                                             fieldLine(first + 3), fieldLine(first + 4), fieldLine(first + 5)));
     }
 
-    if (held > GameTable::Capacity) {
-        result.notes.append(QStringLiteral("The definition \"%1\" holds %2 games; only the first %3 were read, "
-                                           "%4 were left out.")
-                                .arg(path)
-                                .arg(held)
-                                .arg(GameTable::Capacity)
-                                .arg(held - GameTable::Capacity));
+    if (endsEarly) {
+        QString heldText = whole == 1 ? QStringLiteral("1 whole game") : QStringLiteral("%1 whole games").arg(whole);
+        if (partial)
+            heldText += QStringLiteral(" and the start of one more, kept with its missing fields empty");
+        result.notes.append(QStringLiteral("The definition \"%1\" ended early: it declared %2 but held %3.")
+                                .arg(path, countText(declared), heldText));
     }
-    if (double(held) < declared && held < GameTable::Capacity) {
-        result.notes.append(QStringLiteral("The definition \"%1\" ended early: it declared %2 games but held %3.")
-                                .arg(path, countText(declared))
-                                .arg(held));
+    if (held > GameTable::Capacity) {
+        const qsizetype leftOut = held - GameTable::Capacity;
+        result.notes.append(QStringLiteral("The definition \"%1\" holds %2; only the first %3 were read, %4 left out.")
+                                .arg(path, gamesText(held))
+                                .arg(GameTable::Capacity)
+                                .arg(leftOut == 1 ? QStringLiteral("1 was") : QStringLiteral("%1 were").arg(leftOut)));
     }
     return result;
 }
