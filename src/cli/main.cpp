@@ -4,6 +4,7 @@
 #include "core/app/ProgramFolder.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QTextStream>
 
 #include <cstdio>
@@ -52,6 +53,14 @@ int main(int argc, char *argv[])
         return context.usage(QStringLiteral("Unknown command \"%1\".").arg(args.first()));
     const int status = command->second(context, args.mid(1));
     out.flush();
+    // A script reading our output must learn when it was cut short (a full disk, a closed pipe).
+    if (out.status() != QTextStream::Ok) {
+        const QString reason = out.device() ? out.device()->errorString() : QString();
+        err << QStringLiteral("Could not write to standard output: %1.").arg(reason.isEmpty() ? QStringLiteral("Unknown error") : reason)
+            << '\n';
+        err.flush();
+        return status == Done ? Failed : status;
+    }
     err.flush();
     return status;
 }

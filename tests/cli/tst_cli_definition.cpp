@@ -127,6 +127,21 @@ private Q_SLOTS:
             QStringList(u"folder.vxn"_s));
     }
 
+    // A script must learn when the listing it reads was cut short.
+    void showIntoAFullOutputFails()
+    {
+        if (!QFileInfo::exists(u"/dev/full"_s))
+            QSKIP("/dev/full is missing.");
+        test::writeFile(m_work + u"games.vxn"_s, "1\r\nOne\r\n\r\n\r\nONE\r\nF8\r\nstd\r\n");
+        QProcess process;
+        process.setWorkingDirectory(m_work);
+        process.setStandardOutputFile(u"/dev/full"_s);
+        process.start(test::binFolder() + u"vexmire-cli"_s, { u"show"_s, u"games.vxn"_s });
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardError(), QByteArray("Could not write to standard output: No space left on device.\n"));
+    }
+
     void wrongUsage_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -182,6 +182,26 @@ private Q_SLOTS:
         QCOMPARE(read->table.Games.first().ROMFileName.trimmed(), QStringLiteral("/roms/\u00E9\u4E2D.bin"));
     }
 
+    void carriageReturnInAFieldIsRefusedNotWritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cr.vxn"));
+        const QByteArray old = lines({"0"});
+        test::writeFile(path, old);
+        GameTable table;
+        table.Games.append(test::entry(QStringLiteral("Fine"), QStringLiteral("/roms/a\nb.bin")));
+        table.Games.append(test::entry(QStringLiteral("Odd"), QStringLiteral("/roms/a\rb.bin")));
+        const Status status = writeDefinitionFile(path, table);
+        QCOMPARE(status.message(), QStringLiteral("Could not write \"%1\": The ROM path of entry 2 holds a carriage "
+                                                  "return, which a definition cannot store.")
+                                       .arg(path));
+        QCOMPARE(test::readFile(path), old);
+
+        table.Games.removeLast(); // a lone LF reads back as written
+        QVERIFY(writeDefinitionFile(path, table).ok());
+        QCOMPARE(readDefinitionFile(path)->table, table);
+    }
+
     void missingFileNamesFileAndReason()
     {
         const auto read = readDefinitionFile(QStringLiteral("/nonexistent/defs/x.vxn"));

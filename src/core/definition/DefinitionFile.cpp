@@ -1,5 +1,6 @@
 #include "DefinitionFile.h"
 
+#include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
 #include "core/common/TextCodec.h"
 #include "core/common/TextLines.h"
@@ -97,6 +98,20 @@ QByteArray serializeDefinition(const GameTable &table)
 
 Status writeDefinitionFile(const QString &path, const GameTable &table)
 {
+    // A CR would end the line early and shift every later field; a lone LF reads back as
+    // written. Such a text can only come from a file name or the master list.
+    static const char *const fieldNames[GameEntry::FieldCount]
+        = { "menu entry", "ROM path", "manual path", "ROM name", "bankswitching scheme", "startup module" };
+    for (int k = 0; k < table.GameCount(); ++k) {
+        const GameEntry &entry = table.Games.at(k);
+        for (int f = 0; f < GameEntry::FieldCount; ++f) {
+            if (entry.field(f).trimmed().contains(u'\r'))
+                return Status::failure(couldNot(QStringLiteral("write"), path,
+                    QStringLiteral("The %1 of entry %2 holds a carriage return, which a definition cannot store")
+                        .arg(QLatin1StringView(fieldNames[f]))
+                        .arg(k + 1)));
+        }
+    }
     return writeFileAtomically(path, serializeDefinition(table));
 }
 
