@@ -329,6 +329,42 @@ private Q_SLOTS:
         m_frame.reset();
     }
 
+    // A "settings.dat" the program cannot read may still hold the destination: closing the
+    // frame keeps it, unless a burn chose a new destination meanwhile.
+    void unreadableSettingsAreKeptUnlessReplaced_data()
+    {
+        QTest::addColumn<bool>("burnedMeanwhile");
+        QTest::newRow("no new destination") << false;
+        QTest::newRow("a new destination") << true;
+    }
+    void unreadableSettingsAreKeptUnlessReplaced()
+    {
+        QFETCH(bool, burnedMeanwhile);
+        const QString program = root() + u"program/"_qs;
+        const QString settings = program + u"settings.dat"_qs;
+        test::writeFile(settings, "/media/old card/\r\n");
+        test::openToEveryone(root());
+        // The folder is writable for "nobody", so a new destination can replace the file.
+        QVERIFY(QFile::setPermissions(program, QFileDevice::Permissions(0x7777)));
+        QVERIFY(QFile::setPermissions(settings, QFileDevice::WriteOwner));
+        {
+            test::UnprivilegedFiles asNobody;
+            if (!asNobody.active())
+                QSKIP(qPrintable(asNobody.problem()));
+            Module1::AppFolder = program;
+            m_frame = std::make_unique<frmMain>();
+            QCOMPARE(DialogSeam::messages(), QStringList(couldNot(u"read"_qs, settings, systemReason(EACCES))));
+            QCOMPARE(Module1::BurnLocation, QString());
+            if (burnedMeanwhile)
+                Module1::BurnLocation = u"/media/new card/"_qs;
+            QVERIFY(m_frame->close());
+            m_frame.reset();
+        }
+        QVERIFY(QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(test::readFile(settings),
+                 burnedMeanwhile ? QByteArray("/media/new card/\r\n") : QByteArray("/media/old card/\r\n"));
+    }
+
     // --- the burn command ---
 
     void burnThroughTheWindow_data()

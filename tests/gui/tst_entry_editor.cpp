@@ -152,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(add([](frmEdit &editor) {
             QCOMPARE(editor.size(), twipsSize(6570, 4170, &editor));
             QCOMPARE(editor.minimumSize(), editor.maximumSize());
-            QVERIFY(editor.windowTitle().isEmpty());
+            QVERIFY(editor.windowTitle().trimmed().isEmpty());
             QVERIFY(editor.windowFlags() & Qt::WindowCloseButtonHint);
             QVERIFY(!(editor.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
             QCOMPARE(editor.windowModality(), Qt::ApplicationModal);

@@ -12,7 +12,7 @@ namespace vexmire::gui {
 
 QString definitionNameFromCommandLine(const QString &argumentText)
 {
-    if (argumentText.left(8) == u"Untitled" && !QFileInfo::exists(argumentText))
+    if (argumentText.left(8) == u"Untitled" && !QFileInfo(argumentText).isFile())
         return argumentText;
     return absoluteFromWorkingFolder(argumentText);
 }

@@ -11,6 +11,7 @@
 #include "core/common/FixedField.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -31,6 +32,11 @@ frmMain::frmMain(QWidget *parent)
     m_mdiArea->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(m_mdiArea);
     buildMenus();
+    // The platform shutting down counts as closing the frame: the destination is kept.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
+        if (const Status saved = storeSettings(); !saved)
+            DialogSeam::message(this, saved.message());
+    });
     resize(twipsSize(9285, 7905, this) + QSize(0, menuBar()->sizeHint().height()));
     Form_Load();
 }
@@ -85,12 +91,22 @@ void frmMain::buildMenus()
 void frmMain::Form_Load()
 {
     const auto stored = readBurnLocation(Module1::AppFolder);
+    m_settingsUnreadable = !stored.ok();
     if (stored) {
         Module1::BurnLocation = *stored;
     } else {
         Module1::BurnLocation.clear();
         DialogSeam::message(this, stored.message());
     }
+}
+
+Status frmMain::storeSettings()
+{
+    // A file that could not be read may still hold the destination: it is replaced only by a
+    // destination chosen since.
+    if (m_settingsUnreadable && Module1::BurnLocation.isEmpty())
+        return Status();
+    return writeBurnLocation(Module1::AppFolder, Module1::BurnLocation);
 }
 
 frmVXMDefinition *frmMain::openDefinitionWindow(const QString &name)
@@ -168,7 +184,7 @@ void frmMain::pressActiveChildButton(const QString &buttonName)
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
-    const Status saved = writeBurnLocation(Module1::AppFolder, Module1::BurnLocation);
+    const Status saved = storeSettings();
     if (!saved)
         DialogSeam::message(this, saved.message());
     m_mdiArea->closeAllSubWindows();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/Result.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -54,7 +56,11 @@ private:
     // Presses the named hidden button of the active child window, if it has one.
     void pressActiveChildButton(const QString &buttonName);
 
+    // Writes "settings.dat" as closing the frame does.
+    Status storeSettings();
+
     QMdiArea *m_mdiArea = nullptr;
+    bool m_settingsUnreadable = false;
 };
 
 } // namespace vexmire::gui

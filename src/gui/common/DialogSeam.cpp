@@ -133,6 +133,8 @@ QStringList DialogSeam::qtNameFilters(const QString &filter)
         const QString pattern = parts.at(i + 1) == u"*.*" ? QStringLiteral("*") : parts.at(i + 1);
         if (description.contains(u'(') && description.endsWith(u')'))
             result.append(description);
+        else if (description == pattern)
+            result.append(pattern); // shown as it stands, e.g. "*.bin"
         else
             result.append(QStringLiteral("%1 (%2)").arg(description, pattern));
     }

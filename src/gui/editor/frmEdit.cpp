@@ -36,7 +36,8 @@ frmEdit::frmEdit(QWidget *parent)
             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmEdit"));
-    setWindowTitle(QString());
+    // A space, not the empty text: for an empty title the platform shows the program's name.
+    setWindowTitle(QStringLiteral(" "));
     setFixedSize(twipsSize(6570, 4170, this));
     const QFont font = msSansSerifFont(kFontSize);
 

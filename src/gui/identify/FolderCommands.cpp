@@ -71,7 +71,10 @@ frmText *showReportWindow(frmMain &frame)
         sub = frame.mdiArea()->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(QString());
-        sub->resize(twipsSize(7200, 5400, window));
+        // As large as suits a report, within the workspace where it can.
+        sub->resize(twipsSize(7200, 5400, window).boundedTo(frame.mdiArea()->viewport()->size()));
+        if (!frame.mdiArea()->viewport()->rect().contains(sub->geometry()))
+            sub->move(0, 0);
     }
     window->show();
     if (sub) {
