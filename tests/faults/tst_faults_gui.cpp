@@ -9,6 +9,7 @@
 
 #include "support/CardImage.h"
 #include "support/FaultInjection.h"
+#include "support/ModalDialog.h"
 
 #include "../core/tst_burn_fixture.h"
 
@@ -74,19 +75,7 @@ QStringList namesIn(const QString &folder)
 // afterwards. Returns whether the editor showed.
 bool withEditor(const std::function<void()> &trigger, const std::function<void(frmEdit &)> &act)
 {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto *editor = qobject_cast<frmEdit *>(QApplication::activeModalWidget());
-        if (!editor)
-            return;
-        shown = true;
-        act(*editor);
-        if (editor->isVisible())
-            editor->cmdCancel->click();
-    });
-    trigger();
-    QCoreApplication::processEvents();
-    return shown;
+    return test::withModalDialog<frmEdit>(trigger, act, [](frmEdit &editor) { editor.cmdCancel->click(); });
 }
 
 // Presses the window's burn button; types `location` into the destination dialog and presses

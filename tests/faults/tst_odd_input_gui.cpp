@@ -7,6 +7,7 @@
 #include "gui/identify/MasterListSession.h"
 #include "gui/identify/frmText.h"
 
+#include "support/ModalDialog.h"
 #include "support/TestSupport.h"
 
 #include "core/app/SettingsFile.h"
@@ -85,19 +86,7 @@ QList<frmVXMDefinition *> definitionWindows(frmMain &frame)
 // afterwards. Returns whether the editor showed.
 bool withEditor(const std::function<void()> &trigger, const std::function<void(frmEdit &)> &act)
 {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto *editor = qobject_cast<frmEdit *>(QApplication::activeModalWidget());
-        if (!editor)
-            return;
-        shown = true;
-        act(*editor);
-        if (editor->isVisible())
-            editor->cmdCancel->click();
-    });
-    trigger();
-    QCoreApplication::processEvents();
-    return shown;
+    return test::withModalDialog<frmEdit>(trigger, act, [](frmEdit &editor) { editor.cmdCancel->click(); });
 }
 
 } // namespace

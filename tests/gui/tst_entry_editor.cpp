@@ -6,6 +6,7 @@
 #include "gui/editor/frmEdit.h"
 #include "gui/identify/MasterListSession.h"
 
+#include "support/ModalDialog.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -37,22 +38,10 @@ const QString kRomNameMessage = u"Please enter a ROM name for this ROM."_qs;
 // Returns whether the editor showed.
 bool withEditor(const std::function<void()> &trigger, const std::function<void(frmEdit &)> &act)
 {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto *editor = qobject_cast<frmEdit *>(QApplication::activeModalWidget());
-        if (!editor)
-            return;
-        shown = true;
-        act(*editor);
-        if (editor->isVisible()) {
-            editor->done(QDialog::Rejected);
-            QTest::qFail("the editor was left open", __FILE__, __LINE__);
-        }
+    return test::withModalDialog<frmEdit>(trigger, act, [](frmEdit &editor) {
+        editor.done(QDialog::Rejected);
+        QTest::qFail("the editor was left open", __FILE__, __LINE__);
     });
-    trigger();
-    // A trigger that opened nothing leaves the timer pending; let it find no editor now.
-    QCoreApplication::processEvents();
-    return shown;
 }
 
 // The six texts the editor shows, in file order.
