@@ -34,10 +34,7 @@ class TestCardExfat : public QObject
 private Q_SLOTS:
     void tooSmallCardIsRefusedUntouched()
     {
-        const QString missing = test::missingForCards(
-            { { u"mkfs.exfat"_qs, u"exfatprogs"_qs }, { u"mount.exfat-fuse"_qs, u"exfat-fuse"_qs },
-                { u"losetup"_qs, u"mount"_qs }, { u"fusermount3"_qs, u"fuse3"_qs } },
-            true);
+        const QString missing = test::MountedCard::missingFor(test::MountedCard::Kind::ExfatFuseOnLoop);
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
 

@@ -40,9 +40,8 @@ private Q_SLOTS:
     void burnOntoFusefat()
     {
         const QString missing
-            = test::missingForCards({ { u"mkfs.fat"_qs, u"dosfstools"_qs }, { u"fusefat"_qs, u"fusefat"_qs },
-                                        { u"mcopy"_qs, u"mtools"_qs }, { u"fusermount3"_qs, u"fuse3"_qs } },
-                false);
+            = test::MountedCard::missingFor(
+                test::MountedCard::Kind::Fat32Fusefat, { { u"mcopy"_qs, u"mtools"_qs } });
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
 

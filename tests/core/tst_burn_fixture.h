@@ -75,18 +75,4 @@ inline QString findToolForBurnTests(const QString &name)
     return found;
 }
 
-// Answers "go on" until `stopAt` steps have been reported, and records them.
-struct ProgressProbe
-{
-    int stopAt = -1;
-    QList<ProgressStep> steps;
-    ProgressCallback callback()
-    {
-        return [this](const ProgressStep &step) {
-            steps.append(step);
-            return stopAt < 0 || steps.size() < stopAt;
-        };
-    }
-};
-
 } // namespace vexmire::test

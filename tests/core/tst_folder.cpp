@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 using namespace vexmire;
+using test::ProgressProbe;
 
 namespace {
 
@@ -32,20 +33,6 @@ struct RomFolderFixture
     }
     QString path() const { return test::folder(dir.path()); }
     QTemporaryDir dir;
-};
-
-// Answers "go on" until `stopAt` steps have been reported, and records them.
-struct ProgressProbe
-{
-    int stopAt = -1;
-    QList<ProgressStep> steps;
-    ProgressCallback callback()
-    {
-        return [this](const ProgressStep &step) {
-            steps.append(step);
-            return stopAt < 0 || steps.size() < stopAt;
-        };
-    }
 };
 
 } // namespace

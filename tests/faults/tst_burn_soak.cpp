@@ -67,9 +67,7 @@ private Q_SLOTS:
     void hundredBurnsOntoOneCard()
     {
         const QString missing
-            = test::missingForCards({ { u"mkfs.fat"_qs, u"dosfstools"_qs }, { u"fusefat"_qs, u"fusefat"_qs },
-                                        { u"fusermount3"_qs, u"fuse3"_qs } },
-                false);
+            = test::MountedCard::missingFor(test::MountedCard::Kind::Fat32Fusefat);
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
 

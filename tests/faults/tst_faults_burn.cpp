@@ -25,9 +25,7 @@ const QString privateMounts = test::enterPrivateMountNamespace();
 
 QString fusefatMissing()
 {
-    return test::missingForCards({ { u"mkfs.fat"_qs, u"dosfstools"_qs }, { u"fusefat"_qs, u"fusefat"_qs },
-                                     { u"fusermount3"_qs, u"fuse3"_qs } },
-        false);
+    return test::MountedCard::missingFor(test::MountedCard::Kind::Fat32Fusefat);
 }
 
 QString stoppedThere(const QString &destination)
@@ -277,10 +275,7 @@ private Q_SLOTS:
         const auto cardKind = test::MountedCard::Kind(kind);
         const QString missing = cardKind == test::MountedCard::Kind::Fat32Fusefat
             ? fusefatMissing()
-            : test::missingForCards(
-                { { u"mkfs.exfat"_qs, u"exfatprogs"_qs }, { u"mount.exfat-fuse"_qs, u"exfat-fuse"_qs },
-                    { u"losetup"_qs, u"mount"_qs }, { u"fusermount3"_qs, u"fuse3"_qs } },
-                true);
+            : test::MountedCard::missingFor(test::MountedCard::Kind::ExfatFuseOnLoop);
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
         test::BurnFixture fx;

@@ -374,10 +374,7 @@ private Q_SLOTS:
         std::unique_ptr<test::ScratchVolume> volume;
         QString d = fx.card();
         if (how == u"read-only card"_qs) {
-            const QString missing = test::missingForCards(
-                { { u"mkfs.fat"_qs, u"dosfstools"_qs }, { u"fusefat"_qs, u"fusefat"_qs },
-                    { u"fusermount3"_qs, u"fuse3"_qs } },
-                false);
+            const QString missing = test::MountedCard::missingFor(test::MountedCard::Kind::Fat32Fusefat);
             if (!missing.isEmpty())
                 QSKIP(qPrintable(missing));
             card = std::make_unique<test::MountedCard>(

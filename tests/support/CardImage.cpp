@@ -66,6 +66,19 @@ QString missingForCards(const QList<QPair<QString, QString>> &tools, bool needsL
     return QString();
 }
 
+QString MountedCard::missingFor(Kind kind, const QList<QPair<QString, QString>> &alsoNeeded)
+{
+    QList<QPair<QString, QString>> tools;
+    if (kind == Kind::Fat32Fusefat)
+        tools = { { u"mkfs.fat"_qs, u"dosfstools"_qs }, { u"fusefat"_qs, u"fusefat"_qs } };
+    else
+        tools = { { u"mkfs.exfat"_qs, u"exfatprogs"_qs }, { u"mount.exfat-fuse"_qs, u"exfat-fuse"_qs },
+                  { u"losetup"_qs, u"mount"_qs } };
+    tools += alsoNeeded;
+    tools.append({ u"fusermount3"_qs, u"fuse3"_qs });
+    return missingForCards(tools, kind == Kind::ExfatFuseOnLoop);
+}
+
 ProcessResult runTool(const QString &name, const QStringList &arguments)
 {
     const QString program = findTool(name);

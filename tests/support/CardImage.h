@@ -26,6 +26,10 @@ public:
     enum class Kind { Fat32Fusefat, ExfatFuseOnLoop };
     enum class Access { ReadWrite, ReadOnly };
 
+    // Why a card of this kind cannot be mounted here (its file system's tools, FUSE, and for
+    // exFAT a loop device); `alsoNeeded` adds tools the test itself uses. Empty when it can.
+    static QString missingFor(Kind kind, const QList<QPair<QString, QString>> &alsoNeeded = {});
+
     MountedCard(Kind kind, const QString &workFolder, qint64 sizeInBytes);
     ~MountedCard();
     MountedCard(const MountedCard &) = delete;

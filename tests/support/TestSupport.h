@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/Progress.h"
 #include "core/definition/GameTable.h"
 
 #include <QByteArray>
@@ -33,6 +34,20 @@ QString dataFolder();
 
 // Folder of the built executables.
 QString binFolder();
+
+// Answers "go on" until `stopAt` steps have been reported, and records them.
+struct ProgressProbe
+{
+    int stopAt = -1;
+    QList<ProgressStep> steps;
+    ProgressCallback callback()
+    {
+        return [this](const ProgressStep &step) {
+            steps.append(step);
+            return stopAt < 0 || steps.size() < stopAt;
+        };
+    }
+};
 
 struct ProcessResult
 {
