@@ -1,3 +1,4 @@
+#include "core/common/DirectoryEntries.h"
 #include "core/common/FileSystem.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
@@ -9,6 +10,12 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vexmire;
 
@@ -167,6 +174,107 @@ private Q_SLOTS:
         QVERIFY(listFolder(root + QStringLiteral("missing/"), QStringLiteral("*.*"))->isEmpty());
         QCOMPARE(resolveIgnoringCase(root, QStringLiteral("C.TXT")), root + QStringLiteral("c.txt"));
         QCOMPARE(resolveIgnoringCase(root, QStringLiteral("none")), root + QStringLiteral("none"));
+    }
+
+    void directoryEntriesTellEachType()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path()) + '/';
+        test::writeFile(dir.path() + u"/file"_qs, "x");
+        QVERIFY(QDir(dir.path()).mkdir(u"folder"_qs));
+        QCOMPARE(::symlink("file", root + "toFile"), 0);
+        QCOMPARE(::symlink("folder", root + "toFolder"), 0);
+        QCOMPARE(::symlink("gone", root + "dangling"), 0);
+        QCOMPARE(::symlink("loop", root + "loop"), 0);
+        QCOMPARE(::mkfifo(root + "fifo", 0600), 0);
+        // Not UTF-8: the name comes back byte for byte.
+        const int unnamed = ::open(root + "caf\xe9", O_CREAT | O_WRONLY, 0600);
+        QVERIFY(unnamed >= 0);
+        ::close(unnamed);
+        test::writeFile(dir.path() + u"/.hidden"_qs, "x");
+
+        struct Seen
+        {
+            EntryType type;
+            bool viaLink;
+            int error;
+            bool operator==(const Seen &) const = default;
+        };
+        auto read = [&](LinkRule links) {
+            std::map<QByteArray, Seen> seen;
+            const auto entries = DirectoryEntries::read(dir.path(), links);
+            if (!entries.ok())
+                qWarning() << entries.message();
+            for (const auto &entry : *entries)
+                seen[entry.name.toByteArray()] = {entry.type, entry.viaLink, entry.error};
+            return seen;
+        };
+        using T = EntryType;
+        const std::map<QByteArray, Seen> kept{{"file", {T::File, false, 0}},
+                                              {"folder", {T::Folder, false, 0}},
+                                              {"toFile", {T::Link, false, 0}},
+                                              {"toFolder", {T::Link, false, 0}},
+                                              {"dangling", {T::Link, false, 0}},
+                                              {"loop", {T::Link, false, 0}},
+                                              {"fifo", {T::Other, false, 0}},
+                                              {"caf\xe9", {T::File, false, 0}},
+                                              {".hidden", {T::File, false, 0}}};
+        QVERIFY(read(LinkRule::Keep) == kept);
+        const std::map<QByteArray, Seen> followed{{"file", {T::File, false, 0}},
+                                                  {"folder", {T::Folder, false, 0}},
+                                                  {"toFile", {T::File, true, 0}},
+                                                  {"toFolder", {T::Folder, true, 0}},
+                                                  {"dangling", {T::Unreachable, true, ENOENT}},
+                                                  {"loop", {T::Unreachable, true, ELOOP}},
+                                                  {"fifo", {T::Other, false, 0}},
+                                                  {"caf\xe9", {T::File, false, 0}},
+                                                  {".hidden", {T::File, false, 0}}};
+        QVERIFY(read(LinkRule::Follow) == followed);
+
+        const auto wanted = DirectoryEntries::read(dir.path(), LinkRule::Follow, MissingFolder::Fails,
+                                                   [](QByteArrayView name) { return name.startsWith("to"); });
+        QVERIFY(wanted.ok());
+        QCOMPARE(wanted->size(), 2u);
+        QVERIFY((*wanted)[0].name.startsWith("to") && (*wanted)[1].name.startsWith("to"));
+        // QTemporaryDir cannot remove a name that is not UTF-8.
+        QCOMPARE(::unlink(root + "caf\xe9"), 0);
+    }
+
+    void directoryEntriesFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("missing");
+        QTest::addColumn<QString>("reason");
+        const int fails = int(MissingFolder::Fails);
+        const int empty = int(MissingFolder::IsEmpty);
+        QTest::newRow("missing") << u"gone"_qs << fails << u"No such file or directory"_qs;
+        QTest::newRow("missing, optional") << u"gone"_qs << empty << QString();
+        QTest::newRow("a file") << u"file"_qs << fails << u"Not a directory"_qs;
+        QTest::newRow("a file, optional") << u"file"_qs << empty << QString();
+        QTest::newRow("under a file") << u"file/sub"_qs << empty << QString();
+        QTest::newRow("link loop") << u"loop"_qs << fails << u"Too many levels of symbolic links"_qs;
+        QTest::newRow("link loop, optional") << u"loop"_qs << empty << u"Too many levels of symbolic links"_qs;
+        QTest::newRow("dangling link, optional") << u"dangling"_qs << empty << QString();
+    }
+    void directoryEntriesFailures()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, missing);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path()) + '/';
+        test::writeFile(dir.path() + u"/file"_qs, "x");
+        QCOMPARE(::symlink("loop", root + "loop"), 0);
+        QCOMPARE(::symlink("gone", root + "dangling"), 0);
+        const QString folder = dir.path() + u'/' + name;
+        const auto entries = DirectoryEntries::read(folder, LinkRule::Follow, MissingFolder(missing));
+        if (reason.isEmpty()) {
+            QVERIFY2(entries.ok(), qPrintable(entries.message()));
+            QVERIFY(entries->empty());
+        } else {
+            QVERIFY(!entries.ok());
+            QCOMPARE(entries.message(), u"Could not list the folder \"%1\": %2."_qs.arg(folder, reason));
+        }
     }
 
     void readFailureNamesFileAndReason()
