@@ -1,29 +1,36 @@
 #pragma once
 
 #include "BurnPlan.h"
+#include "CardFileName.h"
 
 #include "core/common/Result.h"
 #include "core/definition/GameTable.h"
 
-#include <QString>
-
 namespace vexmire {
 
-// Why a ROM name cannot name a file on the card ("." or "..", a path separator, a NUL or
-// control character, one of " * : < > ? \ |, a device name that Windows reserves); empty
-// when it can. The card is read on other machines than this one.
-QString cardFileNameProblem(const QString &romName);
+// The burn's checks, in the order planBurn() runs them. Each refuses one kind of problem
+// with a message that names the entries or files concerned, and none touches the card.
 
-// Works out the burn of the table into the destination (which ends with the separator) and
-// checks, in this order, that
-//   1. the destination folder exists (and none of the four folder names is a file);
-//   2. every ROM name that a file is stored under is a plain file name;
-//   3. no two entries store different files under one name in "GAMES" or "MANUALS",
-//      names compared ignoring letter case as the card's file system does;
-//   4. every ROM image, manual and module file exists, is a regular file and can be read;
-//   5. the destination's volume has room for what is written, less what is deleted, in
-//      whole allocation blocks (skipped when the volume reports no size).
-// The first failure is returned, naming the entries or files concerned. Nothing is written.
-Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, const QString &appFolder);
+// 1. A destination that is not an existing folder, a "MENU.VXM" that is a folder, or one of
+//    the four folder names held by a file. Fills the plan's menu file and folders (their
+//    paths, found ignoring letter case, and whether they exist).
+Status refuseUnusableDestination(BurnPlan &plan);
+
+// 2. A ROM name that cannot name a file on the card (cardFileNameProblem()), for the
+//    entries that store a file under it.
+Status refuseUnfitRomNames(const GameTable &table);
+
+// 3. Two entries that store different files under one name in "GAMES" or in "MANUALS",
+//    names compared ignoring letter case as the card's file system does.
+Status refuseSharedNames(const GameTable &table, const BurnPlan &plan);
+
+// 4. A ROM image, manual or module file that does not exist, is not a regular file or
+//    cannot be read, and an entry's path holding a control character. Fills each copy's
+//    source identity.
+Status refuseUnreadableSources(const GameTable &table, BurnPlan &plan);
+
+// 5. More than the destination's volume has room for: what is written less what is
+//    deleted, in whole allocation blocks. Skipped when the volume reports no size.
+Status refuseOverfullVolume(const BurnPlan &plan);
 
 } // namespace vexmire

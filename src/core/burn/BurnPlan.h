@@ -2,6 +2,9 @@
 
 #include "FileIdentity.h"
 
+#include "core/common/Result.h"
+#include "core/definition/GameTable.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -17,6 +20,7 @@ struct CardFileCopy
     QString source;
     QString target;
     FileIdentity identity; // of the source
+    int entry = -1; // index of the table entry it is copied for; -1 for a module file
 };
 
 // A file that the burn deletes.
@@ -40,6 +44,8 @@ struct CardFolder
 struct BurnPlan
 {
     static constexpr int FolderCount = 4;
+    // The folders in the order the burn prepares and fills them.
+    enum FolderIndex { Banking, Startup, Games, Manuals };
 
     QString destination; // ends with the separator
     QString menuFile; // "MENU.VXM" in the destination, found ignoring letter case
@@ -59,5 +65,12 @@ struct BurnPlan
         return count;
     }
 };
+
+// Works out the burn of the table into the destination (which ends with the separator):
+// the destination's menu file and folders, the copies in the order they are made, the
+// files each folder's preparation deletes and the sources that lie where it deletes, with
+// every check of BurnChecks.h run in order on the way. The first failure is returned,
+// naming the entries or files concerned. Nothing is written.
+Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, const QString &appFolder);
 
 } // namespace vexmire
