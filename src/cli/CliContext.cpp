@@ -50,7 +50,8 @@ QString usageText()
         "          [--startup S] [--manual PATH]\n"
         "                           add one entry as the entry editor does, then save\n"
         "  sort DEF                 sort by menu entry, then save\n"
-        "  burn DEF DEST            burn the definition into the destination folder\n");
+        "  burn DEF DEST            burn the definition into the destination folder\n"
+        "  import-card DEST DEF     a new definition from the card's MENU.VXM and files\n");
 }
 
 } // namespace vexmire::cli

@@ -14,5 +14,6 @@ int runAdd(CliContext &context, const QStringList &args);
 int runScan(CliContext &context, const QStringList &args);
 int runAddAll(CliContext &context, const QStringList &args);
 int runBurn(CliContext &context, const QStringList &args);
+int runImportCard(CliContext &context, const QStringList &args);
 
 } // namespace vexmire::cli

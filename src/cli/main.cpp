@@ -47,6 +47,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("identify"), runIdentify}, {QStringLiteral("add"), runAdd},
         {QStringLiteral("scan"), runScan},       {QStringLiteral("add-all"), runAddAll},
         {QStringLiteral("burn"), runBurn},
+        {QStringLiteral("import-card"), runImportCard},
     };
     const auto command = commands.find(args.first());
     if (command == commands.end())

@@ -26,6 +26,18 @@ MenuRecord::MenuRecord(const GameEntry &entry)
     Q_ASSERT(m_bytes.size() == Size);
 }
 
+GameEntry entryOfRecord(QByteArrayView record)
+{
+    Q_ASSERT(record.size() == MenuRecord::Size);
+    GameEntry entry;
+    entry.storeBlank();
+    entry.MenuEntry.store(decodeWindows1252(record.sliced(0, 40)));
+    entry.ROMName.store(decodeWindows1252(record.sliced(40, 8)));
+    entry.Bankswitching.store(decodeWindows1252(record.sliced(48, 8)));
+    entry.Startup.store(decodeWindows1252(record.sliced(56, 8)));
+    return entry;
+}
+
 QByteArray menuFileBytes(const GameTable &table)
 {
     QByteArray bytes;

@@ -3,6 +3,7 @@
 #include "core/definition/GameTable.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 namespace vexmire {
 
@@ -21,6 +22,11 @@ public:
 private:
     QByteArray m_bytes;
 };
+
+// The entry that a record was written from, as far as the record tells: MenuEntry,
+// ROMName, Bankswitching and Startup stored from its bytes (Windows-1252), the two paths
+// empty. `record` holds MenuRecord::Size bytes.
+GameEntry entryOfRecord(QByteArrayView record);
 
 // The whole menu file: one record per entry, in table order, nothing else.
 QByteArray menuFileBytes(const GameTable &table);

@@ -1,0 +1,34 @@
+#include "CliDefinition.h"
+#include "Commands.h"
+
+#include "core/burn/CardImport.h"
+#include "core/common/Paths.h"
+
+#include <QFileInfo>
+
+namespace vexmire::cli {
+
+int runImportCard(CliContext &context, const QStringList &args)
+{
+    if (args.size() != 2)
+        return context.usage(QStringLiteral("import-card takes a card folder and a new definition file."));
+    const QString card = absoluteFromWorkingFolder(args.at(0));
+    const QString definition = absoluteFromWorkingFolder(args.at(1));
+    // A link that points nowhere counts too: saving would replace whatever it names then.
+    if (const QFileInfo target(definition); target.exists() || target.isSymLink())
+        return context.fail(QStringLiteral("\"%1\" already exists; import-card writes a new definition only.")
+                                .arg(definition));
+    const auto imported = importCard(card);
+    if (!imported)
+        return context.fail(imported.status());
+    context.inform(imported->notes);
+    if (!saveDefinition(context, definition, imported->table))
+        return Failed;
+    const int count = imported->table.GameCount();
+    context.out() << (count == 1 ? QStringLiteral("Imported 1 game.")
+                                 : QStringLiteral("Imported %1 games.").arg(count))
+                  << '\n';
+    return Done;
+}
+
+} // namespace vexmire::cli
