@@ -1,0 +1,232 @@
+#include "support/CardImage.h"
+
+#include "../core/tst_burn_fixture.h"
+
+#include "core/definition/DefinitionFile.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace vexmire;
+using Kind = test::MountedCard::Kind;
+
+namespace {
+
+enum class CardKind { LocalFolder, Fat32, Exfat };
+
+QByteArray padded(const QByteArray &text, int width)
+{
+    return text + QByteArray(width - text.size(), ' ');
+}
+
+QByteArray record(const QByteArray &menu, const QByteArray &romName)
+{
+    return padded(menu, 40) + padded(romName, 8) + padded("F8", 8) + padded("ST", 8);
+}
+
+// The six fields of each entry of the definition file, trimmed and TAB-separated.
+QStringList definitionLines(const QString &path)
+{
+    const auto read = readDefinitionFile(path);
+    if (!read)
+        return { read.message() };
+    QStringList lines;
+    for (const GameEntry &entry : read->table.Games) {
+        QStringList fields;
+        for (int i = 0; i < GameEntry::FieldCount; ++i)
+            fields.append(entry.field(i).trimmed());
+        lines.append(fields.join(u'\t'));
+    }
+    return lines;
+}
+
+// The card of one kind: a plain folder, or an image mounted through its FUSE driver.
+class TestCard
+{
+public:
+    TestCard(CardKind kind, const test::BurnFixture &fx)
+    {
+        if (kind == CardKind::LocalFolder) {
+            m_root = fx.card();
+            return;
+        }
+        const Kind image = kind == CardKind::Fat32 ? Kind::Fat32Fusefat : Kind::ExfatFuseOnLoop;
+        m_missing = test::MountedCard::missingFor(image);
+        if (!m_missing.isEmpty())
+            return;
+        m_mounted = std::make_unique<test::MountedCard>(image, fx.root(), 64 << 20);
+        m_root = m_mounted->root();
+    }
+
+    // Why this kind of card cannot be made here; empty when it can.
+    const QString &missing() const { return m_missing; }
+    bool ready() const { return !m_mounted || m_mounted->isMounted(); }
+    QString problem() const { return m_mounted ? m_mounted->problem() : QString(); }
+    const QString &root() const { return m_root; }
+
+private:
+    QString m_missing;
+    QString m_root;
+    std::unique_ptr<test::MountedCard> m_mounted;
+};
+
+test::ProcessResult cli(const test::BurnFixture &fx, const QStringList &arguments)
+{
+    return test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
+        QStringList { u"--program-folder"_qs, fx.program() } + arguments);
+}
+
+void addCardKinds()
+{
+    QTest::addColumn<CardKind>("kind");
+    QTest::newRow("local folder") << CardKind::LocalFolder;
+    QTest::newRow("FAT32 through fusefat") << CardKind::Fat32;
+    QTest::newRow("exFAT through exfat-fuse") << CardKind::Exfat;
+}
+
+} // namespace
+
+#define OPEN_CARD(card)                                                                                      \
+    QFETCH(CardKind, kind);                                                                                  \
+    test::BurnFixture fx;                                                                                    \
+    TestCard card(kind, fx);                                                                                 \
+    if (!card.missing().isEmpty())                                                                           \
+        QSKIP(qPrintable(card.missing()));                                                                   \
+    QVERIFY2(card.ready(), qPrintable(card.problem()))
+
+// Import and check of cards on the file systems that cards carry, through vexmire-cli.
+class TestCardTools : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void importGivesTheBurnedDefinitionBack_data() { addCardKinds(); }
+    void importGivesTheBurnedDefinitionBack()
+    {
+        OPEN_CARD(card);
+        const QString d = card.root();
+        GameTable table;
+        table.Games.append(test::entry(u"Pitfall!"_qs, fx.source(u"pitfall.a26"_qs, "pitfall image"),
+            fx.source(u"pit.txt"_qs, "How to play\r\n"), u"PIT"_qs, u"F8"_qs, u"ST"_qs));
+        table.Games.append(test::entry(u"Caf\u00e9 River"_qs, fx.source(u"Riv.bin"_qs, "river image"),
+            QString(), u"RiverRd"_qs, u"e0"_qs, u"ST"_qs));
+        table.Games.append(test::entry(u"Menu only"_qs));
+        const QString definition = fx.root() + u"burned.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        const auto burned = cli(fx, { u"burn"_qs, definition, d });
+        QVERIFY2(burned.exitCode == 0, burned.err.constData());
+
+        const QString imported = fx.root() + u"imported.vxn"_qs;
+        const auto run = cli(fx, { u"import-card"_qs, d, imported });
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, QByteArray("Imported 3 games.\n"));
+        QCOMPARE(run.exitCode, 0);
+        // The definition again, its paths now naming the card's files.
+        QCOMPARE(definitionLines(imported),
+            QStringList({
+                u"Pitfall!\t"_qs + d + u"GAMES/PIT.BIN\t"_qs + d + u"MANUALS/PIT.TXT\tPIT\tF8\tST"_qs,
+                u"Caf\u00e9 River\t"_qs + d + u"GAMES/RiverRd.BIN\t\tRiverRd\te0\tST"_qs,
+                u"Menu only\t\t\t\t\t"_qs,
+            }));
+    }
+
+    void importOfAnOddMenuFile_data()
+    {
+        QTest::addColumn<CardKind>("kind");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("extraBytes");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<int>("lastImported");
+        const QList<QPair<const char *, CardKind>> kinds = { { "local folder", CardKind::LocalFolder },
+            { "FAT32", CardKind::Fat32 }, { "exFAT", CardKind::Exfat } };
+        for (const auto &[name, kind] : kinds) {
+            QTest::addRow("%s: truncated", name)
+                << kind << 3 << 40 << QByteArray("Imported 3 games.\n")
+                << u"\"%1MENU.VXM\" ends with 40 bytes that are not a whole record of 64; they were left out.\n"_qs
+                << 3;
+            QTest::addRow("%s: more than 5000 records", name)
+                << kind << 5002 << 0 << QByteArray("Imported 5000 games.\n")
+                << u"\"%1MENU.VXM\" holds 5002 games; only the first 5000 were read, 2 left out.\n"_qs
+                << 5000;
+            QTest::addRow("%s: one record", name)
+                << kind << 1 << 0 << QByteArray("Imported 1 game.\n") << QString() << 1;
+        }
+    }
+
+    void importOfAnOddMenuFile()
+    {
+        OPEN_CARD(card);
+        QFETCH(int, records);
+        QFETCH(int, extraBytes);
+        QFETCH(QByteArray, out);
+        QFETCH(QString, err);
+        QFETCH(int, lastImported);
+        QByteArray menu;
+        for (int k = 1; k <= records; ++k)
+            menu += record("Game " + QByteArray::number(k), "G" + QByteArray::number(k));
+        test::writeFile(card.root() + u"MENU.VXM"_qs, menu + QByteArray(extraBytes, 'x'));
+        test::writeFile(card.root() + u"GAMES/G1.BIN"_qs, "image 1");
+
+        const QString imported = fx.root() + u"imported.vxn"_qs;
+        const auto run = cli(fx, { u"import-card"_qs, card.root(), imported });
+        QCOMPARE(QString::fromUtf8(run.err), err.isEmpty() ? err : err.arg(card.root()));
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = definitionLines(imported);
+        QCOMPARE(lines.size(), lastImported);
+        QCOMPARE(lines.first(), u"Game 1\t"_qs + card.root() + u"GAMES/G1.BIN\t\tG1\tF8\tST"_qs);
+        if (lastImported > 1)
+            QCOMPARE(lines.last(), QStringLiteral("Game %1\t\t\tG%1\tF8\tST").arg(lastImported));
+    }
+
+    void importOfACardWithoutMenuFileFails_data() { addCardKinds(); }
+    void importOfACardWithoutMenuFileFails()
+    {
+        OPEN_CARD(card);
+        test::writeFile(card.root() + u"GAMES/G1.BIN"_qs, "image 1");
+        const QString imported = fx.root() + u"imported.vxn"_qs;
+        const auto run = cli(fx, { u"import-card"_qs, card.root(), imported });
+        QCOMPARE(QString::fromUtf8(run.err),
+            u"Could not read \"%1MENU.VXM\": No such file or directory.\n"_qs.arg(card.root()));
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!QFileInfo::exists(imported));
+    }
+
+    void importNeverReplacesADefinition_data()
+    {
+        QTest::addColumn<bool>("asDanglingLink");
+        QTest::newRow("a file") << false;
+        QTest::newRow("a link to nowhere") << true;
+    }
+
+    void importNeverReplacesADefinition()
+    {
+        QFETCH(bool, asDanglingLink);
+        test::BurnFixture fx;
+        test::writeFile(fx.card() + u"MENU.VXM"_qs, record("Game", "G"));
+        const QString existing = fx.root() + u"mine.vxn"_qs;
+        const QString nowhere = fx.root() + u"nowhere.vxn"_qs;
+        if (asDanglingLink)
+            QVERIFY(QFile::link(nowhere, existing));
+        else
+            test::writeFile(existing, "1\r\nMine\r\n\r\n\r\n\r\n\r\n\r\n");
+
+        const auto run = cli(fx, { u"import-card"_qs, fx.card(), existing });
+        QCOMPARE(QString::fromUtf8(run.err),
+            u"\"%1\" already exists; import-card writes a new definition only.\n"_qs.arg(existing));
+        QCOMPARE(run.exitCode, 1);
+        if (asDanglingLink)
+            QVERIFY(!QFileInfo::exists(nowhere));
+        else
+            QCOMPARE(test::readFile(existing), QByteArray("1\r\nMine\r\n\r\n\r\n\r\n\r\n\r\n"));
+
+        const auto wrong = cli(fx, { u"import-card"_qs, fx.card() });
+        QCOMPARE(wrong.exitCode, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardTools)
+#include "tst_card_tools.moc"
