@@ -5,7 +5,7 @@
 // - at most 5000 entries are read;
 // - the file written is the count in plain decimal, then each field as TrimField gives it,
 //   every line ended by CR LF;
-// - the first save normalises: a file the program wrote reads back without notes, and
+// - the first save normalises: a file the program wrote reads back whole, without notes, and
 //   reading and writing it again gives the same bytes and the same table;
 // - a save keeps the text of every field as it is read for use (trimmed).
 
@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const DefinitionRead reread = parseDefinition(written, path);
     checkFields(reread.table);
     FUZZ_CHECK(reread.notes.isEmpty());
+    FUZZ_CHECK(reread.isWhole());
     FUZZ_CHECK(reread.table.GameCount() == first.table.GameCount());
     for (int k = 0; k < first.table.GameCount(); ++k) {
         const GameEntry &before = first.table.Games.at(k);

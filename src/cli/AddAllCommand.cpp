@@ -7,13 +7,15 @@
 
 namespace vexmire::cli {
 
-int runAddAll(CliContext &context, const QStringList &args)
+int runAddAll(CliContext &context, const QStringList &arguments)
 {
+    QStringList args = arguments;
+    const WhenNotWhole whenNotWhole = takeForceOption(args);
     if (args.size() != 2)
         return context.usage(QStringLiteral("add-all takes a definition file and a folder."));
     const QString path = absoluteFromWorkingFolder(args.at(0));
     const QString folder = withTrailingSeparator(absoluteFromWorkingFolder(args.at(1)));
-    auto table = loadDefinition(context, path, WhenMissing::StartEmpty);
+    auto table = loadWholeDefinition(context, path, whenNotWhole, WhenMissing::StartEmpty);
     if (!table)
         return Failed;
     const auto masterList = loadMasterList(context);

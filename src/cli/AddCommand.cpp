@@ -11,6 +11,7 @@
 #include <QCommandLineParser>
 
 #include <optional>
+#include <tuple>
 
 namespace vexmire::cli {
 
@@ -33,6 +34,13 @@ struct AddOptions
     }
 };
 
+// A path option as the "..." buttons take it: trimmed, made absolute; empty chooses nothing.
+QString chosenPath(const QString &value)
+{
+    const QString trimmed = TrimField(value);
+    return trimmed.isEmpty() ? QString() : absoluteFromWorkingFolder(trimmed);
+}
+
 std::optional<QString> valueOf(const QCommandLineParser &parser, const QCommandLineOption &option)
 {
     if (!parser.isSet(option))
@@ -42,8 +50,10 @@ std::optional<QString> valueOf(const QCommandLineParser &parser, const QCommandL
 
 } // namespace
 
-int runAdd(CliContext &context, const QStringList &args)
+int runAdd(CliContext &context, const QStringList &arguments)
 {
+    QStringList args = arguments;
+    const WhenNotWhole whenNotWhole = takeForceOption(args);
     const AddOptions options;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -64,20 +74,33 @@ int runAdd(CliContext &context, const QStringList &args)
     }
 
     const QString path = absoluteFromWorkingFolder(parser.positionalArguments().first());
-    auto table = loadDefinition(context, path, WhenMissing::StartEmpty);
+    auto table = loadWholeDefinition(context, path, whenNotWhole, WhenMissing::StartEmpty);
     if (!table)
         return Failed;
     if (const Status room = checkRoomForEntry(*table); !room)
         return context.fail(room);
 
+    // The paths as the definition will hold them; a longer one would be cut silently and name
+    // another file.
+    const QString rom = chosenPath(parser.value(options.rom));
+    const QString manual = chosenPath(parser.value(options.manual));
+    for (const auto &[option, width, value] : { std::tuple { &options.rom, GameEntry::ROMFileNameWidth, rom },
+             std::tuple { &options.manual, GameEntry::ManualFileNameWidth, manual } }) {
+        if (characterCount(value) > width)
+            return context.fail(QStringLiteral(
+                "The path of --%1 is longer than the %2 characters a definition stores: \"%3\".")
+                                    .arg(option->names().first())
+                                    .arg(width)
+                                    .arg(value));
+    }
+
     GameEntry edited;
     edited.storeBlank();
-    const QString rom = TrimField(parser.value(options.rom));
     if (!rom.isEmpty()) {
         const auto masterList = loadMasterList(context);
         if (!masterList)
             return Failed;
-        IdentifyRom(absoluteFromWorkingFolder(rom), edited, *masterList);
+        IdentifyRom(rom, edited, *masterList);
     }
 
     EditedFields fields = shownFields(edited);
@@ -89,8 +112,8 @@ int runAdd(CliContext &context, const QStringList &args)
         fields.Bankswitching = *text;
     if (const auto text = valueOf(parser, options.startup))
         fields.Startup = *text;
-    if (const QString manual = TrimField(parser.value(options.manual)); !manual.isEmpty())
-        fields.ManualFileName = absoluteFromWorkingFolder(manual);
+    if (!manual.isEmpty())
+        fields.ManualFileName = manual;
 
     storeEditedEntry(fields, edited);
     if (const Status checked = checkEntry(edited); !checked)

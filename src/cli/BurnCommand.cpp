@@ -8,11 +8,13 @@
 
 namespace vexmire::cli {
 
-int runBurn(CliContext &context, const QStringList &args)
+int runBurn(CliContext &context, const QStringList &arguments)
 {
+    QStringList args = arguments;
+    const WhenNotWhole whenNotWhole = takeForceOption(args);
     if (args.size() != 2)
         return context.usage(QStringLiteral("burn takes a definition file and a destination folder."));
-    const auto table = loadDefinition(context, absoluteFromWorkingFolder(args.at(0)));
+    const auto table = loadWholeDefinition(context, absoluteFromWorkingFolder(args.at(0)), whenNotWhole);
     if (!table)
         return Failed;
     // The checks of the destination dialog's OK, on the destination made absolute.

@@ -6,7 +6,10 @@
 
 namespace vexmire::cli {
 
-std::optional<GameTable> loadDefinition(CliContext &context, const QString &path, WhenMissing whenMissing)
+namespace {
+
+std::optional<GameTable> load(
+    CliContext &context, const QString &path, WhenMissing whenMissing, WhenNotWhole whenNotWhole)
 {
     if (whenMissing == WhenMissing::StartEmpty && !QFileInfo::exists(path))
         return GameTable();
@@ -15,8 +18,34 @@ std::optional<GameTable> loadDefinition(CliContext &context, const QString &path
         context.fail(read.message());
         return std::nullopt;
     }
+    if (!read->isWhole() && whenNotWhole == WhenNotWhole::Refuse) {
+        context.fail(
+            QStringLiteral("The definition \"%1\" was not read whole: %2. Nothing was changed; --force "
+                           "goes on with the %3 read.")
+                .arg(path, read->notWhole, gameCountText(read->table.GameCount())));
+        return std::nullopt;
+    }
     context.inform(read->notes);
     return std::move(read->table);
+}
+
+} // namespace
+
+std::optional<GameTable> loadDefinition(CliContext &context, const QString &path, WhenMissing whenMissing)
+{
+    // Only reads: the notes say what was not read whole.
+    return load(context, path, whenMissing, WhenNotWhole::Force);
+}
+
+std::optional<GameTable> loadWholeDefinition(
+    CliContext &context, const QString &path, WhenNotWhole whenNotWhole, WhenMissing whenMissing)
+{
+    return load(context, path, whenMissing, whenNotWhole);
+}
+
+WhenNotWhole takeForceOption(QStringList &args)
+{
+    return args.removeAll(QStringLiteral("--force")) > 0 ? WhenNotWhole::Force : WhenNotWhole::Refuse;
 }
 
 bool saveDefinition(CliContext &context, const QString &path, const GameTable &table)

@@ -5,12 +5,14 @@
 
 namespace vexmire::cli {
 
-int runSort(CliContext &context, const QStringList &args)
+int runSort(CliContext &context, const QStringList &arguments)
 {
+    QStringList args = arguments;
+    const WhenNotWhole whenNotWhole = takeForceOption(args);
     if (args.size() != 1)
         return context.usage(QStringLiteral("sort takes one definition file."));
     const QString path = absoluteFromWorkingFolder(args.first());
-    auto table = loadDefinition(context, path);
+    auto table = loadWholeDefinition(context, path, whenNotWhole);
     if (!table)
         return Failed;
     table->sortByMenuEntry();

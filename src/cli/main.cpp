@@ -1,6 +1,7 @@
 #include "CliContext.h"
 #include "Commands.h"
 
+#include "core/app/ProcessSignals.h"
 #include "core/app/ProgramFolder.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@ using namespace vexmire::cli;
 
 int main(int argc, char *argv[])
 {
+    vexmire::ignoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

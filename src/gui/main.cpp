@@ -1,10 +1,13 @@
 #include "gui/app/Main.h"
 #include "gui/app/frmMain.h"
 
+#include "core/app/ProcessSignals.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    vexmire::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vexmire Commander"));
     QApplication::setApplicationVersion(QStringLiteral(VEXMIRE_VERSION));

@@ -197,7 +197,7 @@ private Q_SLOTS:
         const QString file = m_work + u"games.vxn"_s;
         test::writeFile(file,
             "2 games\r  zeta  \r/roms/z.bin\r\rZETA\rF8\rstd\rAlpha\r/roms/a.bin\r\rALPHA\rF8\rstd\r"
-            "lines after the last entry\r\n");
+            " \t\r\n\r\n");
         const test::ProcessResult result = cli({ u"sort"_s, file });
         QCOMPARE(result.exitCode, 0);
         // A leading space sorts before any letter; every field is written trimmed.

@@ -1,5 +1,6 @@
 #include "core/common/FixedField.h"
 #include "core/definition/DefinitionFile.h"
+#include "core/definition/UnreadFileGuard.h"
 
 #include "support/TestSupport.h"
 
@@ -11,6 +12,7 @@
 #include <sys/resource.h>
 
 using namespace vexmire;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -51,17 +53,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("entriesInFile");
         QTest::addColumn<int>("expectedCount");
         QTest::addColumn<bool>("expectNote");
+        // A note says when the file ended early, or when games stayed unread after the counted ones.
         QTest::newRow("count followed by a word") << QByteArray("2 games") << 2 << 2 << false;
         QTest::newRow("count after blanks") << QByteArray("  2") << 2 << 2 << false;
-        QTest::newRow("empty count line") << QByteArray("") << 2 << 0 << false;
-        QTest::newRow("not a number") << QByteArray("games") << 2 << 0 << false;
-        QTest::newRow("half rounds down to even") << QByteArray("2.5") << 4 << 2 << false;
+        QTest::newRow("empty count line") << QByteArray("") << 2 << 0 << true;
+        QTest::newRow("not a number") << QByteArray("games") << 2 << 0 << true;
+        QTest::newRow("half rounds down to even") << QByteArray("2.5") << 4 << 2 << true;
         QTest::newRow("half rounds up to even") << QByteArray("3.5") << 4 << 4 << false;
-        QTest::newRow("negative") << QByteArray("-3") << 2 << 0 << false;
-        QTest::newRow("fewer counted than present") << QByteArray("1") << 2 << 1 << false;
+        QTest::newRow("negative") << QByteArray("-3") << 2 << 0 << true;
+        QTest::newRow("fewer counted than present") << QByteArray("1") << 2 << 1 << true;
         QTest::newRow("absurd count, short file") << QByteArray("1e300") << 2 << 2 << true;
         QTest::newRow("count beyond a double") << QByteArray("1e999") << 2 << 2 << true;
-        QTest::newRow("count below the smallest double") << QByteArray("1e-999") << 2 << 0 << false;
+        QTest::newRow("count below the smallest double") << QByteArray("1e-999") << 2 << 0 << true;
         QTest::newRow("count above capacity, short file") << QByteArray("99999") << 3 << 3 << true;
     }
     void countLine()
@@ -76,6 +79,113 @@ private Q_SLOTS:
         QCOMPARE(!read.notes.isEmpty(), expectNote);
         if (expectNote)
             QVERIFY(read.notes.first().contains(QStringLiteral("\"/defs/a.vxn\"")));
+    }
+
+    // Whether text of the file stays outside the table: a save would lose it.
+    void readWholeOrNot_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("menus");
+        QTest::addColumn<QString>("notWhole"); // empty: read whole
+        QTest::addColumn<QStringList>("notes");
+
+        // The start of a 4 KiB cartridge image: code, then filler, then the reset vectors.
+        QByteArray rom = QByteArray::fromHex("78d8a2ff9aa90095"
+                                             "00e8d0fb4c00f0");
+        rom += QByteArray(4096 - rom.size() - 4, '\xff') + QByteArray::fromHex("00f000f0");
+        QByteArray utf16 = QByteArray::fromHex("fffe");
+        for (const char16_t c : u"1\r\nA\r\n\r\n\r\nA\r\nF8\r\nstd\r\n")
+            if (c)
+                utf16 += QByteArray(1, char(c)) + QByteArray(1, '\0');
+        const QByteArray twoGames = entryLines("One") + entryLines("Two");
+        QByteArray full = lines({ "5001" });
+        QStringList fullMenus;
+        for (int i = 1; i <= 5001; ++i) {
+            full += entryLines("G" + QByteArray::number(i));
+            if (i <= 5000)
+                fullMenus.append(u"G%1"_s.arg(i));
+        }
+        const QString one = u"One"_s;
+        const QString two = u"Two"_s;
+        const QString note = u"The definition \"/defs/d.vxn\" was not read whole: %1."_s;
+
+        QTest::newRow("a ROM image")
+            << rom << QStringList()
+            << u"its first line holds no count of games, so none of its text was read"_s
+            << QStringList(
+                   note.arg(u"its first line holds no count of games, so none of its text was read"_s));
+        QTest::newRow("UTF-16 with a byte-order mark")
+            << utf16 << QStringList() << u"line 2 holds text past the 0 games read"_s
+            << QStringList(note.arg(u"line 2 holds text past the 0 games read"_s));
+        QTest::newRow("a count below the games held")
+            << lines({ "2" }) + twoGames + entryLines("Three") << QStringList { one, two }
+            << u"line 14 holds text past the 2 games read"_s
+            << QStringList(note.arg(u"line 14 holds text past the 2 games read"_s));
+        QTest::newRow("junk after the last game")
+            << lines({ "1" }) + entryLines("One") + lines({ "", "  junk" }) << QStringList { one }
+            << u"line 9 holds text past the 1 game read"_s
+            << QStringList(note.arg(u"line 9 holds text past the 1 game read"_s));
+        QTest::newRow("a count line of words only")
+            << lines({ "no count here" }) << QStringList()
+            << u"its first line holds no count of games, so none of its text was read"_s
+            << QStringList(
+                   note.arg(u"its first line holds no count of games, so none of its text was read"_s));
+        QTest::newRow("5001 games")
+            << full << fullMenus << u"it holds 5001 games, and a definition holds at most 5000"_s
+            << QStringList(
+                   u"The definition \"/defs/d.vxn\" holds 5001 games; only the first 5000 were read, 1 was left out."_s);
+
+        QTest::newRow("LF only, with its last LF")
+            << QByteArray("2\nOne\n/roms/One.bin\n\nROMNAME\nSCHEMEA\nSTARTA\nTwo\n/roms/"
+                          "Two.bin\n\nROMNAME\nSCHEMEA\nSTARTA\n")
+            << QStringList { one, two } << QString() << QStringList();
+        QTest::newRow("LF only, without its last LF")
+            << QByteArray("2\nOne\n/roms/One.bin\n\nROMNAME\nSCHEMEA\nSTARTA\nTwo\n/roms/"
+                          "Two.bin\n\nROMNAME\nSCHEMEA\nSTARTA")
+            << QStringList { one, two } << QString() << QStringList();
+        QTest::newRow("blank lines at the end") << lines({ "2" }) + twoGames + lines({ "", "   ", "\t" })
+                                                << QStringList { one, two } << QString() << QStringList();
+        QTest::newRow("over-long fields cut to their widths")
+            << lines({ "1", QByteArray(50, 'M'), "/roms/m.bin", "", "MUCHTOOLONG", "SCHEMEA", "STARTA" })
+            << QStringList(QString(40, u'M')) << QString() << QStringList();
+        QTest::newRow("a file that ends early")
+            << lines({ "3" }) + twoGames + lines({ "Three" }) << QStringList { one, two, u"Three"_s }
+            << QString()
+            << QStringList(
+                   u"The definition \"/defs/d.vxn\" ended early: it declared 3 games but held 2 whole games and the start of one more, kept with its missing fields empty."_s);
+        QTest::newRow("an empty file") << QByteArray() << QStringList() << QString() << QStringList();
+        QTest::newRow("only blanks") << QByteArray(" \r\n\t\r\n") << QStringList() << QString()
+                                     << QStringList();
+        QTest::newRow("an empty definition")
+            << QByteArray("0\r\n") << QStringList() << QString() << QStringList();
+    }
+    void readWholeOrNot()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, menus);
+        QFETCH(QString, notWhole);
+        QFETCH(QStringList, notes);
+        const DefinitionRead read = parseDefinition(bytes, u"/defs/d.vxn"_s);
+        QCOMPARE(menuTexts(read.table), menus);
+        QCOMPARE(read.notWhole, notWhole);
+        QCOMPARE(read.isWhole(), notWhole.isEmpty());
+        QCOMPARE(read.notes, notes);
+    }
+
+    // An LF-only file is read line by line at LF, the fields as they stand.
+    void lfOnlyFileReadsItsFields()
+    {
+        const DefinitionRead read
+            = parseDefinition("1\n Game \n/roms/a b.bin\n/docs/a.txt\nGAME\nF8\nstd\n", QString());
+        QCOMPARE(read.table.GameCount(), 1);
+        const GameEntry &e = read.table.Games.first();
+        QCOMPARE(e.MenuEntry.trimmed(), u"Game"_s);
+        QCOMPARE(e.ROMFileName.trimmed(), u"/roms/a b.bin"_s);
+        QCOMPARE(e.ManualFileName.trimmed(), u"/docs/a.txt"_s);
+        QCOMPARE(e.Startup.trimmed(), u"std"_s);
+        // Saved again, it is the program's own CR LF form.
+        QCOMPARE(serializeDefinition(read.table),
+            QByteArray("1\r\nGame\r\n/roms/a b.bin\r\n/docs/a.txt\r\nGAME\r\nF8\r\nstd\r\n"));
     }
 
     void truncatedFileKeepsWhatItHolds()
@@ -215,6 +325,67 @@ private Q_SLOTS:
         const auto read = readDefinitionFile(QStringLiteral("/dev/zero"));
         QVERIFY(!read.ok());
         QCOMPARE(read.message(), QStringLiteral("Could not read \"/dev/zero\": It is not a regular file."));
+    }
+
+    // Nothing reads an unbounded file into memory: a large one is refused by its size, unread.
+    void oversizedFileIsRefusedUnread_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("64 MiB") << (qint64(64) << 20) << false;
+        QTest::newRow("64 MiB and 1 byte") << (qint64(64) << 20) + 1 << true;
+        QTest::newRow("3 GiB") << (qint64(3) << 30) << true;
+    }
+    void oversizedFileIsRefusedUnread()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"huge.vxn"_s);
+        test::writeFile(path, "0\r\n");
+        QVERIFY(QFile::resize(path, size)); // sparse: takes no room
+        const auto read = readDefinitionFile(path);
+        if (refused) {
+            QCOMPARE(read.message(),
+                u"Could not read \"%1\": It is larger than 64 MiB, more than any definition holds."_s.arg(
+                    path));
+        } else {
+            QVERIFY2(read.ok(), qPrintable(read.message()));
+            QCOMPARE(read->table.GameCount(), 0);
+            QCOMPARE(read->notWhole, u"line 2 holds text past the 0 games read"_s);
+        }
+    }
+
+    // The first save over a file not read whole asks; the same file by another spelling too.
+    void unreadFileGuardAsksOnceForThatFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"games.vxn"_s);
+        test::writeFile(path, lines({ "1" }) + entryLines("One", 3));
+        QVERIFY(QFile::link(path, dir.filePath(u"link.vxn"_s)));
+        QVERIFY(QDir(dir.path()).mkdir(u"sub"_s));
+        const auto read = readDefinitionFile(path);
+        QVERIFY(read.ok());
+
+        UnreadFileGuard guard;
+        guard.noteRead(path, *read);
+        const QString question
+            = u"The definition \"%1\" was not read whole: line 8 holds text past the 1 game read.\n\n"
+              u"Replace it with the %2 shown?"_s;
+        QCOMPARE(guard.questionBefore(path, 1), question.arg(path, u"1 game"_s));
+        QCOMPARE(guard.questionBefore(dir.filePath(u"link.vxn"_s), 4), question.arg(path, u"4 games"_s));
+        QCOMPARE(
+            guard.questionBefore(dir.filePath(u"sub/../games.vxn"_s), 0), question.arg(path, u"0 games"_s));
+        QCOMPARE(guard.questionBefore(dir.filePath(u"other.vxn"_s), 1), QString());
+        guard.saved(dir.filePath(u"other.vxn"_s));
+        QVERIFY(!guard.questionBefore(path, 1).isEmpty());
+        guard.saved(dir.filePath(u"link.vxn"_s));
+        QCOMPARE(guard.questionBefore(path, 1), QString());
+
+        // A whole read leaves nothing to ask, also after a read that was not.
+        guard.noteRead(path, *read);
+        guard.noteRead(path, parseDefinition(lines({ "1" }) + entryLines("One"), path));
+        QCOMPARE(guard.questionBefore(path, 1), QString());
     }
 
     void binaryInputNeverCrashes()

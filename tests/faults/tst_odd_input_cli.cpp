@@ -162,9 +162,10 @@ private Q_SLOTS:
                                            << u"Could not burn to \"L/\": %1.\n"_qs.arg(tooLong);
         QTest::newRow("burn, definition") << QStringList { u"burn"_qs, u"L"_qs, u"@card"_qs }
                                           << u"Could not read \"L\": %1.\n"_qs.arg(tooLong);
-        QTest::newRow("add, manual and ROM") << QStringList { u"add"_qs, u"@games.vxn"_qs, u"--rom"_qs,
-            u"L"_qs, u"--manual"_qs, u"L"_qs, u"--rom-name"_qs, u"LONG"_qs, u"--bankswitching"_qs, u"F8"_qs,
-            u"--startup"_qs, u"ST"_qs } << QString();
+        QTest::newRow("add, manual and ROM")
+            << QStringList { u"add"_qs, u"@games.vxn"_qs, u"--rom"_qs, u"L"_qs, u"--manual"_qs, u"L"_qs,
+                   u"--rom-name"_qs, u"LONG"_qs, u"--bankswitching"_qs, u"F8"_qs, u"--startup"_qs, u"ST"_qs }
+            << u"The path of --rom is longer than the 255 characters a definition stores: \"L\".\n"_qs;
         QTest::newRow("identify") << QStringList { u"identify"_qs, u"L"_qs } << QString();
     }
     void pathsOf4096Characters()
@@ -193,9 +194,8 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(run.err), message);
         QCOMPARE(run.exitCode, message.isEmpty() ? 0 : 1);
         if (message.isEmpty()) {
-            // The paths were taken as typed, cut to the fields' widths; nothing was read.
-            if (args.first() == u"identify"_qs)
-                QVERIFY(run.out.startsWith("unrecognised\t"));
+            // The path was taken as typed; nothing was read.
+            QVERIFY(run.out.startsWith("unrecognised\t"));
             return;
         }
         QCOMPARE(run.out, QByteArray());

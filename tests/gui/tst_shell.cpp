@@ -318,8 +318,10 @@ private Q_SLOTS:
             << u"ended early"_s;
         QTest::newRow("count beyond any number")
             << QByteArray("1e999\r\n") + definitionBytes(0, 2).mid(3) << -1 << QString();
-        QTest::newRow("negative count") << definitionBytes(-3, 2) << 0 << QString();
-        QTest::newRow("no number") << QByteArray("many\r\n") + definitionBytes(0, 2).mid(3) << 0 << QString();
+        QTest::newRow("negative count") << definitionBytes(-3, 2) << 0
+                                        << u"was not read whole: line 2 holds text past the 0 games read."_s;
+        QTest::newRow("no number") << QByteArray("many\r\n") + definitionBytes(0, 2).mid(3) << 0
+                                   << u"was not read whole: its first line holds no count of games"_s;
     }
 
     void badInputNeverCrashes()

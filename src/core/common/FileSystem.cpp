@@ -184,11 +184,21 @@ Status writeFileAtomically(const QString &path, const QByteArray &bytes)
         return Status::failure(
             couldNot(QStringLiteral("write"), path, refusal.isEmpty() ? file.errorString() : refusal));
     }
-    const qint64 written = file.write(bytes);
+    // A write the volume can take only part of returns short without an error; writing on
+    // from there fails with the system's reason (no space, the file-size limit).
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0)
+            break;
+        written += step;
+    }
     // QSaveFile::commit() renames even when the last flush failed, so every step is
     // checked here and a short or failed write cancels instead of committing.
     if (written != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
+        const QString reason = file.error() != QFileDevice::NoError
+            ? file.errorString()
+            : QStringLiteral("Only %1 of %2 bytes could be written").arg(written).arg(bytes.size());
         file.cancelWriting();
         file.commit();
         return Status::failure(couldNot(QStringLiteral("write"), path, reason));

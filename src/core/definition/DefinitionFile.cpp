@@ -5,6 +5,10 @@
 #include "core/common/TextCodec.h"
 #include "core/common/TextLines.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cmath>
 
 namespace vexmire {
@@ -18,67 +22,157 @@ QString countText(double count)
     return count == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(QString::number(count, 'g', 15));
 }
 
-QString gamesText(qsizetype count)
+// The system writes CR LF only; a file without any CR was written by other tools (Linux
+// editors, Git), which end lines at LF. Read by the CR rule it would be one line.
+QList<QStringView> definitionLines(QStringView text)
 {
-    return count == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(count);
+    if (text.contains(u'\r'))
+        return splitCrLineViews(text);
+    QList<QStringView> lines = text.split(u'\n');
+    // Nothing after the last line end counts as a line.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+}
+
+bool holdsText(QStringView line)
+{
+    return std::any_of(line.begin(), line.end(), [](QChar c) { return !isBlank(c); });
+}
+
+bool holdsDigit(QStringView line)
+{
+    return std::any_of(line.begin(), line.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Why text of the file stays outside the table, or the empty string when none does.
+QString textLeftOutside(const QList<QStringView> &lines, qsizetype gamesRead, qsizetype gamesHeld)
+{
+    if (lines.isEmpty())
+        return QString();
+    if (!holdsDigit(lines.first())) {
+        if (std::any_of(lines.begin(), lines.end(), holdsText))
+            return QStringLiteral("its first line holds no count of games, so none of its text was read");
+        return QString();
+    }
+    if (gamesHeld > GameTable::Capacity) {
+        return QStringLiteral("it holds %1, and a definition holds at most %2")
+            .arg(gameCountText(gamesHeld))
+            .arg(GameTable::Capacity);
+    }
+    const qsizetype firstAfter = 1 + gamesRead * GameEntry::FieldCount;
+    for (qsizetype i = firstAfter; i < lines.size(); ++i) {
+        if (holdsText(lines.at(i)))
+            return QStringLiteral("line %1 holds text past the %2 read")
+                .arg(i + 1)
+                .arg(gameCountText(gamesRead));
+    }
+    return QString();
 }
 
 } // namespace
+
+QString gameCountText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(count);
+}
 
 DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
 {
     DefinitionRead result;
     const QString text = decodeTextFile(bytes);
-    const QList<QStringView> lines = splitCrLineViews(text);
+    const QList<QStringView> lines = definitionLines(text);
     if (lines.isEmpty())
         return result;
 
     // Halves to even: nearbyint follows the default rounding mode, which is to nearest even.
     const double declared = std::nearbyint(leadingNumber(lines.first()));
-    if (!(declared > 0))
-        return result;
+    qsizetype held = 0;
+    qsizetype toRead = 0;
+    if (declared > 0) {
+        const qsizetype fieldLines = lines.size() - 1;
+        const qsizetype whole = fieldLines / GameEntry::FieldCount;
+        const bool endsEarly = double(whole) < declared;
+        const bool partial = endsEarly && fieldLines % GameEntry::FieldCount != 0;
+        // The entries the file holds of those it declares, an incomplete last one included.
+        held = endsEarly ? whole + (partial ? 1 : 0) : qsizetype(declared);
+        toRead = std::min<qsizetype>(held, GameTable::Capacity);
 
-    const qsizetype fieldLines = lines.size() - 1;
-    const qsizetype whole = fieldLines / GameEntry::FieldCount;
-    const bool endsEarly = double(whole) < declared;
-    const bool partial = endsEarly && fieldLines % GameEntry::FieldCount != 0;
-    // The entries the file holds of those it declares, an incomplete last one included.
-    const qsizetype held = endsEarly ? whole + (partial ? 1 : 0) : qsizetype(declared);
-    const qsizetype toRead = std::min<qsizetype>(held, GameTable::Capacity);
+        result.table.Games.reserve(toRead);
+        const auto fieldLine
+            = [&lines](qsizetype index) { return index < lines.size() ? lines.at(index) : QStringView(); };
+        for (qsizetype k = 0; k < toRead; ++k) {
+            const qsizetype first = 1 + k * GameEntry::FieldCount;
+            result.table.Games.append(GameEntry(fieldLine(first), fieldLine(first + 1), fieldLine(first + 2),
+                fieldLine(first + 3), fieldLine(first + 4), fieldLine(first + 5)));
+        }
 
-    result.table.Games.reserve(toRead);
-    const auto fieldLine = [&lines](qsizetype index) {
-        return index < lines.size() ? lines.at(index) : QStringView();
-    };
-    for (qsizetype k = 0; k < toRead; ++k) {
-        const qsizetype first = 1 + k * GameEntry::FieldCount;
-        result.table.Games.append(GameEntry(fieldLine(first), fieldLine(first + 1), fieldLine(first + 2),
-                                            fieldLine(first + 3), fieldLine(first + 4), fieldLine(first + 5)));
+        if (endsEarly) {
+            QString heldText
+                = whole == 1 ? QStringLiteral("1 whole game") : QStringLiteral("%1 whole games").arg(whole);
+            if (partial)
+                heldText += QStringLiteral(" and the start of one more, kept with its missing fields empty");
+            result.notes.append(
+                QStringLiteral("The definition \"%1\" ended early: it declared %2 but held %3.")
+                    .arg(path, countText(declared), heldText));
+        }
     }
 
-    if (endsEarly) {
-        QString heldText = whole == 1 ? QStringLiteral("1 whole game") : QStringLiteral("%1 whole games").arg(whole);
-        if (partial)
-            heldText += QStringLiteral(" and the start of one more, kept with its missing fields empty");
-        result.notes.append(QStringLiteral("The definition \"%1\" ended early: it declared %2 but held %3.")
-                                .arg(path, countText(declared), heldText));
-    }
+    result.notWhole = textLeftOutside(lines, toRead, held);
     if (held > GameTable::Capacity) {
+        // Says that the read is not whole as well.
         const qsizetype leftOut = held - GameTable::Capacity;
-        result.notes.append(QStringLiteral("The definition \"%1\" holds %2; only the first %3 were read, %4 left out.")
-                                .arg(path, gamesText(held))
-                                .arg(GameTable::Capacity)
-                                .arg(leftOut == 1 ? QStringLiteral("1 was") : QStringLiteral("%1 were").arg(leftOut)));
+        result.notes.append(
+            QStringLiteral("The definition \"%1\" holds %2; only the first %3 were read, %4 left out.")
+                .arg(path, gameCountText(held))
+                .arg(GameTable::Capacity)
+                .arg(leftOut == 1 ? QStringLiteral("1 was") : QStringLiteral("%1 were").arg(leftOut)));
+    } else if (!result.isWhole()) {
+        result.notes.append(
+            QStringLiteral("The definition \"%1\" was not read whole: %2.").arg(path, result.notWhole));
     }
     return result;
 }
 
 Expected<DefinitionRead> readDefinitionFile(const QString &path)
 {
-    const auto bytes = readWholeFile(path);
-    if (!bytes)
-        return bytes.status();
-    return parseDefinition(*bytes, path);
+    const auto refuse = [&path](const QString &reason) {
+        return Status::failure(couldNot(QStringLiteral("read"), path, reason));
+    };
+    const QFileInfo info(path);
+    if (info.isDir())
+        return refuse(QStringLiteral("It is a folder"));
+    // A device or a pipe could be read without end, and opening a pipe could block.
+    if (info.exists() && !info.isFile())
+        return refuse(QStringLiteral("It is not a regular file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(file.errorString());
+    const QString tooLarge = QStringLiteral("It is larger than %1 MiB, more than any definition holds")
+                                 .arg(MaxDefinitionFileSize >> 20);
+    if (file.size() > MaxDefinitionFileSize)
+        return refuse(tooLarge);
+    // Read to the end rather than to the size seen, which some file systems report as 0,
+    // but never past the limit, even when the file grows meanwhile.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(file.size()));
+    while (bytes.size() <= MaxDefinitionFileSize) {
+        const QByteArray chunk
+            = file.read(std::min<qint64>(qint64(1) << 20, MaxDefinitionFileSize + 1 - bytes.size()));
+        if (file.error() != QFileDevice::NoError)
+            return refuse(file.errorString());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (bytes.size() > MaxDefinitionFileSize)
+        return refuse(tooLarge);
+    return parseDefinition(bytes, path);
 }
 
 QByteArray serializeDefinition(const GameTable &table)

@@ -13,6 +13,8 @@ struct SeamState
     bool cancelLongCommands = false;
     QStringList answers;
     QStringList messages;
+    QList<bool> questionAnswers;
+    QStringList questions;
     QList<DialogSeam::FileRequest> requests;
 };
 
@@ -74,6 +76,20 @@ void DialogSeam::message(QWidget *parent, const QString &text)
     box.exec();
 }
 
+bool DialogSeam::question(QWidget *parent, const QString &text)
+{
+    if (state().scripted) {
+        state().questions.append(text);
+        return !state().questionAnswers.isEmpty() && state().questionAnswers.takeFirst();
+    }
+    QMessageBox box(
+        QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 QString DialogSeam::applicationTitle()
 {
     return QStringLiteral("Vexmire Commander");
@@ -97,6 +113,16 @@ void DialogSeam::pushFileName(const QString &answer)
 QStringList DialogSeam::messages()
 {
     return state().messages;
+}
+
+void DialogSeam::pushAnswer(bool yes)
+{
+    state().questionAnswers.append(yes);
+}
+
+QStringList DialogSeam::questions()
+{
+    return state().questions;
 }
 
 QList<DialogSeam::FileRequest> DialogSeam::fileRequests()

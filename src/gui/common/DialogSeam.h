@@ -24,6 +24,10 @@ public:
     // A modal message box with one OK button, the application's title as caption, no icon.
     static void message(QWidget *parent, const QString &text);
 
+    // A modal question with Yes and No, the application's title as caption, no icon; true
+    // for Yes. Closing it by the keyboard counts as No.
+    static bool question(QWidget *parent, const QString &text);
+
     // The application's title, the caption of every message box.
     static QString applicationTitle();
 
@@ -42,6 +46,9 @@ public:
     static bool isScripted();
     static void pushFileName(const QString &answer);
     static QStringList messages();
+    // Answers for the next questions, in order; none queued means No. Questions are recorded.
+    static void pushAnswer(bool yes);
+    static QStringList questions();
     static QList<FileRequest> fileRequests();
     // While set, long commands are cancelled at their first progress report.
     static void cancelLongCommands(bool cancel);

@@ -93,6 +93,7 @@ void frmVXMDefinition::Load()
             m_loadStatus = read.status();
             return;
         }
+        m_unread.noteRead(m_definitionName, *read);
         m_table = std::move(read->table);
         m_loadNotes = read->notes;
     }
@@ -178,6 +179,10 @@ void frmVXMDefinition::Save(SaveMode mode)
         if (target.isEmpty())
             return;
     }
+    // The first save over a file that was not read whole would lose what the read left out.
+    const QString question = m_unread.questionBefore(target, m_table.GameCount());
+    if (!question.isEmpty() && !DialogSeam::question(this, question))
+        return;
     const Status saved = writeDefinitionFile(target, m_table);
     if (!saved) {
         // The name stays as it was: an untitled definition has no file until a save succeeds,
@@ -185,6 +190,7 @@ void frmVXMDefinition::Save(SaveMode mode)
         DialogSeam::message(this, saved.message());
         return;
     }
+    m_unread.saved(target);
     // The caption keeps the old name until the next rebuild of the list.
     m_definitionName = target;
 }

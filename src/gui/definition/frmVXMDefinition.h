@@ -2,6 +2,7 @@
 
 #include "core/common/Result.h"
 #include "core/definition/GameTable.h"
+#include "core/definition/UnreadFileGuard.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -68,6 +69,7 @@ private:
     int m_pendingSelection = -1;
     Status m_loadStatus;
     QStringList m_loadNotes;
+    UnreadFileGuard m_unread;
 };
 
 } // namespace vexmire::gui

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace vexmire {
+
+// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, reported like any
+// other failed write, instead of killing the process by SIGXFSZ half-way through a save.
+// Both programs call it first thing in main().
+void ignoreFileSizeSignal();
+
+} // namespace vexmire
