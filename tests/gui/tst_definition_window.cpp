@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -28,9 +29,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using test::tableOf;
 using test::menuTexts;
 using test::romPaths;
+using test::tableOf;
 
 QStringList listLines(const frmVXMDefinition &window)
 {
@@ -158,6 +159,10 @@ private Q_SLOTS:
         frame.mnuNew->trigger();
         frmVXMDefinition *definition = frame.activeDefinition();
         QVERIFY(definition);
+        // With a line selected, so that no button is greyed.
+        definition->table() = tableOf({ u"Skyrace"_s });
+        definition->setPendingSelection(0);
+        definition->RefreshGameList();
         const QList<QWidget *> expected { definition->lstGameList, definition->cmdAdd, definition->cmdEdit,
             definition->cmdDelete, definition->cmdUp, definition->cmdDown };
         // Follows the focus chain from the list, as Tab would, keeping the stops Tab makes.
@@ -474,6 +479,128 @@ private Q_SLOTS:
         QTest::mouseDClick(definition->lstGameList->viewport(), Qt::LeftButton, {}, line.center());
         QCOMPARE(edit.size(), 1);
         QCOMPARE(definition->selectedIndex(), 1);
+    }
+
+    void listKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("selectedAfter");
+        const QStringList abc { u"A"_s, u"B"_s, u"C"_s };
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << 1 << QStringList { u"A"_s, u"C"_s } << -1;
+        QTest::newRow("Delete, nothing selected") << int(Qt::Key_Delete) << 0 << -1 << abc << -1;
+        QTest::newRow("Ctrl+Up") << int(Qt::Key_Up) << int(Qt::ControlModifier) << 1
+                                 << QStringList { u"B"_s, u"A"_s, u"C"_s } << 0;
+        QTest::newRow("Ctrl+Down") << int(Qt::Key_Down) << int(Qt::ControlModifier) << 1
+                                   << QStringList { u"A"_s, u"C"_s, u"B"_s } << 2;
+        QTest::newRow("Ctrl+Up on the first line")
+            << int(Qt::Key_Up) << int(Qt::ControlModifier) << 0 << abc << 0;
+        QTest::newRow("Ctrl+Down on the last line")
+            << int(Qt::Key_Down) << int(Qt::ControlModifier) << 2 << abc << 2;
+        // Without Ctrl the arrows only move the selection, as in any list.
+        QTest::newRow("Up alone") << int(Qt::Key_Up) << 0 << 1 << abc << 0;
+        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << 1 << abc << 1;
+    }
+
+    void listKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, selected);
+        QFETCH(QStringList, after);
+        QFETCH(int, selectedAfter);
+        const auto definition = window(writeDefinition(u"keys.vxn"_s, { u"A"_s, u"B"_s, u"C"_s }));
+        definition->show();
+        select(*definition, selected);
+        QTest::keyClick(definition->lstGameList, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(menuTexts(definition->table()), after);
+        QCOMPARE(definition->selectedIndex(), selectedAfter);
+    }
+
+    void enterEditsTheSelectedEntry_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("presses");
+        QTest::newRow("Return") << int(Qt::Key_Return) << 1 << 1;
+        QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter) << 0 << 1;
+        QTest::newRow("nothing selected") << int(Qt::Key_Return) << -1 << 0;
+    }
+
+    void enterEditsTheSelectedEntry()
+    {
+        QFETCH(int, key);
+        QFETCH(int, selected);
+        QFETCH(int, presses);
+        const auto definition = window(writeDefinition(u"enter.vxn"_s, { u"A"_s, u"B"_s }));
+        definition->show();
+        // Only the press is under test: the entry editor that Edit opens stays shut.
+        QObject::disconnect(definition->cmdEdit, &QPushButton::clicked, nullptr, nullptr);
+        QSignalSpy edit(definition->cmdEdit, &QPushButton::clicked);
+        select(*definition, selected);
+        const Qt::KeyboardModifiers keypad = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(definition->lstGameList, Qt::Key(key), keypad);
+        QCOMPARE(edit.size(), presses);
+        QCOMPARE(definition->table().GameCount(), 2);
+    }
+
+    void selectionCommandsAreGreyedWithoutASelection()
+    {
+        const auto definition = window(writeDefinition(u"grey.vxn"_s, { u"A"_s, u"B"_s }));
+        definition->show();
+        const auto enabled = [&] {
+            QList<bool> states;
+            for (QPushButton *button : { definition->cmdAdd, definition->cmdEdit, definition->cmdDelete,
+                     definition->cmdUp, definition->cmdDown })
+                states.append(button->isEnabled());
+            return states;
+        };
+        const QList<bool> greyed { true, false, false, false, false };
+        const QList<bool> active { true, true, true, true, true };
+        QCOMPARE(enabled(), greyed); // after loading
+        select(*definition, 1);
+        QCOMPARE(enabled(), active);
+        definition->cmdUp->click(); // the moved entry stays selected
+        QCOMPARE(enabled(), active);
+        definition->cmdDelete->click();
+        QCOMPARE(enabled(), greyed);
+        select(*definition, 0);
+        definition->cmdSort->click();
+        QCOMPARE(enabled(), greyed);
+        select(*definition, 0);
+        definition->lstGameList->clearSelection();
+        QCOMPARE(enabled(), greyed);
+    }
+
+    void captionShowsPlaceholderTextAsItIs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("one") << u"games[*].vxn"_s;
+        QTest::newRow("two, one doubled") << u"a[*][*]b[*].vxn"_s;
+        QTest::newRow("none") << u"plain.vxn"_s;
+    }
+
+    void captionShowsPlaceholderTextAsItIs()
+    {
+        QFETCH(QString, name);
+        const QString file = writeDefinition(name, { u"A"_s });
+        const auto definition = window(file);
+        definition->show();
+        QVERIFY(QTest::qWaitForWindowExposed(definition.get()));
+        // The title as the platform shows it, after Qt has read its placeholders.
+        QCOMPARE(definition->windowHandle()->title(), file);
+        select(*definition, 0);
+        definition->cmdDelete->click();
+        QCOMPARE(definition->windowHandle()->title(), file);
+        // Inside the frame, maximised: the frame's title holds the caption.
+        frmMain frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(frame.openDefinitionWindow(file));
+        frame.mdiArea()->activeSubWindow()->showMaximized();
+        QCOMPARE(frame.windowHandle()->title(), u"Vexmire Commander - [%1]"_s.arg(file));
     }
 
     void rebuildKeepsScrollPosition()

@@ -49,7 +49,7 @@ class TestFolderGui : public QObject
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<frmMain> m_frame;
-    QString m_roms;      // a.bin (recognised), b.bin (not), skyrace.bin (recognised)
+    QString m_roms; // a.bin (recognised), b.bin (not), skyrace.bin (recognised)
     QString m_otherRoms; // z.bin (not)
 
     QString root() const { return test::folder(m_dir->path()); }
@@ -64,11 +64,11 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         Module1::AppFolder = root() + u"program/"_qs;
         test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_qs,
-                        "Game A\tA\t\tSA\tTA\nSkyrace Deluxe\tSKYRACE\t\tSCHEMEA\tSTARTA\n");
+            "Game A\tA\t\tSA\tTA\nSkyrace Deluxe\tSKYRACE\t\tSCHEMEA\tSTARTA\n");
         m_roms = root() + u"roms/"_qs;
         m_otherRoms = root() + u"other/"_qs;
-        for (const QString &path : {m_roms + u"a.bin"_qs, m_roms + u"b.bin"_qs, m_roms + u"skyrace.bin"_qs,
-                                    m_roms + u"readme.txt"_qs, m_otherRoms + u"z.bin"_qs})
+        for (const QString &path : { m_roms + u"a.bin"_qs, m_roms + u"b.bin"_qs, m_roms + u"skyrace.bin"_qs,
+                 m_roms + u"readme.txt"_qs, m_otherRoms + u"z.bin"_qs })
             test::writeFile(path, QByteArray());
         m_frame = std::make_unique<frmMain>();
         m_frame->show();
@@ -120,8 +120,8 @@ private Q_SLOTS:
         window->cmdAddAll->click();
         QCOMPARE(window->table().GameCount(), 0);
         QCOMPARE(DialogSeam::messages(),
-                 QStringList{u"\"vxmmasterlist.txt\" was not found in the program folder \"%1\"."_qs.arg(
-                     Module1::AppFolder)});
+            QStringList { u"\"vxmmasterlist.txt\" was not found in the program folder \"%1\"."_qs.arg(
+                Module1::AppFolder) });
     }
 
     void cancelledAddAllChangesNothing_data()
@@ -154,7 +154,7 @@ private Q_SLOTS:
     {
         DialogSeam::pushFileName(m_roms + u"b.bin"_qs);
         m_frame->mnuScanGames->trigger();
-        frmText *window = reportWindow(*m_frame);
+        frmText *window = reportWindow(*m_frame->mdiArea());
         QVERIFY(window);
         const QString expected
             = u"Scan of directory %1\n\nROM images not recognized in master list:\n%1b.bin\n\n"
@@ -169,7 +169,7 @@ private Q_SLOTS:
         // A second scan: the same window, the whole text replaced.
         DialogSeam::pushFileName(m_otherRoms + u"z.bin"_qs);
         m_frame->mnuScanGames->trigger();
-        QCOMPARE(reportWindows(*m_frame), QList<frmText *>{window});
+        QCOMPARE(reportWindows(*m_frame), QList<frmText *> { window });
         QVERIFY(window->txtField->toPlainText().startsWith(u"Scan of directory %1\n"_qs.arg(m_otherRoms)));
         QVERIFY(window->txtField->toPlainText().endsWith(u"\n%1z.bin\n\nROM images recognized: 0\n"
                                                          "ROM images not recognized: 1"_qs.arg(m_otherRoms)));
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QFETCH(bool, cancelDialog);
         DialogSeam::pushFileName(m_roms + u"a.bin"_qs);
         m_frame->mnuScanGames->trigger();
-        frmText *window = reportWindow(*m_frame);
+        frmText *window = reportWindow(*m_frame->mdiArea());
         QVERIFY(window);
         const QString shown = window->txtField->toPlainText();
 
@@ -196,7 +196,7 @@ private Q_SLOTS:
         }
         m_frame->mnuScanGames->trigger();
         // The open window keeps its text; the report itself was emptied.
-        QCOMPARE(reportWindow(*m_frame), window);
+        QCOMPARE(reportWindow(*m_frame->mdiArea()), window);
         QCOMPARE(window->txtField->toPlainText(), shown);
         QCOMPARE(ReportText(), QString());
         window->cmdRefresh->click();
@@ -216,16 +216,16 @@ private Q_SLOTS:
     {
         DialogSeam::pushFileName(m_roms + u"a.bin"_qs);
         m_frame->mnuScanGames->trigger();
-        QPointer<frmText> first = reportWindow(*m_frame);
+        QPointer<frmText> first = reportWindow(*m_frame->mdiArea());
         QVERIFY(first);
         QVERIFY(qobject_cast<QMdiSubWindow *>(first->parentWidget())->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first.isNull());
-        QVERIFY(!reportWindow(*m_frame));
+        QVERIFY(!reportWindow(*m_frame->mdiArea()));
 
         DialogSeam::pushFileName(m_otherRoms + u"z.bin"_qs);
         m_frame->mnuScanGames->trigger();
-        frmText *second = reportWindow(*m_frame);
+        frmText *second = reportWindow(*m_frame->mdiArea());
         QVERIFY(second);
         QVERIFY(second->isVisible());
         QCOMPARE(reportWindows(*m_frame).size(), 1);
@@ -236,7 +236,7 @@ private Q_SLOTS:
     {
         DialogSeam::pushFileName(m_roms + u"a.bin"_qs);
         m_frame->mnuScanGames->trigger();
-        frmText *window = reportWindow(*m_frame);
+        frmText *window = reportWindow(*m_frame->mdiArea());
         QVERIFY(window);
         auto *outer = qobject_cast<QMdiSubWindow *>(window->parentWidget());
         const QSize minimum = twipsSize(4815, 3675, window);

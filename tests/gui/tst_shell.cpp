@@ -36,8 +36,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using test::tableOf;
 using test::menuTexts;
+using test::tableOf;
 
 QByteArray definitionBytes(int declared, int entries)
 {
@@ -309,9 +309,11 @@ private Q_SLOTS:
         QTest::newRow("empty file") << QByteArray() << 0 << QString();
         QTest::newRow("binary") << binary << -1 << QString();
         QTest::newRow("binary after a count") << QByteArray("40\r\n") + binary << -1 << QString();
-        QTest::newRow("truncated in an entry") << definitionBytes(4, 2) + "Third\r\n/roms/3.bin\r\n"
-                                               << 3 << u"declared 4 games but held 2 whole games and the start of one more"_s;
-        QTest::newRow("count line only") << QByteArray("2") << 0 << u"declared 2 games but held 0 whole games."_s;
+        QTest::newRow("truncated in an entry")
+            << definitionBytes(4, 2) + "Third\r\n/roms/3.bin\r\n"
+            << 3 << u"declared 4 games but held 2 whole games and the start of one more"_s;
+        QTest::newRow("count line only")
+            << QByteArray("2") << 0 << u"declared 2 games but held 0 whole games."_s;
         QTest::newRow("over 5000 entries") << definitionBytes(5003, 5003) << 5000 << u"3 were left out"_s;
         QTest::newRow("absurd count")
             << QByteArray("99999999999999999999999999\r\n") + definitionBytes(0, 1).mid(3) << 1
@@ -414,6 +416,44 @@ private Q_SLOTS:
         QCOMPARE(secondSpies.pressed(), QStringList(button));
         QVERIFY(DialogSeam::fileRequests().isEmpty());
         QVERIFY(DialogSeam::messages().isEmpty());
+    }
+
+    void routedItemsAreGreyedWhileNoDefinitionIsActive()
+    {
+        frmMain frame;
+        frame.show();
+        const auto enabled = [&frame] {
+            QStringList names;
+            for (QAction *action : frame.findChildren<QAction *>()) {
+                if (!action->isSeparator() && !action->menu() && action->isEnabled()
+                    && action->objectName().startsWith(u"mnu"_s))
+                    names.append(action->objectName());
+            }
+            names.sort();
+            return names;
+        };
+        const QStringList always { u"mnuAbout"_s, u"mnuExit"_s, u"mnuNew"_s, u"mnuOpen"_s,
+            u"mnuScanGames"_s };
+        const QStringList withDefinition { u"mnuAbout"_s, u"mnuAddAll"_s, u"mnuBurn"_s, u"mnuExit"_s,
+            u"mnuNew"_s, u"mnuOpen"_s, u"mnuSave"_s, u"mnuSaveAs"_s, u"mnuScanGames"_s, u"mnuSort"_s };
+        QCOMPARE(enabled(), always);
+
+        frame.mnuNew->trigger();
+        QCOMPARE(enabled(), withDefinition);
+        QMdiSubWindow *definitionSub = frame.mdiArea()->activeSubWindow();
+
+        auto *report = new frmText;
+        QMdiSubWindow *reportSub = frame.mdiArea()->addSubWindow(report);
+        reportSub->show();
+        frame.mdiArea()->setActiveSubWindow(reportSub);
+        QCOMPARE(enabled(), always);
+
+        frame.mdiArea()->setActiveSubWindow(definitionSub);
+        QCOMPARE(enabled(), withDefinition);
+        definitionSub->close();
+        reportSub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(enabled(), always);
     }
 
     void sortAndSaveActOnTheActiveChildOnly()

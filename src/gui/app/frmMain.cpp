@@ -2,7 +2,9 @@
 
 #include "Module1.h"
 
+#include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/FileFilters.h"
 #include "gui/common/Twips.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/identify/FolderCommands.h"
@@ -11,18 +13,13 @@
 #include "core/common/FixedField.h"
 
 #include <QApplication>
-#include <QSessionManager>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPushButton>
+#include <QSessionManager>
 
 namespace vexmire::gui {
-
-namespace {
-const QString kDefinitionFilter = QStringLiteral("Vexmire definition (*.vxn)|*.vxn");
-}
 
 frmMain::frmMain(QWidget *parent)
     : QMainWindow(parent)
@@ -32,6 +29,8 @@ frmMain::frmMain(QWidget *parent)
     m_mdiArea->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(m_mdiArea);
     buildMenus();
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &frmMain::updateRoutedItems);
+    updateRoutedItems();
     // The platform shutting down counts as closing the frame: the destination is kept.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
         if (const Status saved = storeSettings(); !saved)
@@ -39,6 +38,12 @@ frmMain::frmMain(QWidget *parent)
     });
     resize(twipsSize(9285, 7905, this) + QSize(0, menuBar()->sizeHint().height()));
     Form_Load();
+}
+
+frmMain::~frmMain()
+{
+    // The workspace outlives this part of the frame and still reports its windows going.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
 }
 
 void frmMain::buildMenus()
@@ -49,23 +54,34 @@ void frmMain::buildMenus()
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
+    const auto routed = [&](QMenu *menu, const char *name, const QString &caption, RoutedCommand command) {
+        QAction *action = item(menu, name, caption);
+        m_routedItems.append(action);
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (DefinitionView *view = activeView())
+                view->run(command);
+        });
+        return action;
+    };
     QMenu *mnuFile = menuBar()->addMenu(QStringLiteral("File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuNew = item(mnuFile, "mnuNew", QStringLiteral("New"));
     mnuOpen = item(mnuFile, "mnuOpen", QStringLiteral("Open"));
     mnuFile->addSeparator();
-    mnuSave = item(mnuFile, "mnuSave", QStringLiteral("Save"));
-    mnuSaveAs = item(mnuFile, "mnuSaveAs", QStringLiteral("Save as"));
+    mnuSave = routed(mnuFile, "mnuSave", QStringLiteral("Save"), RoutedCommand::Save);
+    mnuSaveAs = routed(mnuFile, "mnuSaveAs", QStringLiteral("Save as"), RoutedCommand::SaveAs);
     mnuFile->addSeparator();
     mnuExit = item(mnuFile, "mnuExit", QStringLiteral("Exit"));
 
     QMenu *mnuTools = menuBar()->addMenu(QStringLiteral("Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    mnuBurn = item(mnuTools, "mnuBurn", QStringLiteral("Burn to folder"));
+    mnuBurn = routed(mnuTools, "mnuBurn", QStringLiteral("Burn to folder"), RoutedCommand::Burn);
     mnuTools->addSeparator();
-    mnuSort = item(mnuTools, "mnuSort", QStringLiteral("Sort game list by description"));
+    mnuSort
+        = routed(mnuTools, "mnuSort", QStringLiteral("Sort game list by description"), RoutedCommand::Sort);
     mnuTools->addSeparator();
-    mnuAddAll = item(mnuTools, "mnuAddAll", QStringLiteral("Add all games from a folder"));
+    mnuAddAll
+        = routed(mnuTools, "mnuAddAll", QStringLiteral("Add all games from a folder"), RoutedCommand::AddAll);
     mnuScanGames = item(mnuTools, "mnuScanGames", QStringLiteral("Scan games in a folder"));
 
     QMenu *mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
@@ -74,17 +90,8 @@ void frmMain::buildMenus()
 
     connect(mnuNew, &QAction::triggered, this, &frmMain::mnuNew_Click);
     connect(mnuOpen, &QAction::triggered, this, &frmMain::mnuOpen_Click);
-    connect(
-        mnuSave, &QAction::triggered, this, [this] { pressActiveChildButton(QStringLiteral("cmdSave")); });
-    connect(mnuSaveAs, &QAction::triggered, this, &frmMain::mnuSaveAs_Click);
     connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
-    connect(
-        mnuBurn, &QAction::triggered, this, [this] { pressActiveChildButton(QStringLiteral("cmdBurn")); });
-    connect(
-        mnuSort, &QAction::triggered, this, [this] { pressActiveChildButton(QStringLiteral("cmdSort")); });
-    connect(mnuAddAll, &QAction::triggered, this,
-        [this] { pressActiveChildButton(QStringLiteral("cmdAddAll")); });
-    connect(mnuScanGames, &QAction::triggered, this, [this] { runScanCommand(*this); });
+    connect(mnuScanGames, &QAction::triggered, this, [this] { runScanCommand(*m_mdiArea); });
     connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
 }
 
@@ -134,6 +141,22 @@ frmVXMDefinition *frmMain::activeDefinition() const
     return active ? qobject_cast<frmVXMDefinition *>(active->widget()) : nullptr;
 }
 
+DefinitionView *frmMain::activeView() const
+{
+    // The report window is no definition: the routed items do nothing while it is active.
+    QMdiSubWindow *active = m_mdiArea->activeSubWindow();
+    return active ? dynamic_cast<DefinitionView *>(active->widget()) : nullptr;
+}
+
+void frmMain::updateRoutedItems()
+{
+    const bool canAct = activeView() != nullptr;
+    for (const QPointer<QAction> &action : std::as_const(m_routedItems)) {
+        if (action)
+            action->setEnabled(canAct);
+    }
+}
+
 void frmMain::mnuNew_Click()
 {
     ++Module1::UntitledCount;
@@ -144,16 +167,10 @@ void frmMain::mnuNew_Click()
 
 void frmMain::mnuOpen_Click()
 {
-    const QString chosen = TrimField(DialogSeam::openFileName(this, kDefinitionFilter));
+    const QString chosen = TrimField(DialogSeam::openFileName(this, definitionFileFilter()));
     if (chosen.isEmpty())
         return;
     openDefinitionWindow(chosen);
-}
-
-void frmMain::mnuSaveAs_Click()
-{
-    if (frmVXMDefinition *window = activeDefinition())
-        window->Save(frmVXMDefinition::SaveMode::AskForName);
 }
 
 void frmMain::mnuExit_Click()
@@ -169,17 +186,6 @@ void frmMain::mnuAbout_Click()
         QStringLiteral("%1 %2\n\nProgram folder: %3\n(the master list \"vxmmasterlist.txt\" "
                        "and the module folders \"banking\" and \"startup\" belong here)")
             .arg(DialogSeam::applicationTitle(), QStringLiteral(VEXMIRE_VERSION), Module1::AppFolder));
-}
-
-void frmMain::pressActiveChildButton(const QString &buttonName)
-{
-    QMdiSubWindow *active = m_mdiArea->activeSubWindow();
-    if (!active || !active->widget())
-        return;
-    // Looked up by name, as the frame knows nothing of the child's type; the report
-    // window has none of these buttons.
-    if (auto *button = active->widget()->findChild<QPushButton *>(buttonName, Qt::FindDirectChildrenOnly))
-        button->click();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

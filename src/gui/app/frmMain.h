@@ -3,6 +3,7 @@
 #include "core/common/Result.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QMdiArea;
@@ -10,6 +11,7 @@ class QMdiSubWindow;
 
 namespace vexmire::gui {
 
+class DefinitionView;
 class frmVXMDefinition;
 
 // The main frame: the only top-level window; definition windows and the report window
@@ -21,6 +23,7 @@ class frmMain : public QMainWindow
 public:
     // Creating the frame reads "settings.dat" of Module1::AppFolder.
     explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
 
     QMdiArea *mdiArea() const { return m_mdiArea; }
 
@@ -30,6 +33,8 @@ public:
 
     // The definition window that is the active child, or nullptr.
     frmVXMDefinition *activeDefinition() const;
+    // The active child as the routed menu items see it: a definition, or nullptr.
+    DefinitionView *activeView() const;
 
     QAction *mnuNew = nullptr;
     QAction *mnuOpen = nullptr;
@@ -50,16 +55,17 @@ private:
     void Form_Load();
     void mnuNew_Click();
     void mnuOpen_Click();
-    void mnuSaveAs_Click();
     void mnuExit_Click();
     void mnuAbout_Click();
-    // Presses the named hidden button of the active child window, if it has one.
-    void pressActiveChildButton(const QString &buttonName);
+    // The routed items (Save, Save as, Burn, Sort, Add all) are greyed while no definition
+    // window is active.
+    void updateRoutedItems();
 
     // Writes "settings.dat" as closing the frame does.
     Status storeSettings();
 
     QMdiArea *m_mdiArea = nullptr;
+    QList<QPointer<QAction>> m_routedItems;
     bool m_settingsUnreadable = false;
 };
 

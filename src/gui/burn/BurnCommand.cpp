@@ -3,18 +3,18 @@
 #include "frmBurnTo.h"
 
 #include "gui/app/Module1.h"
+#include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/LongCommand.h"
-#include "gui/definition/frmVXMDefinition.h"
 
 #include "core/burn/Burn.h"
 
 namespace vexmire::gui {
 
-void runBurnCommand(frmVXMDefinition &window)
+void runBurnCommand(DefinitionView &window)
 {
     const QString kept = Module1::BurnLocation;
-    frmBurnTo::showDialog(&window);
+    frmBurnTo::showDialog(window.widget());
     if (Module1::BurnLocation.isEmpty()) {
         Module1::BurnLocation = kept;
         return;
@@ -23,11 +23,11 @@ void runBurnCommand(frmVXMDefinition &window)
     // next burn offers it again.
     BurnResult result;
     {
-        LongCommand command(&window, QStringLiteral("Burn"));
+        LongCommand command(window.widget(), QStringLiteral("Burn"));
         result
             = burnDefinition(window.table(), Module1::BurnLocation, Module1::AppFolder, command.callback());
     }
-    DialogSeam::message(&window, result.message);
+    DialogSeam::message(window.widget(), result.message);
 }
 
 } // namespace vexmire::gui

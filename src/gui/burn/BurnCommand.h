@@ -2,9 +2,9 @@
 
 namespace vexmire::gui {
 
-class frmVXMDefinition;
+class DefinitionView;
 
 // The burn of the window's table: the destination dialog, then the burn.
-void runBurnCommand(frmVXMDefinition &window);
+void runBurnCommand(DefinitionView &window);
 
 } // namespace vexmire::gui

@@ -21,12 +21,12 @@ public:
     // Loads a new dialog, shows it modally and returns once it has been unloaded.
     static void showDialog(QWidget *over);
 
-    QLabel *Label1 = nullptr;
+    QLabel *Label1 = nullptr; // the field's caption, named as in the original dialog
     QComboBox *cboBurnLocation = nullptr;
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
     QPushButton *cmdBrowse = nullptr;
-    // Never visible: the source of the machine's drives.
+    // Never visible: the source of the machine's drives, named as the original dialog's drive list.
     QComboBox *Drive1 = nullptr;
 
 protected:

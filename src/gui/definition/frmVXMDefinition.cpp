@@ -4,6 +4,7 @@
 #include "gui/burn/BurnCommand.h"
 #include "gui/common/ChildWindowSize.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/FileFilters.h"
 #include "gui/common/Fonts.h"
 #include "gui/common/Twips.h"
 #include "gui/editor/EntryCommands.h"
@@ -12,6 +13,7 @@
 #include "core/common/FixedField.h"
 #include "core/definition/DefinitionFile.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -20,14 +22,19 @@ namespace vexmire::gui {
 
 namespace {
 
-const QString kFilter = QStringLiteral("Vexmire definition (*.vxn)|*.vxn");
-
 constexpr int kMinimumWidthTwips = 5175;
 constexpr int kMinimumHeightTwips = 3735;
 
 bool isUntitledName(const QString &name)
 {
     return name.left(8) == u"Untitled";
+}
+
+// Qt reads "[*]" in a title as the place of its modified mark; doubled, it shows as it is.
+QString captionFor(const QString &name)
+{
+    QString caption = name;
+    return caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
 } // namespace
@@ -76,6 +83,10 @@ frmVXMDefinition::frmVXMDefinition(QWidget *parent)
     connect(cmdBurn, &QPushButton::clicked, this, [this] { runBurnCommand(*this); });
     connect(cmdAddAll, &QPushButton::clicked, this, [this] { runAddAllCommand(*this); });
     connect(lstGameList, &QListWidget::itemDoubleClicked, cmdEdit, &QPushButton::click);
+    connect(lstGameList, &QListWidget::itemSelectionChanged, this, &frmVXMDefinition::updateButtonStates);
+    lstGameList->installEventFilter(this);
+    // Opening or activating the window puts the keyboard on the list.
+    setFocusProxy(lstGameList);
 
     Load();
 }
@@ -85,7 +96,8 @@ void frmVXMDefinition::Load()
     m_pendingSelection = -1;
     m_definitionName = Module1::NextFileName;
     lstGameList->clear();
-    setWindowTitle(m_definitionName);
+    setWindowTitle(captionFor(m_definitionName));
+    updateButtonStates();
     m_table = GameTable();
     if (!isUntitledName(m_definitionName)) {
         auto read = readDefinitionFile(m_definitionName);
@@ -121,7 +133,7 @@ void frmVXMDefinition::RefreshGameList()
     if (topLine > 0 && topLine < lstGameList->count())
         lstGameList->scrollToItem(lstGameList->item(topLine), QAbstractItemView::PositionAtTop);
     lstGameList->setUpdatesEnabled(true);
-    setWindowTitle(m_definitionName);
+    setWindowTitle(captionFor(m_definitionName));
     if (m_pendingSelection >= 0 && m_pendingSelection < lstGameList->count()) {
         lstGameList->setCurrentRow(m_pendingSelection, QItemSelectionModel::ClearAndSelect);
         lstGameList->scrollToItem(lstGameList->item(m_pendingSelection));
@@ -129,6 +141,58 @@ void frmVXMDefinition::RefreshGameList()
         lstGameList->clearSelection();
     }
     m_pendingSelection = -1;
+    updateButtonStates();
+}
+
+void frmVXMDefinition::updateButtonStates()
+{
+    const bool selected = selectedIndex() >= 0;
+    for (QPushButton *button : { cmdEdit, cmdDelete, cmdUp, cmdDown })
+        button->setEnabled(selected);
+}
+
+void frmVXMDefinition::run(RoutedCommand command)
+{
+    switch (command) {
+    case RoutedCommand::Save:
+        cmdSave->click();
+        break;
+    case RoutedCommand::SaveAs:
+        Save(SaveMode::AskForName);
+        break;
+    case RoutedCommand::Burn:
+        cmdBurn->click();
+        break;
+    case RoutedCommand::Sort:
+        cmdSort->click();
+        break;
+    case RoutedCommand::AddAll:
+        cmdAddAll->click();
+        break;
+    }
+}
+
+bool frmVXMDefinition::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lstGameList && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        QPushButton *pressed = nullptr;
+        if (modifiers == Qt::NoModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+            pressed = cmdEdit;
+        else if (modifiers == Qt::NoModifier && key->key() == Qt::Key_Delete)
+            pressed = cmdDelete;
+        else if (modifiers == Qt::ControlModifier && key->key() == Qt::Key_Up)
+            pressed = cmdUp;
+        else if (modifiers == Qt::ControlModifier && key->key() == Qt::Key_Down)
+            pressed = cmdDown;
+        if (pressed) {
+            // A greyed button ignores the press, as it ignores a click.
+            pressed->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmVXMDefinition::cmdDelete_Click()
@@ -175,7 +239,7 @@ void frmVXMDefinition::Save(SaveMode mode)
 {
     QString target = m_definitionName;
     if (mode == SaveMode::AskForName || isUntitledName(m_definitionName)) {
-        target = TrimField(DialogSeam::saveFileName(this, kFilter));
+        target = TrimField(DialogSeam::saveFileName(this, definitionFileFilter()));
         if (target.isEmpty())
             return;
     }
@@ -193,6 +257,7 @@ void frmVXMDefinition::Save(SaveMode mode)
     m_unread.saved(target);
     // The caption keeps the old name until the next rebuild of the list.
     m_definitionName = target;
+    Q_EMIT definitionSaved(target);
 }
 
 void frmVXMDefinition::resizeEvent(QResizeEvent *event)

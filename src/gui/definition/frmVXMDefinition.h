@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/common/DefinitionView.h"
+
 #include "core/common/Result.h"
 #include "core/definition/GameTable.h"
 #include "core/definition/UnreadFileGuard.h"
@@ -13,8 +15,9 @@ class QPushButton;
 namespace vexmire::gui {
 
 // One definition as a list of its games, with the commands that change it. A child window
-// of the frame; it owns its table for its whole life.
-class frmVXMDefinition : public QWidget
+// of the frame; it owns its table for its whole life. In the list, Enter edits the selected
+// entry, Delete deletes it, Ctrl+Up and Ctrl+Down move it.
+class frmVXMDefinition : public QWidget, public DefinitionView
 {
     Q_OBJECT
 
@@ -26,20 +29,20 @@ public:
     const Status &loadStatus() const { return m_loadStatus; }
     const QStringList &loadNotes() const { return m_loadNotes; }
 
-    GameTable &table() { return m_table; }
+    GameTable &table() override { return m_table; }
     const GameTable &table() const { return m_table; }
     const QString &DefinitionName() const { return m_definitionName; }
 
-    // The selected list line counted from 0, or -1.
-    int selectedIndex() const;
+    int selectedIndex() const override;
     void setPendingSelection(int index) { m_pendingSelection = index; }
 
     enum class SaveMode { AskWhenUntitled, AskForName };
     // Writes the definition; asks for a file name when untitled (or always, for "Save as").
     void Save(SaveMode mode);
 
-    // Rebuilds the list and the caption and applies the pending selection.
-    void RefreshGameList();
+    void RefreshGameList() override;
+    QWidget *widget() override { return this; }
+    void run(RoutedCommand command) override;
 
     QPushButton *cmdAdd = nullptr;
     QPushButton *cmdEdit = nullptr;
@@ -52,8 +55,13 @@ public:
     QPushButton *cmdSort = nullptr;
     QPushButton *cmdAddAll = nullptr;
 
+Q_SIGNALS:
+    // The definition was written to this file.
+    void definitionSaved(const QString &path);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Load();
@@ -63,6 +71,8 @@ private:
     void cmdSave_Click();
     void cmdSort_Click();
     void applyResizeRule();
+    // Edit, Delete, Up and Down are greyed while no line is selected.
+    void updateButtonStates();
 
     GameTable m_table;
     QString m_definitionName;

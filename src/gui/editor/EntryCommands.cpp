@@ -3,8 +3,8 @@
 #include "frmEdit.h"
 
 #include "gui/app/Module1.h"
+#include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
-#include "gui/definition/frmVXMDefinition.h"
 
 #include "core/editor/EntryChecks.h"
 
@@ -20,26 +20,26 @@ bool editorAccepted()
 
 } // namespace
 
-void runAddCommand(frmVXMDefinition &window)
+void runAddCommand(DefinitionView &window)
 {
     if (const Status room = checkRoomForEntry(window.table()); !room) {
-        DialogSeam::message(&window, room.message());
+        DialogSeam::message(window.widget(), room.message());
         return;
     }
     Module1::EditBuffer.storeBlank();
-    if (!frmEdit::showEditor(&window) || !editorAccepted())
+    if (!frmEdit::showEditor(window.widget()) || !editorAccepted())
         return;
     window.table().Games.append(Module1::EditBuffer);
     window.RefreshGameList();
 }
 
-void runEditCommand(frmVXMDefinition &window)
+void runEditCommand(DefinitionView &window)
 {
     const int index = window.selectedIndex();
     if (index < 0 || index >= window.table().GameCount())
         return;
     Module1::EditBuffer = window.table().Games.at(index);
-    if (!frmEdit::showEditor(&window) || !editorAccepted())
+    if (!frmEdit::showEditor(window.widget()) || !editorAccepted())
         return;
     window.table().Games[index] = Module1::EditBuffer;
     window.RefreshGameList();

@@ -2,12 +2,12 @@
 
 namespace vexmire::gui {
 
-class frmVXMDefinition;
+class DefinitionView;
 
 // Add: the entry editor on a blank entry; an accepted entry is appended.
-void runAddCommand(frmVXMDefinition &window);
+void runAddCommand(DefinitionView &window);
 
 // Edit (also the list's double-click): the entry editor on the selected entry.
-void runEditCommand(frmVXMDefinition &window);
+void runEditCommand(DefinitionView &window);
 
 } // namespace vexmire::gui

@@ -36,6 +36,7 @@ public:
     const QStringList &BankNames() const { return m_bankNames; }
     const QStringList &StartupNames() const { return m_startupNames; }
 
+    // Label1 to Label6 keep the numbered names of the editor's field captions in the original form.
     QLabel *Label1 = nullptr;
     QLineEdit *txtMenuEntry = nullptr;
     QLabel *Label2 = nullptr;

@@ -3,11 +3,10 @@
 #include "MasterListSession.h"
 #include "frmText.h"
 
-#include "gui/app/frmMain.h"
+#include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/LongCommand.h"
 #include "gui/common/Twips.h"
-#include "gui/definition/frmVXMDefinition.h"
 
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
@@ -33,47 +32,48 @@ QString pickRomFolder(QWidget *parent)
     return picked.isEmpty() ? QString() : FolderOf(picked);
 }
 
-// What a folder command learns under the wait cursor; the messages come after it.
-template<typename Result>
-struct FolderRun
+// Runs the work on the master list under the wait cursor, then says what it has to say: the
+// master list's notice, then the failure. The result, unless it failed or was cancelled.
+template <typename Result, typename Work>
+std::optional<Result> runFolderCommand(QWidget *parent, const QString &title, Work work)
 {
     QString notice;
     std::optional<Expected<Result>> result;
-    QString failure() const
     {
-        return result && !result->ok() ? result->message() : QString();
+        LongCommand longCommand(parent, title);
+        const auto masterList = loadMasterList();
+        if (!masterList) {
+            result.emplace(masterList.status());
+        } else {
+            notice = masterList->notice;
+            result.emplace(work(*masterList->list, longCommand.callback()));
+        }
     }
-};
-
-template<typename Result, typename Work>
-FolderRun<Result> runUnderLongCommand(QWidget *parent, const QString &title, Work work)
-{
-    FolderRun<Result> run;
-    LongCommand longCommand(parent, title);
-    const auto masterList = loadMasterList();
-    if (!masterList) {
-        run.result.emplace(masterList.status());
-        return run;
+    if (!notice.isEmpty())
+        DialogSeam::message(parent, notice);
+    if (!result->ok()) {
+        DialogSeam::message(parent, result->message());
+        return std::nullopt;
     }
-    run.notice = masterList->notice;
-    run.result.emplace(work(*masterList->list, longCommand.callback()));
-    return run;
+    if (result->value().cancelled)
+        return std::nullopt;
+    return std::move(*result).value();
 }
 
-frmText *showReportWindow(frmMain &frame)
+frmText *showReportWindow(QMdiArea &workspace)
 {
-    frmText *window = reportWindow(frame);
+    frmText *window = reportWindow(workspace);
     QMdiSubWindow *sub = nullptr;
     if (window) {
         sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
     } else {
         window = new frmText;
-        sub = frame.mdiArea()->addSubWindow(window);
+        sub = workspace.addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(QString());
         // As large as suits a report, within the workspace where it can.
-        sub->resize(twipsSize(7200, 5400, window).boundedTo(frame.mdiArea()->viewport()->size()));
-        if (!frame.mdiArea()->viewport()->rect().contains(sub->geometry()))
+        sub->resize(twipsSize(7200, 5400, window).boundedTo(workspace.viewport()->size()));
+        if (!workspace.viewport()->rect().contains(sub->geometry()))
             sub->move(0, 0);
     }
     window->show();
@@ -81,16 +81,16 @@ frmText *showReportWindow(frmMain &frame)
         if (sub->isMinimized())
             sub->showNormal();
         sub->show();
-        frame.mdiArea()->setActiveSubWindow(sub);
+        workspace.setActiveSubWindow(sub);
     }
     return window;
 }
 
 } // namespace
 
-frmText *reportWindow(frmMain &frame)
+frmText *reportWindow(const QMdiArea &workspace)
 {
-    const QList<QMdiSubWindow *> subs = frame.mdiArea()->subWindowList();
+    const QList<QMdiSubWindow *> subs = workspace.subWindowList();
     for (QMdiSubWindow *sub : subs) {
         // A closed window is hidden until its deletion is processed: it counts as gone.
         auto *window = qobject_cast<frmText *>(sub->widget());
@@ -100,52 +100,38 @@ frmText *reportWindow(frmMain &frame)
     return nullptr;
 }
 
-void runAddAllCommand(frmVXMDefinition &window)
+void runAddAllCommand(DefinitionView &window)
 {
-    const QString folder = pickRomFolder(&window);
+    QWidget *parent = window.widget();
+    const QString folder = pickRomFolder(parent);
     if (folder.isEmpty())
         return;
-    const auto run = runUnderLongCommand<AddAllResult>(
-        &window, QStringLiteral("Add all games from a folder"),
+    const auto added = runFolderCommand<AddAllResult>(parent, QStringLiteral("Add all games from a folder"),
         [&](const MasterList &masterList, const ProgressCallback &progress) {
             return AddAllGames(window.table(), folder, masterList, progress);
         });
-    if (!run.notice.isEmpty())
-        DialogSeam::message(&window, run.notice);
-    if (!run.failure().isEmpty()) {
-        DialogSeam::message(&window, run.failure());
-        return;
-    }
-    const AddAllResult &added = run.result->value();
-    if (added.cancelled)
+    if (!added)
         return;
     window.RefreshGameList();
-    if (!added.notice.isEmpty())
-        DialogSeam::message(&window, added.notice);
+    if (!added->notice.isEmpty())
+        DialogSeam::message(parent, added->notice);
 }
 
-void runScanCommand(frmMain &frame)
+void runScanCommand(QMdiArea &workspace)
 {
+    QWidget *parent = workspace.window();
     ReportText().clear();
-    const QString folder = pickRomFolder(&frame);
+    const QString folder = pickRomFolder(parent);
     if (folder.isEmpty())
         return;
-    const auto run = runUnderLongCommand<ScanOutcome>(
-        &frame, QStringLiteral("Scan games in a folder"),
+    const auto outcome = runFolderCommand<ScanOutcome>(parent, QStringLiteral("Scan games in a folder"),
         [&](const MasterList &masterList, const ProgressCallback &progress) {
             return ScanFolder(folder, masterList, progress);
         });
-    if (!run.notice.isEmpty())
-        DialogSeam::message(&frame, run.notice);
-    if (!run.failure().isEmpty()) {
-        DialogSeam::message(&frame, run.failure());
+    if (!outcome)
         return;
-    }
-    const ScanOutcome &outcome = run.result->value();
-    if (outcome.cancelled)
-        return;
-    ReportText() = outcome.report.ReportText();
-    showReportWindow(frame)->cmdRefresh->click();
+    ReportText() = outcome->report.ReportText();
+    showReportWindow(workspace)->cmdRefresh->click();
 }
 
 } // namespace vexmire::gui

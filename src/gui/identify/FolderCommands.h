@@ -1,20 +1,21 @@
 #pragma once
 
+class QMdiArea;
+
 namespace vexmire::gui {
 
-class frmMain;
+class DefinitionView;
 class frmText;
-class frmVXMDefinition;
 
 // Add all: every recognised ROM image of the folder of a picked file appended to the window's
 // table, then its list rebuilt. A cancelled dialog or progress changes nothing.
-void runAddAllCommand(frmVXMDefinition &window);
+void runAddAllCommand(DefinitionView &window);
 
-// Scan: the report on the folder of a picked file, shown in the report window (created when
-// it is not open). A cancelled dialog or progress shows no report.
-void runScanCommand(frmMain &frame);
+// Scan: the report on the folder of a picked file, shown in the workspace's report window
+// (created when it is not open). A cancelled dialog or progress shows no report.
+void runScanCommand(QMdiArea &workspace);
 
-// The frame's open report window, or nullptr.
-frmText *reportWindow(frmMain &frame);
+// The workspace's open report window, or nullptr.
+frmText *reportWindow(const QMdiArea &workspace);
 
 } // namespace vexmire::gui

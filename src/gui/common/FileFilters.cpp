@@ -1,0 +1,15 @@
+#include "FileFilters.h"
+
+namespace vexmire::gui {
+
+QString definitionFileFilter()
+{
+    return QStringLiteral("Vexmire definition (*.vxn)|*.vxn");
+}
+
+bool hasDefinitionExtension(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".vxn"), Qt::CaseInsensitive);
+}
+
+} // namespace vexmire::gui
