@@ -1,4 +1,5 @@
 #include "CliContext.h"
+#include "CliHelp.h"
 #include "Commands.h"
 
 #include "core/app/ProcessSignals.h"
@@ -35,14 +36,23 @@ int main(int argc, char *argv[])
         args = args.mid(1);
     }
 
-    CliContext context(vexmire::programFolder(QCoreApplication::applicationDirPath(), programFolderOption),
-                       out, err);
-    if (args.isEmpty())
-        return context.usage();
-    if (args.first() == u"--help" || args.first() == u"-h") {
-        out << usageText();
+    // Answered before the program folder is looked for, which may create one.
+    if (!args.isEmpty() && (args.first() == u"--help" || args.first() == u"-h")) {
+        out << helpText();
         return Done;
     }
+    if (!args.isEmpty() && args.first() == u"--version") {
+        out << versionText();
+        return Done;
+    }
+
+    const vexmire::ProgramFolder programFolder = vexmire::findProgramFolder(
+        vexmire::programFolderPlaces(QCoreApplication::applicationDirPath(), programFolderOption));
+    CliContext context(programFolder.path, out, err);
+    if (!programFolder.prepared)
+        context.inform(programFolder.prepared.message());
+    if (args.isEmpty())
+        return context.usage();
 
     const std::map<QString, std::function<int(CliContext &, const QStringList &)>> commands = {
         {QStringLiteral("show"), runShow},       {QStringLiteral("sort"), runSort},

@@ -1,13 +1,28 @@
 #include "gui/app/Main.h"
+#include "gui/app/CommandLineAnswers.h"
 #include "gui/app/frmMain.h"
 
 #include "core/app/ProcessSignals.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     vexmire::ignoreFileSizeSignal();
+
+    // Answered before QApplication exists, which would need a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const auto answer = vexmire::gui::commandLineAnswer(arguments)) {
+        const QByteArray text = answer->toLocal8Bit();
+        const bool written = std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout)
+            == static_cast<size_t>(text.size());
+        return std::fflush(stdout) == 0 && written ? 0 : 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vexmire Commander"));
     QApplication::setApplicationVersion(QStringLiteral(VEXMIRE_VERSION));

@@ -672,6 +672,8 @@ private Q_SLOTS:
         const QString programFolder = path(u"program"_s);
         QDir(m_dir->path()).mkdir(u"program"_s);
         test::writeFile(programFolder + u"/settings.dat"_s, "/media/ann/CARD/\r\n");
+        // The executable's folder counts only when it holds a master list or a "banking" folder.
+        test::writeFile(programFolder + u"/vxmmasterlist.txt"_s, "");
         Module1::AppFolder.clear();
         {
             const std::unique_ptr<frmMain> frame = Main(QString(), programFolder);

@@ -3,6 +3,8 @@
 #include "Module1.h"
 #include "frmMain.h"
 
+#include "gui/common/DialogSeam.h"
+
 #include "core/app/ProgramFolder.h"
 #include "core/common/Paths.h"
 
@@ -20,9 +22,13 @@ QString definitionNameFromCommandLine(const QString &argumentText)
 std::unique_ptr<frmMain> Main(const QString &argumentText, const QString &executableFolder)
 {
     Module1::UntitledCount = 0;
-    Module1::AppFolder = programFolder(executableFolder);
+    const ProgramFolder folder = findProgramFolder(programFolderPlaces(executableFolder));
+    Module1::AppFolder = folder.path;
+    Module1::AppFolderFailureShown = !folder.prepared.ok();
     auto frame = std::make_unique<frmMain>();
     frame->show();
+    if (!folder.prepared)
+        DialogSeam::message(frame.get(), folder.prepared.message());
     if (!argumentText.isEmpty())
         frame->openDefinitionWindow(definitionNameFromCommandLine(argumentText));
     return frame;

@@ -3,6 +3,7 @@
 namespace vexmire::gui {
 
 QString Module1::AppFolder;
+bool Module1::AppFolderFailureShown = false;
 QString Module1::NextFileName;
 int Module1::UntitledCount = 0;
 QString Module1::BurnLocation;
@@ -11,6 +12,7 @@ GameEntry Module1::EditBuffer;
 void Module1::reset()
 {
     AppFolder.clear();
+    AppFolderFailureShown = false;
     NextFileName.clear();
     UntitledCount = 0;
     BurnLocation.clear();

@@ -12,6 +12,7 @@ namespace vexmire::gui {
 struct Module1
 {
     static QString AppFolder; // program folder, with a trailing separator
+    static bool AppFolderFailureShown; // the program folder could not be prepared, and the user was told
     static QString NextFileName; // name handed to the next definition window that loads
     static int UntitledCount; // New commands given in this run
     static QString BurnLocation; // destination of burns; empty when none

@@ -113,7 +113,12 @@ Status frmMain::storeSettings()
     // destination chosen since.
     if (m_settingsUnreadable && Module1::BurnLocation.isEmpty())
         return Status();
-    return writeBurnLocation(Module1::AppFolder, Module1::BurnLocation);
+    const Status written = writeBurnLocation(Module1::AppFolder, Module1::BurnLocation);
+    // A program folder that could not be made was said at start; its settings file failing
+    // for the same reason is not said again.
+    if (!written && Module1::AppFolderFailureShown)
+        return Status();
+    return written;
 }
 
 frmVXMDefinition *frmMain::openDefinitionWindow(const QString &name)

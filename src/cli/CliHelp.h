@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace vexmire::cli {
+
+// The answer to --help: the usage, the options and where the program folder is.
+QString helpText();
+
+// The answer to --version: the name and the version on the first line.
+QString versionText();
+
+} // namespace vexmire::cli
