@@ -23,6 +23,8 @@ int runBurn(CliContext &context, const QStringList &arguments)
     if (!destination)
         return context.fail(destination.status());
     const BurnResult result = burnDefinition(*table, *destination, context.programFolder());
+    if (!result.note.isEmpty())
+        context.inform(result.note);
     if (!result.complete())
         return context.fail(result.message);
     context.out() << result.message << '\n';

@@ -155,7 +155,7 @@ private Q_SLOTS:
         BurnFixture fx;
         GameTable first;
         first.Games.append(test::entry(u"No name"_qs, fx.source(u"a.bin"_qs, "image"),
-                                       fx.source(u"a.txt"_qs, "manual"), QString(), u"F8"_qs, u"ST"_qs));
+            fx.source(u"a.txt"_qs, "manual"), QString(), u"F8"_qs, u"ST"_qs));
         QVERIFY(burnDefinition(first, fx.card(), fx.program()).complete());
         QCOMPARE(test::readFile(fx.card() + u"GAMES/.BIN"_qs), QByteArray("image"));
         QCOMPARE(test::readFile(fx.card() + u"MANUALS/.TXT"_qs), QByteArray("manual"));
@@ -175,8 +175,8 @@ private Q_SLOTS:
         const BurnResult result = burnDefinition(GameTable(), fx.card(), fx.program());
         QCOMPARE(result.outcome, BurnResult::Outcome::Refused);
         QCOMPARE(result.message,
-                 u"Could not burn to \"%1\": \"%1menu.vxm\" is a folder, and the burn needs a file of that name."_qs
-                     .arg(fx.card()));
+            u"Could not burn to \"%1\": \"%1menu.vxm\" is a folder, and the burn needs a file of that name."_qs
+                .arg(fx.card()));
         QCOMPARE(test::snapshot(fx.card()), before);
     }
 
@@ -436,21 +436,28 @@ private Q_SLOTS:
     void failurePartWayKeepsEarlierSteps()
     {
         BurnFixture fx;
-        // A folder where the second game's file belongs: its copy cannot be made.
-        QVERIFY(QDir().mkpath(fx.card() + u"GAMES/TWO.BIN"_qs));
         const GameTable table
             = tableOf({ test::entry(u"One"_qs, fx.source(u"1.bin"_qs, "one"), QString(), u"ONE"_qs),
                 test::entry(u"Two"_qs, fx.source(u"2.bin"_qs, "two"), QString(), u"TWO"_qs),
                 test::entry(u"Three"_qs, fx.source(u"3.bin"_qs, "three"), fx.source(u"3.txt"_qs, "m"),
                     u"THREE"_qs) });
-        const BurnResult result = burnDefinition(table, fx.card(), fx.program());
+        // The second image vanishes after the checks, just before its copy.
+        const ProgressCallback vanish = [&](const ProgressStep &step) {
+            if (step.what == u"Copying \"2.bin\""_qs)
+                QFile::remove(fx.sources() + u"2.bin"_qs);
+            return true;
+        };
+        const BurnResult result = burnDefinition(table, fx.card(), fx.program(), vanish);
         QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
         QCOMPARE(result.message,
-            u"Could not write \"%1GAMES/TWO.BIN\": Is a directory. The burn stopped there: \"%1\" "
-            u"is incomplete."_qs.arg(fx.card()));
+            u"Could not read \"%1\": No such file or directory. The burn stopped there: \"%2\" is "
+            u"incomplete. "
+            u"MENU.VXM, BANKING and STARTUP were written; GAMES and MANUALS were not."_qs.arg(
+                fx.sources() + u"2.bin"_qs, fx.card()));
         QCOMPARE(QFileInfo(fx.card() + u"MENU.VXM"_qs).size(), 3 * MenuRecord::Size);
         QCOMPARE(test::filesIn(fx.card() + u"BANKING"_qs).size(), 4);
         QCOMPARE(test::readFile(fx.card() + u"GAMES/ONE.BIN"_qs), QByteArray("one"));
+        QVERIFY(!QFileInfo::exists(fx.card() + u"GAMES/TWO.BIN"_qs));
         QVERIFY(!QFileInfo::exists(fx.card() + u"GAMES/THREE.BIN"_qs));
         QVERIFY(!QFileInfo::exists(fx.card() + u"MANUALS"_qs));
     }

@@ -28,10 +28,12 @@ QString fusefatMissing()
     return test::MountedCard::missingFor(test::MountedCard::Kind::Fat32Fusefat);
 }
 
-QString stoppedThere(const QString &destination)
+// What a failed burn adds to the failure: where it stopped and what it had written.
+QString stoppedThere(const QString &destination, const QString &written)
 {
-    return u" The burn stopped there: \"%1\" is incomplete."_qs.arg(destination);
+    return u" The burn stopped there: \"%1\" is incomplete. %2"_qs.arg(destination, written);
 }
+const QString stoppedInGames = u"MENU.VXM, BANKING and STARTUP were written; GAMES and MANUALS were not."_qs;
 
 // Three games; the second has a manual. Sources lie in the fixture's source folder.
 GameTable threeGames(const test::BurnFixture &fx, const QByteArray &secondImage = "image two")
@@ -96,11 +98,11 @@ private Q_SLOTS:
         const auto before = test::snapshot(d);
 
         const GameTable table = threeGames(fx);
-        const QString expected = burnedBefore
-            ? couldNot(u"delete"_qs, d + u"MENU.VXM"_qs, systemReason(EROFS)) + stoppedThere(d)
-            : couldNot(u"write"_qs, d + u"MENU.VXM"_qs, systemReason(EROFS)) + stoppedThere(d);
+        // Refused before anything is tried, however much the card held.
+        const QString expected
+            = u"Could not burn to \"%1\": \"%1\" cannot be written: Read-only file system."_qs.arg(d);
         const BurnResult result = burnDefinition(table, d, fx.program());
-        QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
+        QCOMPARE(result.outcome, BurnResult::Outcome::Refused);
         QCOMPARE(result.message, expected);
         QCOMPARE(test::snapshot(d), before);
 
@@ -117,9 +119,10 @@ private Q_SLOTS:
     }
 
     // A source on the card, in a folder the burn empties, and the burn stopped after that
-    // folder was emptied but before the source was copied back: the copy aside is the only
-    // one left, so it stays and the message names where.
-    void copyAsideSurvivesABurnStoppedAfterEmptying()
+    // folder was emptied but before the source was copied back: the source was moved aside on
+    // the card, never off it, and goes back where it was; nothing is left in a temporary
+    // folder.
+    void sourceOnTheCardGoesBackWhenTheBurnStops()
     {
         test::BurnFixture fx;
         const QString temporary = fx.root() + u"tmp"_qs;
@@ -133,30 +136,33 @@ private Q_SLOTS:
         GameTable table;
         table.Games.append(test::entry(
             u"On the card"_qs, d + u"GAMES/OLD.BIN"_qs, QString(), u"KEPT"_qs, u"F8"_qs, u"ST"_qs));
-        const auto cancelAtGameCopy = [](const ProgressStep &step) {
-            return !step.what.startsWith(u"Copying \"OLD.BIN\""_qs);
+        bool asideDuringTheBurn = false;
+        const auto cancelAtGameCopy = [&](const ProgressStep &step) {
+            if (!step.what.startsWith(u"Copying \"OLD.BIN\""_qs))
+                return true;
+            asideDuringTheBurn = !QFileInfo::exists(d + u"GAMES/OLD.BIN"_qs)
+                && test::readFile(d + u".vexmire-aside/1"_qs) == "old image";
+            return false;
         };
         const BurnResult result = burnDefinition(table, d, fx.program(), cancelAtGameCopy);
+        QVERIFY(asideDuringTheBurn);
         QCOMPARE(result.outcome, BurnResult::Outcome::Cancelled);
-        QVERIFY(!QFileInfo::exists(d + u"GAMES/OLD.BIN"_qs));
-
-        const QStringList kept = QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        QCOMPARE(kept.size(), 1);
-        const QString keptFolder = temporary + u'/' + kept.first();
-        QVERIFY2(result.message.contains(u"kept in \"%1\""_qs.arg(keptFolder)), qPrintable(result.message));
-        const QStringList copies = QDir(keptFolder).entryList(QDir::Files);
-        QCOMPARE(copies.size(), 1);
-        QCOMPARE(test::readFile(keptFolder + u'/' + copies.first()), QByteArray("old image"));
+        QCOMPARE(result.message,
+            u"The burn was cancelled: \"%1\" is incomplete. The files that lay in the emptied folders are "
+            u"back "
+            u"where they were."_qs.arg(d));
+        QCOMPARE(test::readFile(d + u"GAMES/OLD.BIN"_qs), QByteArray("old image"));
+        QVERIFY(!QFileInfo::exists(d + u".vexmire-aside"_qs));
+        QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
-    // A read-only card with a source on it, in a folder that the burn would empty: the copy
-    // made aside beforehand is not needed, since nothing was emptied, and must not be left.
+    // A read-only card with a source on it, in a folder that the burn would empty: refused
+    // before anything is moved, and nothing is left anywhere.
     void readOnlyCardKeepsNoCopyAside()
     {
         if (const QString missing = fusefatMissing(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
         test::BurnFixture fx;
-        // The burn's copies aside go to the temporary folder: one of this test's own.
         const QString temporary = fx.root() + u"tmp"_qs;
         QVERIFY(QDir().mkpath(temporary));
         const QByteArray oldTemporary = qgetenv("TMPDIR");
@@ -174,12 +180,11 @@ private Q_SLOTS:
         const auto before = test::snapshot(d);
 
         const BurnResult result = burnDefinition(table, d, fx.program());
-        QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
-        QCOMPARE(test::snapshot(d), before);
-        const QStringList left = QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QCOMPARE(result.outcome, BurnResult::Outcome::Refused);
         QCOMPARE(result.message,
-            couldNot(u"delete"_qs, d + u"MENU.VXM"_qs, systemReason(EROFS)) + stoppedThere(d));
-        QCOMPARE(left, QStringList());
+            u"Could not burn to \"%1\": \"%1\" cannot be written: Read-only file system."_qs.arg(d));
+        QCOMPARE(test::snapshot(d), before);
+        QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     // A FAT card through fusefat reports no size, so the room check cannot see that it is
@@ -211,8 +216,9 @@ private Q_SLOTS:
         // fusefat answers a full card with EPERM rather than ENOSPC; the message passes on
         // whatever the driver said.
         const QString target = d + u"GAMES/TWO.BIN"_qs;
-        const QStringList acceptable { couldNot(u"write"_qs, target, systemReason(ENOSPC)) + stoppedThere(d),
-            couldNot(u"write"_qs, target, systemReason(EPERM)) + stoppedThere(d) };
+        const QStringList acceptable { couldNot(u"write"_qs, target, systemReason(ENOSPC))
+                + stoppedThere(d, stoppedInGames),
+            couldNot(u"write"_qs, target, systemReason(EPERM)) + stoppedThere(d, stoppedInGames) };
         QVERIFY2(acceptable.contains(result.message), qPrintable(result.message));
 
         // The steps before stand; the half-written image is gone; nothing after was done.
@@ -251,7 +257,8 @@ private Q_SLOTS:
         QCOMPARE(freeWhenFilled, 0);
         QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
         QCOMPARE(result.message,
-            couldNot(u"write"_qs, d + u"GAMES/TWO.BIN"_qs, systemReason(ENOSPC)) + stoppedThere(d));
+            couldNot(u"write"_qs, d + u"GAMES/TWO.BIN"_qs, systemReason(ENOSPC))
+                + stoppedThere(d, stoppedInGames));
         QCOMPARE(test::readFile(d + u"MENU.VXM"_qs), menuFileBytes(table));
         QCOMPARE(test::filesIn(d + u"BANKING"_qs).size(), 4);
         QCOMPARE(test::filesIn(d + u"GAMES"_qs), QStringList(u"ONE.BIN"_qs));
@@ -259,8 +266,8 @@ private Q_SLOTS:
         QCOMPARE(test::readFile(d + u"photo.jpg"_qs), QByteArray("the user's own file"));
     }
 
-    // ROM names that are odd but valid on a card: spaces, "#", non-Latin letters. exFAT takes
-    // them; fusefat refuses every name beyond ASCII. Either the burn completes with the names
+    // ROM names that are odd but valid on a card: spaces, "#", letters beyond ASCII. exFAT
+    // takes them; fusefat refuses every name beyond ASCII. Either the burn completes with the names
     // as written, or it stops at the first name the driver refuses, saying which and why, with
     // the earlier steps in place and the user's files untouched.
     void oddRomNamesOnCards_data()
@@ -284,8 +291,7 @@ private Q_SLOTS:
         const QString d = card.root();
         test::writeFile(d + u"photo #1.jpg"_qs, "the user's own file");
 
-        const QStringList names { u"Space #1"_qs, u"QU #3 \u00dc"_qs,
-            u"\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"_qs };
+        const QStringList names { u"Space #1"_qs, u"QU #3 \u00dc"_qs, u"\u00c9t\u00e9 \u20ac"_qs };
         GameTable table;
         for (const QString &name : names)
             table.Games.append(test::entry(u"Game "_qs + name,
@@ -305,7 +311,7 @@ private Q_SLOTS:
             QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
             const QString refused = d + u"GAMES/QU #3 \u00dc.BIN"_qs;
             QVERIFY2(result.message.startsWith(u"Could not write \"%1\": "_qs.arg(refused))
-                    && result.message.endsWith(stoppedThere(d)),
+                    && result.message.endsWith(stoppedThere(d, stoppedInGames)),
                 qPrintable(result.message));
             QCOMPARE(test::filesIn(d + u"GAMES"_qs), QStringList(u"Space #1.BIN"_qs));
         }
@@ -323,20 +329,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QStringList>("games"); // GAMES afterwards
         QTest::addColumn<QStringList>("manuals"); // MANUALS afterwards
+        QTest::addColumn<QString>("written"); // what the message says was written
         const QStringList oldManuals { u"OLD.TXT"_qs };
         QTest::newRow("ROM image deleted") << u"src/two.bin"_qs << QString() << systemReason(ENOENT)
-                                           << QStringList { u"ONE.BIN"_qs } << oldManuals;
+                                           << QStringList { u"ONE.BIN"_qs } << oldManuals << stoppedInGames;
         QTest::newRow("ROM image replaced by a folder")
             << u"src/three.bin"_qs << u"folder"_qs << systemReason(EISDIR)
-            << QStringList { u"ONE.BIN"_qs, u"TWO.BIN"_qs } << oldManuals;
+            << QStringList { u"ONE.BIN"_qs, u"TWO.BIN"_qs } << oldManuals << stoppedInGames;
         QTest::newRow("ROM image replaced by a FIFO")
             << u"src/three.bin"_qs << u"fifo"_qs << u"It is not a regular file"_qs
-            << QStringList { u"ONE.BIN"_qs, u"TWO.BIN"_qs } << oldManuals;
+            << QStringList { u"ONE.BIN"_qs, u"TWO.BIN"_qs } << oldManuals << stoppedInGames;
         QTest::newRow("manual deleted")
             << u"src/two.txt"_qs << QString() << systemReason(ENOENT)
-            << QStringList { u"ONE.BIN"_qs, u"THREE.BIN"_qs, u"TWO.BIN"_qs } << QStringList();
-        QTest::newRow("module deleted") << u"prog/startup/st.str"_qs << QString() << systemReason(ENOENT)
-                                        << QStringList { u"OLD.BIN"_qs } << oldManuals;
+            << QStringList { u"ONE.BIN"_qs, u"THREE.BIN"_qs, u"TWO.BIN"_qs } << QStringList()
+            << u"MENU.VXM, BANKING, STARTUP and GAMES were written; MANUALS was not."_qs;
+        QTest::newRow("module deleted")
+            << u"prog/startup/st.str"_qs << QString() << systemReason(ENOENT) << QStringList { u"OLD.BIN"_qs }
+            << oldManuals << u"MENU.VXM and BANKING were written; STARTUP, GAMES and MANUALS were not."_qs;
     }
     void sourceVanishesAfterTheChecks()
     {
@@ -345,6 +354,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QFETCH(QStringList, games);
         QFETCH(QStringList, manuals);
+        QFETCH(QString, written);
         test::BurnFixture fx;
         earlierBurn(fx.card());
         const GameTable table = threeGames(fx);
@@ -368,7 +378,7 @@ private Q_SLOTS:
         const BurnResult result = burnDefinition(table, fx.card(), fx.program(), beforeItsCopy);
         QVERIFY(taken);
         QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
-        QCOMPARE(result.message, couldNot(u"read"_qs, path, reason) + stoppedThere(fx.card()));
+        QCOMPARE(result.message, couldNot(u"read"_qs, path, reason) + stoppedThere(fx.card(), written));
 
         // Every step before the failed copy stands, the ones after were not done.
         QCOMPARE(test::readFile(fx.card() + u"MENU.VXM"_qs), menuFileBytes(table));

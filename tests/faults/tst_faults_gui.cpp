@@ -419,6 +419,9 @@ private Q_SLOTS:
         const QString modules = Module1::AppFolder + u"banking"_qs;
         if (how == u"unreadable modules"_qs) {
             test::openToEveryone(fx.root());
+            // The card writable for all, so that the module folder is what stops the burn.
+            for (const QString &folder : { d, d + u"GAMES"_qs })
+                QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
             QVERIFY(QFile::setPermissions(modules, QFileDevice::WriteOwner));
             test::UnprivilegedFiles asNobody;
             if (!asNobody.active())
@@ -432,7 +435,7 @@ private Q_SLOTS:
 
         QString expected;
         if (how == u"read-only card"_qs)
-            expected = couldNot(u"delete"_qs, d + u"MENU.VXM"_qs, systemReason(EROFS));
+            expected = u"Could not burn to \"%1\": \"%1\" cannot be written: Read-only file system."_qs.arg(d);
         else if (how == u"full card"_qs)
             expected = u"There is not enough room on the drive of \"%1\": the burn needs "_qs.arg(d);
         else if (how == u"unreadable modules"_qs)

@@ -1,6 +1,7 @@
 #include "../core/tst_burn_fixture.h"
 
 #include "core/common/FileMessages.h"
+#include "core/definition/DefinitionFile.h"
 
 #include <QDir>
 #include <QTest>
@@ -114,6 +115,21 @@ private Q_SLOTS:
             u"ROM images recognized: 2\nROM images not recognized: 1\n"_qs.arg(roms, quoted));
 
         test::writeFile(card + u"photo \"1\" #.jpg"_qs, "the user's own file");
+        // The Greek ROM name has no Windows-1252 bytes: the menu file could not name the file
+        // the device looks for, so the burn refuses it.
+        run = cli(program, { u"burn"_qs, definition, card });
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+            u"The ROM name \"%1\" of entry 3 (\"%2\") cannot name a file on the card: it holds "
+            u"\"\u03b5\", which the menu file cannot hold.\n"_qs.arg(greekName, greekMenu));
+        QCOMPARE(test::snapshot(card).keys(), QStringList(u"photo \"1\" #.jpg"_qs));
+
+        // Given a name the menu file holds, the same game burns.
+        const QString absolute = QDir(root()).absoluteFilePath(definition);
+        auto read = readDefinitionFile(absolute);
+        QVERIFY(read.ok());
+        read->table.Games[2].ROMName.store(u"Ell\u00e9n"_qs);
+        QVERIFY(writeDefinitionFile(absolute, read->table).ok());
         run = cli(program, { u"burn"_qs, definition, card });
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.out, QByteArray("Burn complete.\n"));
@@ -123,7 +139,7 @@ private Q_SLOTS:
                 + record("Space Game #1 \x97 \xc9"
                          "dition",
                     "Space Ga", "F8", "ST")
-                + record("???????? ?????????", "????????", "E0", "ST"));
+                + record("???????? ?????????", "Ell\xe9n", "E0", "ST"));
         expected.insert(u"BANKING"_qs, "<folder>");
         expected.insert(u"BANKING/F8.bnk"_qs, "f8");
         expected.insert(u"STARTUP"_qs, "<folder>");
@@ -131,7 +147,7 @@ private Q_SLOTS:
         expected.insert(u"GAMES"_qs, "<folder>");
         expected.insert(u"GAMES/QU #3 \u00dc.BIN"_qs, "quoted image");
         expected.insert(u"GAMES/Space Ga.BIN"_qs, "space image");
-        expected.insert(u"GAMES/"_qs + greekName + u".BIN"_qs, "greek image");
+        expected.insert(u"GAMES/Ell\u00e9n.BIN"_qs, "greek image");
         expected.insert(u"MANUALS"_qs, "<folder>");
         expected.insert(u"MANUALS/QU #3 \u00dc.TXT"_qs, "manual \xc3\xbc");
         expected.insert(u"photo \"1\" #.jpg"_qs, "the user's own file");

@@ -1,91 +1,52 @@
 #include "Burn.h"
 
-#include "BurnChecks.h"
+#include "BurnLock.h"
+#include "CardAside.h"
 #include "CardCopy.h"
 
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
-#include <QDir>
 #include <QFile>
-#include <QHash>
-#include <QTemporaryDir>
+#include <QStringList>
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexmire {
 
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path fsPath(const QString &path)
-{
-    return fs::path(QFile::encodeName(path).toStdString());
-}
 
 BurnResult refused(const QString &message)
 {
     return { BurnResult::Outcome::Refused, message };
 }
 
-// Copies of the sources that the burn's deletions would destroy, outside the destination.
-class AsideCopies
+// Empties or creates one of the four folders. Files go by their bytes (names need not be
+// valid UTF-8), and a link goes itself, never what it leads to.
+Status prepareFolder(const CardFolder &folder)
 {
-public:
-    Status make(const QStringList &sources)
-    {
-        if (sources.isEmpty())
-            return Status();
-        m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vexmire-burn-XXXXXX"));
-        if (!m_folder->isValid())
-            return Status::failure(
-                couldNot(QStringLiteral("create a folder in"), QDir::tempPath(), m_folder->errorString()));
-        CardCopy copier(m_folder->path());
-        for (qsizetype i = 0; i < sources.size(); ++i) {
-            const QString copy
-                = m_folder->path() + QStringLiteral("/%1-").arg(i + 1) + lastPathComponent(sources.at(i));
-            if (Status copied = copier.copy(sources.at(i), copy); !copied)
-                return copied;
-            m_copyOf.insert(sources.at(i), copy);
-        }
-        return Status();
-    }
-
-    QString sourceFor(const QString &source) const { return m_copyOf.value(source, source); }
-    bool isEmpty() const { return m_copyOf.isEmpty(); }
-
-    // After an unfinished burn the copies may be the only ones left: they stay.
-    QString keep()
-    {
-        m_folder->setAutoRemove(false);
-        return QStringLiteral(" Copies of the files that lay in the emptied folders are kept in \"%1\".")
-            .arg(m_folder->path());
-    }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QHash<QString, QString> m_copyOf;
-};
-
-// Empties or creates one of the four folders; `deletedAny` tells whether a file of it is gone.
-Status prepareFolder(const CardFolder &folder, bool &deletedAny)
-{
-    std::error_code error;
     if (!folder.exists) {
-        if (!fs::create_directory(fsPath(folder.path), error) && error)
+        if (::mkdir(QFile::encodeName(folder.path).constData(), 0777) != 0 && errno != EEXIST)
             return Status::failure(
-                couldNot(QStringLiteral("create the folder"), folder.path, systemReason(error.value())));
+                couldNot(QStringLiteral("create the folder"), folder.path, systemReason(errno)));
         return Status();
     }
     for (const StaleFile &stale : folder.staleFiles) {
-        if (!fs::remove(fsPath(stale.path), error) && error)
-            return Status::failure(
-                couldNot(QStringLiteral("delete"), stale.path, systemReason(error.value())));
-        deletedAny = true;
+        if (::unlink(stale.nativePath.constData()) != 0 && errno != ENOENT)
+            return Status::failure(couldNot(QStringLiteral("delete"), stale.path, systemReason(errno)));
     }
     return Status();
+}
+
+// "A", "A and B", "A, B and C".
+QString listed(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
 }
 
 } // namespace
@@ -94,34 +55,62 @@ BurnResult burnDefinition(const GameTable &table, const QString &destination, co
     const ProgressCallback &progress)
 {
     const QString folder = withTrailingSeparator(destination);
+    auto lock = BurnLock::take(folder);
+    if (!lock)
+        return refused(lock.message());
+    // What a stopped burn moved aside goes back first: the checks then see the card as the
+    // user left it.
+    const auto recovered = putBackLeftAside(folder);
+    if (!recovered)
+        return refused(recovered.message());
     auto planned = planBurn(table, folder, appFolder);
-    if (!planned)
-        return refused(planned.message());
-    BurnPlan &plan = *planned;
+    if (!planned) {
+        BurnResult result = refused(planned.message());
+        result.note = *recovered;
+        return result;
+    }
+    BurnResult result = runBurnPlan(*planned, progress);
+    result.note = *recovered;
+    return result;
+}
 
-    AsideCopies aside;
-    if (Status made = aside.make(plan.endangeredSources); !made)
-        return refused(made.message());
+BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress)
+{
+    const QString &folder = plan.destination;
+    CardAside aside(folder);
+    if (Status moved = aside.moveAside(plan.endangeredSources); !moved)
+        return refused(moved.message());
 
     CardCopy card(folder);
     const qsizetype total = 1 + BurnPlan::FolderCount + plan.copyCount();
     qsizetype done = 0;
-    bool touched = false;
-    // The copies aside matter only once a file of the emptied folders is gone.
-    bool emptiedAny = false;
+    bool touched = !aside.isEmpty();
+    // What is written in full, and what is not yet, for a message that stops part-way.
+    QStringList written;
+    QStringList notWritten { QStringLiteral("MENU.VXM") };
+    for (const CardFolder &cardFolder : plan.folders)
+        notWritten.append(cardFolder.name);
     auto stop = [&](BurnResult::Outcome outcome, const QString &message) {
+        QString text = message + aside.putBack();
         // What was written so far reaches the drive all the same, so the card can be pulled.
-        const Status flushed = card.flush();
-        QString text = message;
-        if (!flushed)
+        if (const Status flushed = card.flush(); !flushed)
             text += u' ' + flushed.message();
-        if (emptiedAny && !aside.isEmpty())
-            text += aside.keep();
         return BurnResult { outcome, text };
     };
     auto failed = [&](const Status &failure) {
-        return stop(BurnResult::Outcome::Failed,
-            failure.message() + QStringLiteral(" The burn stopped there: \"%1\" is incomplete.").arg(folder));
+        if (!touched)
+            return stop(BurnResult::Outcome::Failed,
+                failure.message()
+                    + QStringLiteral(" Nothing on \"%1\" was changed.").arg(escapeControls(folder)));
+        QString text = failure.message()
+            + QStringLiteral(" The burn stopped there: \"%1\" is incomplete.").arg(escapeControls(folder));
+        if (!written.isEmpty())
+            text += QStringLiteral(" %1 %2 written; %3 %4 not.")
+                        .arg(listed(written),
+                            written.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+                            listed(notWritten),
+                            notWritten.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+        return stop(BurnResult::Outcome::Failed, text);
     };
     auto goOnWith = [&](const QString &what) { return goOn(progress, { what, done, total }); };
     auto cancelled = [&] {
@@ -129,45 +118,60 @@ BurnResult burnDefinition(const GameTable &table, const QString &destination, co
             return BurnResult { BurnResult::Outcome::Cancelled,
                 QStringLiteral("The burn was cancelled before it wrote anything.") };
         return stop(BurnResult::Outcome::Cancelled,
-            QStringLiteral("The burn was cancelled: \"%1\" is incomplete.").arg(folder));
+            QStringLiteral("The burn was cancelled: \"%1\" is incomplete.").arg(escapeControls(folder)));
     };
+    auto finished = [&] { written.append(notWritten.takeFirst()); };
 
     // The menu file.
     if (!goOnWith(QStringLiteral("Writing \"MENU.VXM\"")))
         return cancelled();
-    touched = true;
     if (plan.menuFileExists) {
-        std::error_code error;
-        if (!fs::remove(fsPath(plan.menuFile), error) && error)
-            return failed(Status::failure(
-                couldNot(QStringLiteral("delete"), plan.menuFile, systemReason(error.value()))));
+        if (::unlink(QFile::encodeName(plan.menuFile).constData()) != 0 && errno != ENOENT)
+            return failed(
+                Status::failure(couldNot(QStringLiteral("delete"), plan.menuFile, systemReason(errno))));
     }
-    if (Status written = card.write(plan.menuFile, plan.menuBytes); !written)
-        return failed(written);
+    touched = true;
+    if (Status menuWritten = card.write(plan.menuFile, plan.menuBytes); !menuWritten)
+        return failed(menuWritten);
     ++done;
+    finished();
 
     // The four folders, each prepared and then filled.
     for (const CardFolder &cardFolder : plan.folders) {
         if (!goOnWith(QStringLiteral("Preparing \"%1\"").arg(cardFolder.name)))
             return cancelled();
-        if (Status prepared = prepareFolder(cardFolder, emptiedAny); !prepared)
+        if (Status prepared = prepareFolder(cardFolder); !prepared)
             return failed(prepared);
         ++done;
         for (const CardFileCopy &copy : cardFolder.copies) {
-            if (!goOnWith(QStringLiteral("Copying \"%1\"").arg(lastPathComponent(copy.source))))
+            if (!goOnWith(
+                    QStringLiteral("Copying \"%1\"").arg(escapeControls(lastPathComponent(copy.source)))))
                 return cancelled();
             if (Status copied = card.copy(aside.sourceFor(copy.source), copy.target); !copied)
                 return failed(copied);
             ++done;
         }
+        finished();
     }
 
     goOn(progress, { QStringLiteral("Flushing the files to the drive"), done, total });
     if (Status flushed = card.flush(); !flushed) {
         QString text = flushed.message() + QStringLiteral(" The files may not all have reached the drive.");
         if (!aside.isEmpty())
-            text += aside.keep();
+            text += QStringLiteral(
+                " The files that lay in the emptied folders are kept in \"%1\"; the next burn "
+                "puts them back.")
+                        .arg(escapeControls(folder + CardAside::folderName()));
         return { BurnResult::Outcome::Failed, text };
+    }
+    // Every copy has reached the drive: only now may the moved files go.
+    if (!aside.isEmpty()) {
+        Status removed = aside.remove();
+        if (removed)
+            removed = card.flush();
+        if (!removed)
+            return { BurnResult::Outcome::Failed,
+                removed.message() + QStringLiteral(" Everything else of the burn is written and flushed.") };
     }
     return { BurnResult::Outcome::Complete, QStringLiteral("Burn complete.") };
 }

@@ -1,7 +1,10 @@
 #include "BurnChecks.h"
 
 #include "CardCopy.h"
+#include "CardEntryKind.h"
+#include "CardVolume.h"
 
+#include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
 #include "core/common/Paths.h"
@@ -18,6 +21,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vexmire {
 
 namespace {
@@ -31,7 +37,7 @@ fs::path fsPath(const QString &path)
 
 QString describeEntry(int index, const GameEntry &entry)
 {
-    return QStringLiteral("entry %1 (\"%2\")").arg(index + 1).arg(entry.MenuEntry.trimmed());
+    return QStringLiteral("entry %1 (\"%2\")").arg(index + 1).arg(escapeControls(entry.MenuEntry.trimmed()));
 }
 
 QString capitalised(QString text)
@@ -50,6 +56,32 @@ bool holdsControl(const QString &text)
 Status refuseDestination(const BurnPlan &plan, const QString &reason)
 {
     return Status::failure(couldNot(QStringLiteral("burn to"), plan.destination, reason));
+}
+
+QString quoted(const QString &path)
+{
+    return u'"' + escapeControls(path) + u'"';
+}
+
+// What stands at a name where the burn needs a file (or a folder) is anything else.
+Status refuseWrongKind(const BurnPlan &plan, const QString &path, const QString &kind, bool folderNeeded)
+{
+    if (kind == u"a symbolic link")
+        return refuseDestination(plan,
+            QStringLiteral("%1 is a symbolic link, and the burn writes nothing through links")
+                .arg(quoted(path)));
+    return refuseDestination(plan,
+        QStringLiteral("%1 is %2, and the burn needs a %3 of that name")
+            .arg(quoted(path), kind, folderNeeded ? QStringLiteral("folder") : QStringLiteral("file")));
+}
+
+// The burn creates and deletes files in the folder.
+Status refuseUnwritable(const BurnPlan &plan, const QString &folder)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return Status();
+    return refuseDestination(
+        plan, QStringLiteral("%1 cannot be written: %2").arg(quoted(folder), systemReason(errno)));
 }
 
 // The same file on disk: one canonical path, or one file by the system's own identity.
@@ -112,13 +144,23 @@ Status refuseUnusableDestination(BurnPlan &plan)
         return refuseDestination(plan, systemReason(error ? error.value() : ENOENT));
     if (!fs::is_directory(status))
         return refuseDestination(plan, systemReason(ENOTDIR));
+    const auto entries = DirectoryEntries::read(plan.destination, LinkRule::Keep);
+    if (!entries)
+        return entries.status();
 
-    plan.menuFile = resolveIgnoringCase(plan.destination, QStringLiteral("MENU.VXM"));
-    if (QFileInfo(plan.menuFile).isDir())
-        return refuseDestination(plan,
-            QStringLiteral("\"%1\" is a folder, and the burn needs a file of that name").arg(plan.menuFile));
-    plan.menuFileExists
-        = QFileInfo(plan.menuFile).isFile() && !isHiddenName(lastPathComponent(plan.menuFile));
+    // Found as the file system lists them, links not followed: a link at one of these names
+    // would take the burn's deletions and writes elsewhere.
+    auto locate = [&](const QString &name, EntryType &type) {
+        const DirectoryEntries::Entry *entry = findEntry(*entries, name);
+        type = entry ? entry->type : EntryType::Unreachable;
+        return entry ? plan.destination + QString::fromUtf8(entry->name) : plan.destination + name;
+    };
+    EntryType menuType;
+    plan.menuFile = locate(QStringLiteral("MENU.VXM"), menuType);
+    plan.menuFileExists = menuType == EntryType::File;
+    if (menuType != EntryType::File && menuType != EntryType::Unreachable)
+        return refuseWrongKind(
+            plan, plan.menuFile, entryKind(menuType, QFile::encodeName(plan.menuFile)), false);
     if (plan.menuFileExists)
         plan.oldMenuFile = identityOf(plan.menuFile);
 
@@ -127,13 +169,20 @@ Status refuseUnusableDestination(BurnPlan &plan)
     for (int f = 0; f < BurnPlan::FolderCount; ++f) {
         CardFolder &folder = plan.folders.at(f);
         folder.name = names.at(f);
-        folder.path = resolveIgnoringCase(plan.destination, folder.name);
-        const QFileInfo info(folder.path);
-        if (info.exists() && !info.isDir())
-            return refuseDestination(plan,
-                QStringLiteral("\"%1\" is a file, and the burn needs a folder of that name")
-                    .arg(folder.path));
-        folder.exists = info.isDir();
+        EntryType type;
+        folder.path = locate(folder.name, type);
+        folder.exists = type == EntryType::Folder;
+        if (type != EntryType::Folder && type != EntryType::Unreachable)
+            return refuseWrongKind(plan, folder.path, entryKind(type, QFile::encodeName(folder.path)), true);
+    }
+
+    if (Status writable = refuseUnwritable(plan, plan.destination); !writable)
+        return writable;
+    for (const CardFolder &folder : plan.folders) {
+        if (!folder.exists)
+            continue;
+        if (Status writable = refuseUnwritable(plan, folder.path); !writable)
+            return writable;
     }
     return Status();
 }
@@ -162,6 +211,32 @@ Status refuseSharedNames(const GameTable &table, const BurnPlan &plan)
     return refuseSharedNamesIn(table, plan.folders[BurnPlan::Manuals], QStringLiteral("manuals"));
 }
 
+Status refuseBlockedTargets(const BurnPlan &plan)
+{
+    for (const CardFolder &folder : plan.folders) {
+        QHash<QString, const CardEntry *> others;
+        for (const CardEntry &entry : folder.otherEntries)
+            others.insert(lastPathComponent(entry.path).toUpper(), &entry);
+        for (const StaleFile &stale : folder.staleFiles) {
+            if (stale.isLink)
+                others.insert(lastPathComponent(stale.path).toUpper(), nullptr);
+        }
+        for (const CardFileCopy &copy : folder.copies) {
+            const auto found = others.constFind(lastPathComponent(copy.target).toUpper());
+            if (found == others.constEnd())
+                continue;
+            if (*found)
+                return refuseWrongKind(plan, (*found)->path, (*found)->kind, false);
+            // A link to a file, listed with the files.
+            for (const StaleFile &stale : folder.staleFiles) {
+                if (stale.isLink && lastPathComponent(stale.path).toUpper() == found.key())
+                    return refuseWrongKind(plan, stale.path, QStringLiteral("a symbolic link"), false);
+            }
+        }
+    }
+    return Status();
+}
+
 Status refuseUnreadableSources(const GameTable &table, BurnPlan &plan)
 {
     // Entries first, in folder order (their images, then their manuals), then the modules.
@@ -180,6 +255,28 @@ Status refuseUnreadableSources(const GameTable &table, BurnPlan &plan)
             if (!identity)
                 return identity.status();
             copy.identity = *identity;
+        }
+    }
+    return Status();
+}
+
+Status refuseFilesTooLargeForFat(const GameTable &table, const BurnPlan &plan)
+{
+    if (!isOnFatVolume(plan.destination))
+        return Status();
+    for (const CardFolder &folder : plan.folders) {
+        for (const CardFileCopy &copy : folder.copies) {
+            if (copy.identity.size <= FatLargestFile)
+                continue;
+            QString message
+                = QStringLiteral("%1 is %2, and the FAT file system of %3 holds no file of 4 GiB or more.")
+                      .arg(quoted(copy.source), dataSize(copy.identity.size), quoted(plan.destination));
+            if (copy.entry >= 0)
+                message += QStringLiteral(" It is the %1 of %2.")
+                               .arg(&folder == &plan.folders[BurnPlan::Games] ? QStringLiteral("ROM image")
+                                                                              : QStringLiteral("manual"),
+                                   describeEntry(copy.entry, table.Games.at(copy.entry)));
+            return Status::failure(message);
         }
     }
     return Status();

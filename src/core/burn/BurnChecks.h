@@ -11,9 +11,11 @@ namespace vexmire {
 // The burn's checks, in the order planBurn() runs them. Each refuses one kind of problem
 // with a message that names the entries or files concerned, and none touches the card.
 
-// 1. A destination that is not an existing folder, a "MENU.VXM" that is a folder, or one of
-//    the four folder names held by a file. Fills the plan's menu file and folders (their
-//    paths, found ignoring letter case, and whether they exist).
+// 1. A destination that is not an existing folder; "MENU.VXM" held by anything but a file,
+//    one of the four folder names by anything but a folder (a symbolic link included: the
+//    burn writes nothing through links); the destination or one of its four folders that
+//    the burn may not write. Fills the plan's menu file and folders (their paths, found
+//    ignoring letter case, and whether they exist).
 Status refuseUnusableDestination(BurnPlan &plan);
 
 // 2. A ROM name that cannot name a file on the card (cardFileNameProblem()), for the
@@ -24,10 +26,18 @@ Status refuseUnfitRomNames(const GameTable &table);
 //    names compared ignoring letter case as the card's file system does.
 Status refuseSharedNames(const GameTable &table, const BurnPlan &plan);
 
+// 1, continued once the names are known to be plain: a target name in the four folders
+//    held by a folder, a link, a named pipe, a device or a socket (found ignoring letter
+//    case). Reads the folders' entries from the plan (planned deletions).
+Status refuseBlockedTargets(const BurnPlan &plan);
+
 // 4. A ROM image, manual or module file that does not exist, is not a regular file or
-//    cannot be read, and an entry's path holding a control character. Fills each copy's
-//    source identity.
+//    cannot be read, and an entry's path holding a control character or a character no file
+//    name can hold. Fills each copy's source identity.
 Status refuseUnreadableSources(const GameTable &table, BurnPlan &plan);
+
+// 5. A file of 4 GiB or more to be copied onto a FAT volume, whatever the room.
+Status refuseFilesTooLargeForFat(const GameTable &table, const BurnPlan &plan);
 
 // 5. More than the destination's volume has room for: what is written less what is
 //    deleted, in whole allocation blocks. Skipped when the volume reports no size.

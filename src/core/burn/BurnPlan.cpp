@@ -2,16 +2,23 @@
 
 #include "BurnChecks.h"
 #include "CardCopy.h"
+#include "CardEntryKind.h"
 #include "MenuRecord.h"
 
+#include "core/common/DirectoryEntries.h"
+#include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
 #include "core/common/Paths.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 
-#include <utility>
+#include <algorithm>
+
+#include <sys/stat.h>
 
 namespace vexmire {
 
@@ -36,94 +43,139 @@ void planEntryCopies(const GameTable &table, BurnPlan &plan)
     }
 }
 
-// Every file of the program folder's "BANKING" and "STARTUP", under the same names.
+bool isValidUtf8(QByteArrayView name)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder(name);
+    return !decoder.hasError();
+}
+
+FileIdentity identityOfNative(const QByteArray &path, bool followLink)
+{
+    struct stat info = {};
+    if ((followLink ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info)) != 0)
+        return FileIdentity();
+    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
+}
+
+void sortByName(QList<StaleFile> &files)
+{
+    std::stable_sort(files.begin(), files.end(), [](const StaleFile &a, const StaleFile &b) {
+        const int byUpper = QString::compare(a.path.toUpper(), b.path.toUpper(), Qt::CaseSensitive);
+        return byUpper != 0 ? byUpper < 0 : QString::compare(a.path, b.path, Qt::CaseSensitive) < 0;
+    });
+}
+
+// Every file of the program folder's "BANKING" and "STARTUP", under the same names, in
+// listing order; hidden files stay behind.
 Status planModuleCopies(const QString &appFolder, BurnPlan &plan)
 {
     for (const int f : { BurnPlan::Banking, BurnPlan::Startup }) {
         CardFolder &folder = plan.folders.at(f);
         const QString modules = resolveIgnoringCase(appFolder, folder.name) + u'/';
-        const auto names = listFolder(modules, QStringLiteral("*.*"));
-        if (!names)
-            return names.status();
-        for (const QString &name : *names)
+        const auto entries = DirectoryEntries::read(modules, LinkRule::Follow, MissingFolder::IsEmpty);
+        if (!entries)
+            return entries.status();
+        QStringList names;
+        for (const DirectoryEntries::Entry &entry : *entries) {
+            if (entry.type != EntryType::File || entry.name.startsWith('.'))
+                continue;
+            if (!isValidUtf8(entry.name))
+                return Status::failure(couldNot(QStringLiteral("copy"), modules + displayName(entry.name),
+                    QStringLiteral("Its name is not valid UTF-8, so the burn cannot name it on the card")));
+            names.append(QString::fromUtf8(entry.name));
+        }
+        sortListing(names);
+        for (const QString &name : names)
             folder.copies.append({ modules + name, folder.path + u'/' + name, {}, -1 });
     }
     return Status();
 }
 
-// What each folder's preparation deletes: its listed files, and the burn's own hidden
-// leftovers of an empty ROM name (".BIN", ".TXT"), which listings pass over.
+// What each folder's preparation deletes: its plain files and the links among them that
+// lead to files (the links themselves), by their bytes, also names that are not valid
+// UTF-8; and the burn's own hidden leftovers of an empty ROM name (".BIN", ".TXT"). The
+// other entries stay, and are noted for the target check.
 Status planDeletions(BurnPlan &plan)
 {
-    for (CardFolder &folder : plan.folders) {
+    for (int f = 0; f < BurnPlan::FolderCount; ++f) {
+        CardFolder &folder = plan.folders.at(f);
         if (!folder.exists)
             continue;
-        const auto names = listFolder(folder.path + u'/', QStringLiteral("*.*"));
-        if (!names)
-            return names.status();
-        for (const QString &name : *names)
-            folder.staleFiles.append({ folder.path + u'/' + name, identityOf(folder.path + u'/' + name) });
-    }
-    const std::pair<BurnPlan::FolderIndex, QString> ownHiddenNames[]
-        = { { BurnPlan::Games, QStringLiteral(".BIN") }, { BurnPlan::Manuals, QStringLiteral(".TXT") } };
-    for (const auto &[index, name] : ownHiddenNames) {
-        CardFolder &folder = plan.folders[index];
-        if (!folder.exists)
-            continue;
-        const QString leftover = resolveIgnoringCase(folder.path + u'/', name);
-        if (QFileInfo(leftover).isFile())
-            folder.staleFiles.append({ leftover, identityOf(leftover) });
+        const QString prefix = folder.path + u'/';
+        const QByteArray nativePrefix = QFile::encodeName(prefix);
+        const auto entries = DirectoryEntries::read(prefix, LinkRule::Keep, MissingFolder::IsEmpty);
+        if (!entries)
+            return entries.status();
+        const QByteArray ownLeftover = f == BurnPlan::Games ? QByteArray(".BIN")
+            : f == BurnPlan::Manuals                        ? QByteArray(".TXT")
+                                                            : QByteArray();
+        for (const DirectoryEntries::Entry &entry : *entries) {
+            const QByteArray native = nativePrefix + entry.name.toByteArray();
+            const QString path = prefix + displayName(entry.name);
+            EntryType type = entry.type;
+            bool isLink = false;
+            if (type == EntryType::Link) {
+                struct stat info = {};
+                if (::stat(native.constData(), &info) == 0 && S_ISREG(info.st_mode))
+                    isLink = true;
+            }
+            if (type != EntryType::File && !isLink) {
+                folder.otherEntries.append({ path, entryKind(type, native) });
+                continue;
+            }
+            const bool hidden = entry.name.startsWith('.');
+            if (hidden
+                && (ownLeftover.isEmpty() || entry.name.compare(ownLeftover, Qt::CaseInsensitive) != 0))
+                continue;
+            // A link frees no room, and deleting it destroys nothing it leads to.
+            const FileIdentity identity = isLink ? FileIdentity() : identityOfNative(native, false);
+            folder.staleFiles.append({ path, identity, native, isLink });
+        }
+        sortByName(folder.staleFiles);
     }
     return Status();
 }
 
-// Sources that the deletions would destroy: a file that is deleted (also when reached
-// through a link), or a file in one of the emptied folders. Folder paths are compared
-// ignoring letter case too: on the card's file systems "games" and "GAMES" are one folder,
-// even where a driver gives the two spellings different identities.
-QStringList endangeredSources(const BurnPlan &plan)
+// Sources that the deletions would destroy, each with the card's file that holds it: a
+// file that is deleted, reached by its path (with letter case ignored, as the card's file
+// systems do, and through links) or by the system's identity of it; or the old menu file.
+QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
 {
-    QSet<QPair<quint64, quint64>> deleted;
-    if (plan.oldMenuFile.isKnown())
-        deleted.insert({ plan.oldMenuFile.device, plan.oldMenuFile.inode });
-    QSet<QString> emptied;
+    QHash<QPair<quint64, quint64>, QString> deletedByIdentity;
+    QHash<QString, QString> deletedByPath;
+    auto noteDeleted = [&](const QString &path, const FileIdentity &identity) {
+        if (identity.isKnown())
+            deletedByIdentity.insert({ identity.device, identity.inode }, path);
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (!canonical.isEmpty())
+            deletedByPath.insert(canonical.toUpper(), path);
+    };
+    if (plan.menuFileExists)
+        noteDeleted(plan.menuFile, plan.oldMenuFile);
     for (const CardFolder &folder : plan.folders) {
         for (const StaleFile &stale : folder.staleFiles) {
-            if (stale.identity.isKnown())
-                deleted.insert({ stale.identity.device, stale.identity.inode });
+            if (!stale.isLink)
+                noteDeleted(stale.path, stale.identity);
         }
-        const QString canonical = QFileInfo(folder.path).canonicalFilePath();
-        if (!canonical.isEmpty())
-            emptied.insert(withTrailingSeparator(canonical).toUpper());
     }
-    const QString menuFile
-        = plan.menuFileExists ? QFileInfo(plan.menuFile).canonicalFilePath().toUpper() : QString();
-    QHash<QString, QString> canonicalParents;
-    auto endangered = [&](const CardFileCopy &copy) {
-        if (deleted.contains({ copy.identity.device, copy.identity.inode }))
-            return true;
-        const QString parent = FolderOf(copy.source);
-        auto canonical = canonicalParents.constFind(parent);
-        if (canonical == canonicalParents.constEnd()) {
-            const QString resolved = QFileInfo(parent).canonicalFilePath();
-            canonical = canonicalParents.insert(
-                parent, resolved.isEmpty() ? QString() : withTrailingSeparator(resolved).toUpper());
-        }
-        if (canonical->isEmpty())
-            return false;
-        return emptied.contains(*canonical)
-            || (!menuFile.isEmpty() && *canonical + lastPathComponent(copy.source).toUpper() == menuFile);
-    };
-    QStringList sources;
+    QList<EndangeredSource> endangered;
     QSet<QString> seen;
     for (const CardFolder &folder : plan.folders) {
         for (const CardFileCopy &copy : folder.copies) {
-            if (!seen.contains(copy.source) && endangered(copy))
-                sources.append(copy.source);
+            if (seen.contains(copy.source))
+                continue;
             seen.insert(copy.source);
+            QString cardFile = deletedByIdentity.value({ copy.identity.device, copy.identity.inode });
+            if (cardFile.isEmpty() || !copy.identity.isKnown()) {
+                const QString canonical = QFileInfo(copy.source).canonicalFilePath();
+                cardFile = canonical.isEmpty() ? QString() : deletedByPath.value(canonical.toUpper());
+            }
+            if (!cardFile.isEmpty())
+                endangered.append({ copy.source, cardFile });
         }
     }
-    return sources;
+    return endangered;
 }
 
 } // namespace
@@ -142,10 +194,14 @@ Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, 
         return unique;
     if (Status listed = planModuleCopies(appFolder, plan); !listed)
         return listed;
-    if (Status readable = refuseUnreadableSources(table, plan); !readable)
-        return readable;
     if (Status listed = planDeletions(plan); !listed)
         return listed;
+    if (Status free = refuseBlockedTargets(plan); !free)
+        return free;
+    if (Status readable = refuseUnreadableSources(table, plan); !readable)
+        return readable;
+    if (Status fits = refuseFilesTooLargeForFat(table, plan); !fits)
+        return fits;
     if (Status room = refuseOverfullVolume(plan); !room)
         return room;
     plan.endangeredSources = endangeredSources(plan);

@@ -26,8 +26,26 @@ struct CardFileCopy
 // A file that the burn deletes.
 struct StaleFile
 {
-    QString path;
+    QString path; // for messages: a name that is not valid UTF-8 shows its odd bytes as \xNN
     FileIdentity identity;
+    QByteArray nativePath; // the path as the system stores it: what is deleted
+    bool isLink = false; // a link to a file: the link itself goes, never what it leads to
+};
+
+// An entry of one of the four folders that is not a plain file: a folder, a link, a named
+// pipe, a device, a socket. The burn leaves them alone, and refuses one at a target name.
+struct CardEntry
+{
+    QString path;
+    QString kind; // "a folder", "a symbolic link", "a named pipe", ...
+};
+
+// A source that the burn's deletions would destroy, and the card's file that holds it (the
+// source itself, or what a link among the sources leads to).
+struct EndangeredSource
+{
+    QString source;
+    QString cardFile;
 };
 
 // One of "BANKING", "STARTUP", "GAMES", "MANUALS" in the destination.
@@ -37,6 +55,7 @@ struct CardFolder
     QString path; // the destination's folder of that name, found ignoring letter case
     bool exists = false;
     QList<StaleFile> staleFiles; // what the preparation deletes: the folder's listed files
+    QList<CardEntry> otherEntries; // what it leaves alone
     QList<CardFileCopy> copies; // in the order they are made
 };
 
@@ -54,8 +73,8 @@ struct BurnPlan
     QByteArray menuBytes;
     std::array<CardFolder, FolderCount> folders;
     // Sources that lie where the burn deletes (in the four folders, or the menu file
-    // itself): they are copied aside before anything is deleted.
-    QStringList endangeredSources;
+    // itself): they are moved aside on the card before anything is deleted.
+    QList<EndangeredSource> endangeredSources;
 
     qsizetype copyCount() const
     {

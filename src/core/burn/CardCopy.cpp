@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <utility>
 
 #ifndef Q_OS_UNIX
 #error "Writing onto cards is implemented for POSIX systems only."
@@ -46,6 +47,9 @@ public:
     }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
+    Descriptor(Descriptor &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    { }
     Descriptor &operator=(Descriptor &&other) noexcept
     {
         std::swap(m_fd, other.m_fd);
@@ -130,6 +134,63 @@ CardCopy::CardCopy(const QString &destinationFolder)
     , m_throughFuse(isFuse(destinationFolder))
 { }
 
+namespace {
+
+// Writes every byte, or returns why not; a write() that takes nothing is a failure too,
+// not a reason to try again for ever.
+int writeAll(int fd, const char *data, qsizetype size)
+{
+    for (qsizetype sent = 0; sent < size;) {
+        const ssize_t n = ::write(fd, data + sent, size_t(size - sent));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        sent += n;
+    }
+    return 0;
+}
+
+// A new file at the target: whatever stood there (a file, a link) is removed first, so
+// that nothing is ever written through a link, and the open can neither follow a link
+// that appears meanwhile nor wait on a FIFO.
+Descriptor createAnew(const QByteArray &target, int &error)
+{
+    constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Descriptor out(::open(target.constData(), Flags, 0666));
+    if (!out.valid() && errno == EEXIST) {
+        if (::unlink(target.constData()) != 0 && errno != ENOENT) {
+            error = errno;
+            return out;
+        }
+        out = Descriptor(::open(target.constData(), Flags, 0666));
+    }
+    error = out.valid() ? 0 : errno;
+    return out;
+}
+
+// The one ending of every written file: closed with its result checked (some drivers report
+// a failed write only there), and removed when anything failed.
+Status finish(Descriptor &out, const QString &target, Status written)
+{
+    const QByteArray targetName = QFile::encodeName(target);
+    if (written && out.close() != 0)
+        written = writeFailure(target, systemReason(errno));
+    if (written)
+        return written;
+    if (out.valid())
+        out.close();
+    // A half-written file must not pass for a whole one.
+    if (::unlink(targetName.constData()) != 0 && errno != ENOENT)
+        return Status::failure(written.message()
+            + QStringLiteral(" The half-written file could not be deleted: %1.").arg(systemReason(errno)));
+    return written;
+}
+
+} // namespace
+
 Status CardCopy::copy(const QString &source, const QString &target)
 {
     const QByteArray targetName = QFile::encodeName(target);
@@ -146,30 +207,16 @@ Status CardCopy::copy(const QString &source, const QString &target)
     if (!S_ISREG(inInfo.st_mode))
         return readFailure(source, QStringLiteral("It is not a regular file"));
 
-    // Most targets are new (their folder was just emptied), and a new file cannot be the
-    // source. An existing one might be, under another name: it is compared, not truncated.
-    Descriptor out(::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    bool existed = false;
-    if (!out.valid() && errno == EEXIST) {
-        existed = true;
-        out = Descriptor(::open(targetName.constData(), O_WRONLY | O_CLOEXEC));
-    }
+    // A target that is the source itself under another spelling is left as it is, rather
+    // than removed with the only copy of its bytes.
+    struct stat outInfo = {};
+    if (::lstat(targetName.constData(), &outInfo) == 0 && S_ISREG(outInfo.st_mode)
+        && outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino)
+        return Status();
+    int error = 0;
+    Descriptor out = createAnew(targetName, error);
     if (!out.valid())
-        return writeFailure(target, systemReason(errno));
-    auto fail = [&](Status failure) {
-        out.close();
-        ::unlink(targetName.constData());
-        return failure;
-    };
-    if (existed) {
-        struct stat outInfo = {};
-        if (::fstat(out.get(), &outInfo) != 0)
-            return writeFailure(target, systemReason(errno));
-        if (outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino)
-            return Status();
-        if (outInfo.st_size > 0 && ::ftruncate(out.get(), 0) != 0)
-            return fail(writeFailure(target, systemReason(errno)));
-    }
+        return writeFailure(target, systemReason(error));
 
     qint64 copied = 0;
 #ifdef Q_OS_LINUX
@@ -184,11 +231,11 @@ Status CardCopy::copy(const QString &source, const QString &target)
         }
         if (n == 0 && copied >= inInfo.st_size)
             break;
-        const int error = n < 0 ? errno : 0;
-        if (error == EINTR)
+        const int rangeError = n < 0 ? errno : 0;
+        if (rangeError == EINTR)
             continue;
-        if (n < 0 && !copyRangeUnsupported(error))
-            return fail(writeFailure(target, systemReason(error)));
+        if (n < 0 && !copyRangeUnsupported(rangeError))
+            return finish(out, target, writeFailure(target, systemReason(rangeError)));
         // Not offered between these two file systems (or ended early): plain reads and
         // writes go on from where the offsets stand.
         if (copied == 0)
@@ -204,80 +251,57 @@ Status CardCopy::copy(const QString &source, const QString &target)
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                return fail(readFailure(source, systemReason(errno)));
+                return finish(out, target, readFailure(source, systemReason(errno)));
             if (got == 0)
                 break;
-            for (ssize_t sent = 0; sent < got;) {
-                const ssize_t n = ::write(out.get(), m_buffer.data() + sent, size_t(got - sent));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
-                    return fail(writeFailure(target, systemReason(errno)));
-                sent += n;
-            }
+            if (const int writeError = writeAll(out.get(), m_buffer.data(), got))
+                return finish(out, target, writeFailure(target, systemReason(writeError)));
         }
     }
-
-    if (out.close() != 0) {
-        const int error = errno;
-        ::unlink(targetName.constData());
-        return writeFailure(target, systemReason(error));
-    }
-    m_lastWritten = target;
-    return Status();
+    Status done = finish(out, target, Status());
+    if (done)
+        m_lastWritten = target;
+    return done;
 }
 
 Status CardCopy::write(const QString &target, QByteArrayView bytes)
 {
-    const QByteArray targetName = QFile::encodeName(target);
-    Descriptor out(::open(targetName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    int error = 0;
+    Descriptor out = createAnew(QFile::encodeName(target), error);
     if (!out.valid())
-        return writeFailure(target, systemReason(errno));
-    auto fail = [&](int error) {
-        out.close();
-        ::unlink(targetName.constData());
         return writeFailure(target, systemReason(error));
-    };
-    for (qsizetype sent = 0; sent < bytes.size();) {
-        const ssize_t n = ::write(out.get(), bytes.data() + sent, size_t(bytes.size() - sent));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(errno);
-        sent += n;
-    }
-    if (out.close() != 0) {
-        const int error = errno;
-        ::unlink(targetName.constData());
-        return writeFailure(target, systemReason(error));
-    }
-    m_lastWritten = target;
-    return Status();
+    if (const int writeError = writeAll(out.get(), bytes.data(), bytes.size()))
+        return finish(out, target, writeFailure(target, systemReason(writeError)));
+    Status done = finish(out, target, Status());
+    if (done)
+        m_lastWritten = target;
+    return done;
 }
 
 Status CardCopy::flush()
 {
-    const auto failed = [this](int error) {
-        return Status::failure(couldNot(QStringLiteral("flush the files to"), m_folder, systemReason(error)));
+    const auto failed = [this](const QString &path, int error) {
+        return Status::failure(couldNot(QStringLiteral("flush the files to"), path, systemReason(error)));
     };
     Descriptor folder(::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
-        return failed(errno);
+        return failed(m_folder, errno);
     if (m_throughFuse) {
         if (!m_lastWritten.isEmpty()) {
-            Descriptor file(::open(QFile::encodeName(m_lastWritten).constData(), O_RDONLY | O_CLOEXEC));
-            if (file.valid()) {
-                if (const int error = syncDescriptor(file.get()))
-                    return failed(error);
-            }
+            Descriptor file(::open(QFile::encodeName(m_lastWritten).constData(),
+                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (!file.valid())
+                return failed(m_lastWritten, errno);
+            if (const int error = syncDescriptor(file.get()))
+                return failed(m_lastWritten, error);
         }
         if (const int error = syncDescriptor(folder.get()))
-            return failed(error);
+            return failed(m_folder, error);
         ::sync();
     }
 #ifdef Q_OS_LINUX
     if (::syncfs(folder.get()) != 0)
-        return failed(errno);
+        return failed(m_folder, errno);
 #else
     ::sync();
 #endif

@@ -31,12 +31,13 @@ public:
     // system-wide sync reaches the device of a driver that has no fsync of its own.
     explicit CardCopy(const QString &destinationFolder);
 
-    // Replaces the target's content with the source's. A target that is the source itself
-    // (another spelling, a link) is left alone rather than truncated. A failed copy removes
-    // the half-written target.
+    // Replaces the target with a new file holding the source's bytes: what stood at the
+    // target (a file, a link) is removed first, and the new file is opened without following
+    // links or waiting on a FIFO. A target that is the source itself (another spelling, a
+    // hard link) is left alone. A failed copy removes the half-written target.
     Status copy(const QString &source, const QString &target);
 
-    // Creates or replaces the target with the bytes.
+    // Creates the target anew (as copy() does) with the bytes.
     Status write(const QString &target, QByteArrayView bytes);
 
     // Returns once everything written so far has reached the drive.

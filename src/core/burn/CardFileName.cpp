@@ -1,5 +1,7 @@
 #include "CardFileName.h"
 
+#include "core/common/TextCodec.h"
+
 #include <QSet>
 #include <QStringView>
 
@@ -47,6 +49,22 @@ QString cardFileNameProblem(const QString &romName)
         if (QStringView(u"\"*:<>?\\|").contains(c))
             return QStringLiteral("it holds \"%1\"").arg(c);
     }
+    // The device finds the file by the menu record's bytes, one Windows-1252 byte per
+    // character: a name that the record cannot hold exactly names no file there.
+    for (const char32_t c : QStringView(romName).toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+            || category == QChar::Mark_Enclosing)
+            return QStringLiteral("it holds the combining mark U+%1, which the menu file cannot hold "
+                                  "(type the accented letter as one character)")
+                .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+        if (windows1252ByteFor(c) < 0)
+            return QStringLiteral("it holds \"%1\", which the menu file cannot hold").arg(character);
+    }
+    // Hidden here: a later burn would not see it, so would never delete it.
+    if (romName.startsWith(u'.'))
+        return QStringLiteral("it begins with \".\", which hides the file from later burns");
     if (const QString device = reservedDeviceName(romName); !device.isEmpty())
         return QStringLiteral("\"%1\" is a device name on Windows").arg(device);
     return QString();

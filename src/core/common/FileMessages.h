@@ -1,14 +1,25 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace vexmire {
 
 // `Could not <action> "<path>": <reason>.` Every failed file operation is reported in this
-// form, so that the user learns which file and why.
+// form, so that the user learns which file and why. The path is shown through
+// escapeControls().
 QString couldNot(const QString &action, const QString &path, const QString &reason);
 
 // The system's text for an errno value.
 QString systemReason(int errorNumber);
+
+// A text from a file or a file name as a message shows it: every control character
+// (U+0000 to U+001F, U+007F to U+009F) written as \xNN, so that nothing reaches a terminal
+// raw ("\x1B[2J" would clear it).
+QString escapeControls(const QString &text);
+
+// A file name (or path) as stored, bytes that need not be valid UTF-8: the valid UTF-8
+// parts as text, each other byte as \xNN, control characters escaped as above.
+QString displayName(QByteArrayView nativeName);
 
 } // namespace vexmire

@@ -27,7 +27,8 @@ void runBurnCommand(DefinitionView &window)
         result
             = burnDefinition(window.table(), Module1::BurnLocation, Module1::AppFolder, command.callback());
     }
-    DialogSeam::message(window.widget(), result.message);
+    DialogSeam::message(window.widget(),
+        result.note.isEmpty() ? result.message : result.note + QStringLiteral("\n\n") + result.message);
 }
 
 } // namespace vexmire::gui

@@ -1,0 +1,47 @@
+#include "CardEntryKind.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace vexmire {
+
+QString entryKind(EntryType type, const QByteArray &nativePath)
+{
+    switch (type) {
+    case EntryType::File:
+        return QStringLiteral("a file");
+    case EntryType::Folder:
+        return QStringLiteral("a folder");
+    case EntryType::Link:
+        return QStringLiteral("a symbolic link");
+    case EntryType::Other:
+    case EntryType::Unreachable:
+        break;
+    }
+    struct stat info = {};
+    if (::lstat(nativePath.constData(), &info) == 0) {
+        if (S_ISFIFO(info.st_mode))
+            return QStringLiteral("a named pipe");
+        if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+            return QStringLiteral("a device");
+        if (S_ISSOCK(info.st_mode))
+            return QStringLiteral("a socket");
+    }
+    return QStringLiteral("a special file");
+}
+
+const DirectoryEntries::Entry *findEntry(const DirectoryEntries &entries, const QString &name)
+{
+    const QByteArray exact = QFile::encodeName(name);
+    const DirectoryEntries::Entry *found = nullptr;
+    for (const DirectoryEntries::Entry &entry : entries) {
+        if (entry.name == exact)
+            return &entry;
+        if (!found && QString::fromUtf8(entry.name).compare(name, Qt::CaseInsensitive) == 0)
+            found = &entry;
+    }
+    return found;
+}
+
+} // namespace vexmire
