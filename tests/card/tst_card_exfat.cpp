@@ -35,8 +35,7 @@ private Q_SLOTS:
     void tooSmallCardIsRefusedUntouched()
     {
         const QString missing = test::MountedCard::missingFor(test::MountedCard::Kind::ExfatFuseOnLoop);
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        VEXMIRE_REQUIRE_FACILITY(missing);
 
         test::BurnFixture fx;
         test::MountedCard card(test::MountedCard::Kind::ExfatFuseOnLoop, fx.root(), 8 << 20);
@@ -91,5 +90,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCardExfat)
+VEXMIRE_TEST_GUILESS_MAIN(TestCardExfat)
 #include "tst_card_exfat.moc"

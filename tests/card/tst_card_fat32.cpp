@@ -42,8 +42,7 @@ private Q_SLOTS:
         const QString missing
             = test::MountedCard::missingFor(
                 test::MountedCard::Kind::Fat32Fusefat, { { u"mcopy"_qs, u"mtools"_qs } });
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        VEXMIRE_REQUIRE_FACILITY(missing);
 
         test::BurnFixture fx;
         test::MountedCard card(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 64 << 20);
@@ -121,5 +120,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCardFat32)
+VEXMIRE_TEST_GUILESS_MAIN(TestCardFat32)
 #include "tst_card_fat32.moc"

@@ -88,5 +88,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBurnCli)
+VEXMIRE_TEST_GUILESS_MAIN(TestBurnCli)
 #include "tst_burn_cli.moc"

@@ -202,5 +202,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCliAdd)
+VEXMIRE_TEST_GUILESS_MAIN(TestCliAdd)
 #include "tst_cli_add.moc"

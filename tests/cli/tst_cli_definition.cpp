@@ -130,8 +130,7 @@ private Q_SLOTS:
     // A script must learn when the listing it reads was cut short.
     void showIntoAFullOutputFails()
     {
-        if (!QFileInfo::exists(u"/dev/full"_s))
-            QSKIP("/dev/full is missing.");
+        VEXMIRE_REQUIRE_FACILITY(QFileInfo::exists(u"/dev/full"_s) ? QString() : u"/dev/full is missing."_s);
         test::writeFile(m_work + u"games.vxn"_s, "1\r\nOne\r\n\r\n\r\nONE\r\nF8\r\nstd\r\n");
         QProcess process;
         process.setWorkingDirectory(m_work);
@@ -231,5 +230,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCliDefinition)
+VEXMIRE_TEST_MAIN(TestCliDefinition)
 #include "tst_cli_definition.moc"

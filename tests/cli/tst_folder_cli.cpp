@@ -100,5 +100,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFolderCli)
+VEXMIRE_TEST_GUILESS_MAIN(TestFolderCli)
 #include "tst_folder_cli.moc"

@@ -1,5 +1,7 @@
 #include "tst_burn_fixture.h"
 
+#include "support/FaultInjection.h"
+
 #include "core/burn/Burn.h"
 #include "core/burn/BurnChecks.h"
 #include "core/burn/BurnDestination.h"
@@ -373,18 +375,10 @@ private Q_SLOTS:
     // deletes. A small tmpfs stands in for a full card.
     void roomCountedInBlocksLessWhatIsDeleted()
     {
-        if (::geteuid() != 0)
-            QSKIP("Mounting a small volume needs root.");
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
         BurnFixture fx;
-        const QString mount = test::findToolForBurnTests(u"mount"_qs);
-        if (mount.isEmpty())
-            QSKIP("mount is not installed.");
-        const auto mounted = test::runProgram(
-            mount, { u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=1m"_qs, u"tmpfs"_qs, fx.card() });
-        if (mounted.exitCode != 0)
-            QSKIP(qPrintable(u"Cannot mount a tmpfs here: "_qs + QString::fromLocal8Bit(mounted.err)));
-        const auto unmount
-            = qScopeGuard([&] { test::runProgram(test::findToolForBurnTests(u"umount"_qs), { fx.card() }); });
+        test::ScratchVolume volume(fx.card(), 1 << 20);
+        QVERIFY2(volume.isMounted(), qPrintable(volume.problem()));
 
         // An earlier burn's menu file and games fill part of the volume; the burn deletes them.
         const qint64 block = QStorageInfo(fx.card()).blockSize();
@@ -419,11 +413,13 @@ private Q_SLOTS:
 
     void unreadableSourceIsRefused()
     {
-        if (::geteuid() == 0)
-            QSKIP("Running as root: permissions do not keep root from reading.");
         BurnFixture fx;
         const QString rom = fx.source(u"locked.bin"_qs, "locked");
+        // Everything else stays within reach of the unprivileged user.
+        test::openToEveryone(fx.root());
         QVERIFY(QFile::setPermissions(rom, QFileDevice::WriteOwner));
+        const test::UnprivilegedFiles asNobody;
+        VEXMIRE_REQUIRE_FACILITY(asNobody.problem());
         const BurnResult result = burnDefinition(
             tableOf({ test::entry(u"One"_qs, rom, QString(), u"ONE"_qs) }), fx.card(), fx.program());
         QCOMPARE(result.outcome, BurnResult::Outcome::Refused);
@@ -605,5 +601,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBurn)
+VEXMIRE_TEST_GUILESS_MAIN(TestBurn)
 #include "tst_burn.moc"

@@ -285,5 +285,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCommon)
+VEXMIRE_TEST_GUILESS_MAIN(TestCommon)
 #include "tst_common.moc"

@@ -437,5 +437,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDefinitionFile)
+VEXMIRE_TEST_GUILESS_MAIN(TestDefinitionFile)
 #include "tst_definition_file.moc"

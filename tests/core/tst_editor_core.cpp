@@ -2,6 +2,7 @@
 #include "core/editor/EntryChecks.h"
 #include "core/editor/ModuleNames.h"
 
+#include "support/FaultInjection.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 using namespace vexmire;
 using vexmire::test::entry;
@@ -190,20 +192,23 @@ private Q_SLOTS:
         QVERIFY(appFolder.isValid());
         const QString banking = appFolder.filePath(QStringLiteral("banking"));
         writeFile(banking + QStringLiteral("/a.bnk"), QByteArray());
+        // Root reads any folder: the listing is made as the unprivileged user, who reaches
+        // the program folder but not into banking.
+        test::openToEveryone(appFolder.path());
         QVERIFY(QFile::setPermissions(banking, QFileDevice::Permissions()));
         const auto restore = qScopeGuard([&] {
             QFile::setPermissions(
                 banking, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         });
-        if (QDir(banking).isReadable())
-            QSKIP("the folder stays readable for this user (root)");
+        std::optional<test::UnprivilegedFiles> asNobody(std::in_place);
+        VEXMIRE_REQUIRE_FACILITY(asNobody->problem());
         const auto listed = vexmire::moduleNames(test::folder(appFolder.path()), ModuleKind::Bankswitching);
+        asNobody.reset();
         QVERIFY(!listed.ok());
-        QVERIFY2(
-            listed.message().startsWith(QStringLiteral("Could not list the folder \"%1/\": ").arg(banking)),
-            qPrintable(listed.message()));
+        QCOMPARE(listed.message(),
+            QStringLiteral("Could not list the folder \"%1/\": Permission denied.").arg(banking));
     }
 };
 
-QTEST_GUILESS_MAIN(TestEditorCore)
+VEXMIRE_TEST_GUILESS_MAIN(TestEditorCore)
 #include "tst_editor_core.moc"

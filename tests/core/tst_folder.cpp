@@ -4,12 +4,15 @@
 #include "core/identify/RomFolder.h"
 #include "core/identify/ScanReport.h"
 
+#include "support/FaultInjection.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -76,15 +79,17 @@ private Q_SLOTS:
 
     void unreadableFolderFails()
     {
-        if (geteuid() == 0)
-            QSKIP("permissions do not bind the superuser");
         RomFolderFixture roms({u"a.bin"_qs});
         QFile::setPermissions(roms.dir.path(), QFileDevice::WriteOwner);
+        std::optional<test::UnprivilegedFiles> asNobody(std::in_place);
+        VEXMIRE_REQUIRE_FACILITY(asNobody->problem());
         const auto scan = ScanFolder(roms.path(), masterList);
+        asNobody.reset();
         QFile::setPermissions(
             roms.dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!scan.ok());
-        QVERIFY(scan.message().startsWith(u"Could not list the folder \"%1\": "_qs.arg(roms.path())));
+        QCOMPARE(
+            scan.message(), u"Could not list the folder \"%1\": Permission denied."_qs.arg(roms.path()));
     }
 
     void scanReport_data()
@@ -252,5 +257,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFolder)
+VEXMIRE_TEST_GUILESS_MAIN(TestFolder)
 #include "tst_folder.moc"

@@ -263,5 +263,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestIdentify)
+VEXMIRE_TEST_GUILESS_MAIN(TestIdentify)
 #include "tst_identify.moc"

@@ -68,8 +68,7 @@ private Q_SLOTS:
     {
         const QString missing
             = test::MountedCard::missingFor(test::MountedCard::Kind::Fat32Fusefat);
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        VEXMIRE_REQUIRE_FACILITY(missing);
 
         test::BurnFixture fx;
         test::MountedCard card(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 64 << 20);
@@ -112,9 +111,11 @@ private Q_SLOTS:
             WarmUp, warm.heap, Burns, last.heap, warm.resident, last.resident);
         if (underAddressSanitizer) {
             // Its allocator keeps freed memory in quarantine and hides the heap from mallinfo2:
-            // the figures say nothing here. The release build of this test measures them.
+            // the figures say nothing here. The release build of this test measures them; the
+            // burns above were checked all the same.
+            qInfo("memory growth is not measured under AddressSanitizer");
             QVERIFY(card.unmount());
-            QSKIP("Memory growth is measured in the build without AddressSanitizer.");
+            return;
         }
         // 95 burns leaking even 1 KiB each would pass 95 KiB.
         QVERIFY2(last.heap - warm.heap < (64 << 10), "the heap grew over the burns");
@@ -124,5 +125,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBurnSoak)
+VEXMIRE_TEST_GUILESS_MAIN(TestBurnSoak)
 #include "tst_burn_soak.moc"

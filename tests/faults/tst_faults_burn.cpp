@@ -20,9 +20,6 @@ using namespace vexmire;
 
 namespace {
 
-// Before any thread starts: the mounts of these tests stay private to this process.
-const QString privateMounts = test::enterPrivateMountNamespace();
-
 QString fusefatMissing()
 {
     return test::MountedCard::missingFor(test::MountedCard::Kind::Fat32Fusefat);
@@ -86,8 +83,7 @@ private Q_SLOTS:
     void readOnlyCardImage()
     {
         QFETCH(bool, burnedBefore);
-        if (const QString missing = fusefatMissing(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        VEXMIRE_REQUIRE_FACILITY(fusefatMissing());
         test::BurnFixture fx;
         test::MountedCard card(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 40 << 20);
         QVERIFY2(card.isMounted(), qPrintable(card.problem()));
@@ -160,8 +156,7 @@ private Q_SLOTS:
     // before anything is moved, and nothing is left anywhere.
     void readOnlyCardKeepsNoCopyAside()
     {
-        if (const QString missing = fusefatMissing(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        VEXMIRE_REQUIRE_FACILITY(fusefatMissing());
         test::BurnFixture fx;
         const QString temporary = fx.root() + u"tmp"_qs;
         QVERIFY(QDir().mkpath(temporary));
@@ -191,8 +186,7 @@ private Q_SLOTS:
     // full: the burn runs into the full card part-way.
     void fullCardOfUnknownSize()
     {
-        if (const QString missing = fusefatMissing(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        VEXMIRE_REQUIRE_FACILITY(fusefatMissing());
         test::BurnFixture fx;
         test::MountedCard card(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 40 << 20);
         QVERIFY2(card.isMounted(), qPrintable(card.problem()));
@@ -238,8 +232,7 @@ private Q_SLOTS:
     // passed, the copy that finds no room fails.
     void cardFillsDuringTheBurn()
     {
-        if (!test::mountProblem().isEmpty())
-            QSKIP(qPrintable(test::mountProblem()));
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
         test::BurnFixture fx;
         test::ScratchVolume volume(fx.root() + u"small card"_qs, 1 << 20);
         QVERIFY2(volume.isMounted(), qPrintable(volume.problem()));
@@ -283,8 +276,7 @@ private Q_SLOTS:
         const QString missing = cardKind == test::MountedCard::Kind::Fat32Fusefat
             ? fusefatMissing()
             : test::MountedCard::missingFor(test::MountedCard::Kind::ExfatFuseOnLoop);
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        VEXMIRE_REQUIRE_FACILITY(missing);
         test::BurnFixture fx;
         test::MountedCard card(cardKind, fx.root(), 40 << 20);
         QVERIFY2(card.isMounted(), qPrintable(card.problem()));
@@ -400,5 +392,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFaultsBurn)
+VEXMIRE_TEST_GUILESS_MAIN(TestFaultsBurn)
 #include "tst_faults_burn.moc"

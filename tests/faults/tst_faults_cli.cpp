@@ -56,8 +56,7 @@ class TestFaultsCli : public QObject
 private Q_SLOTS:
     void init()
     {
-        if (const QString problem = test::unprivilegedProblem(); !problem.isEmpty())
-            QSKIP(qPrintable(problem));
+        VEXMIRE_REQUIRE_FACILITY(test::unprivilegedProblem());
         m_fx = std::make_unique<test::BurnFixture>();
         test::writeFile(m_fx->program() + u"vxmmasterlist.txt"_qs, "Pitfall!\tPIT\t\tF8\tST\n");
         test::writeFile(root() + u"roms/pit.bin"_qs, "image");
@@ -184,5 +183,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFaultsCli)
+VEXMIRE_TEST_GUILESS_MAIN(TestFaultsCli)
 #include "tst_faults_cli.moc"

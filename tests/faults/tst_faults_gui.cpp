@@ -42,9 +42,6 @@ namespace {
 
 using test::menuTexts;
 
-// Before any thread starts: the mounts of these tests stay private to this process.
-const QString privateMounts = test::enterPrivateMountNamespace();
-
 GameTable twoGames()
 {
     GameTable table;
@@ -184,8 +181,8 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(bool, untitled);
         QFETCH(QString, reason);
-        if (how != u"folder is a file"_qs && !test::mountProblem().isEmpty())
-            QSKIP(qPrintable(test::mountProblem()));
+        if (how != u"folder is a file"_qs)
+            VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
         startFrame(root() + u"program"_qs);
 
         // The definitions' folder is a small volume of its own.
@@ -276,8 +273,7 @@ private Q_SLOTS:
         std::optional<test::ScratchVolume> volume;
         QString program = root() + u"program/"_qs;
         if (how != u"folder"_qs) {
-            if (!test::mountProblem().isEmpty())
-                QSKIP(qPrintable(test::mountProblem()));
+            VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
             volume.emplace(program, 128 << 10);
             QVERIFY2(volume->isMounted(), qPrintable(volume->problem()));
         }
@@ -338,8 +334,7 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(settings, QFileDevice::WriteOwner));
         {
             test::UnprivilegedFiles asNobody;
-            if (!asNobody.active())
-                QSKIP(qPrintable(asNobody.problem()));
+            VEXMIRE_REQUIRE_FACILITY(asNobody.problem());
             Module1::AppFolder = program;
             m_frame = std::make_unique<frmMain>();
             QCOMPARE(DialogSeam::messages(), QStringList(couldNot(u"read"_qs, settings, systemReason(EACCES))));
@@ -375,15 +370,13 @@ private Q_SLOTS:
         QString d = fx.card();
         if (how == u"read-only card"_qs) {
             const QString missing = test::MountedCard::missingFor(test::MountedCard::Kind::Fat32Fusefat);
-            if (!missing.isEmpty())
-                QSKIP(qPrintable(missing));
+            VEXMIRE_REQUIRE_FACILITY(missing);
             card = std::make_unique<test::MountedCard>(
                 test::MountedCard::Kind::Fat32Fusefat, fx.root(), 40 << 20);
             QVERIFY2(card->isMounted(), qPrintable(card->problem()));
             d = card->root();
         } else if (how == u"full card"_qs) {
-            if (!test::mountProblem().isEmpty())
-                QSKIP(qPrintable(test::mountProblem()));
+            VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
             volume = std::make_unique<test::ScratchVolume>(fx.root() + u"small card"_qs, 256 << 10);
             QVERIFY2(volume->isMounted(), qPrintable(volume->problem()));
             d = volume->root();
@@ -424,8 +417,7 @@ private Q_SLOTS:
                 QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
             QVERIFY(QFile::setPermissions(modules, QFileDevice::WriteOwner));
             test::UnprivilegedFiles asNobody;
-            if (!asNobody.active())
-                QSKIP(qPrintable(asNobody.problem()));
+            VEXMIRE_REQUIRE_FACILITY(asNobody.problem());
             burnThroughDialog(*window, d, true);
         } else {
             burnThroughDialog(
@@ -495,8 +487,7 @@ private Q_SLOTS:
         std::optional<test::UnprivilegedFiles> asNobody;
         if (permission) {
             asNobody.emplace();
-            if (!asNobody->active())
-                QSKIP(qPrintable(asNobody->problem()));
+            VEXMIRE_REQUIRE_FACILITY(asNobody->problem());
         }
         bool editorShown = false;
         QString romField = u"?"_qs;
@@ -548,8 +539,7 @@ private Q_SLOTS:
         QVERIFY(window);
 
         test::UnprivilegedFiles asNobody;
-        if (!asNobody.active())
-            QSKIP(qPrintable(asNobody.problem()));
+        VEXMIRE_REQUIRE_FACILITY(asNobody.problem());
         const bool shown = withEditor([&] { window->cmdAdd->click(); }, [](frmEdit &) {});
         QCOMPARE(DialogSeam::messages(),
             QStringList(couldNot(u"list the folder"_qs, modules + u'/', systemReason(EACCES))));
@@ -558,5 +548,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFaultsGui)
+VEXMIRE_TEST_MAIN(TestFaultsGui)
 #include "tst_faults_gui.moc"

@@ -265,5 +265,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOddInputCli)
+VEXMIRE_TEST_GUILESS_MAIN(TestOddInputCli)
 #include "tst_odd_input_cli.moc"

@@ -372,5 +372,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestOddInputGui)
+VEXMIRE_TEST_MAIN(TestOddInputGui)
 #include "tst_odd_input_gui.moc"

@@ -256,5 +256,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBurnGui)
+VEXMIRE_TEST_MAIN(TestBurnGui)
 #include "tst_burn_gui.moc"

@@ -626,5 +626,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDefinitionWindow)
+VEXMIRE_TEST_MAIN(TestDefinitionWindow)
 #include "tst_definition_window.moc"

@@ -514,5 +514,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEntryEditor)
+VEXMIRE_TEST_MAIN(TestEntryEditor)
 #include "tst_entry_editor.moc"

@@ -257,5 +257,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFolderGui)
+VEXMIRE_TEST_MAIN(TestFolderGui)
 #include "tst_folder_gui.moc"

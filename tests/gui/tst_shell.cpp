@@ -765,5 +765,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestShell)
+VEXMIRE_TEST_MAIN(TestShell)
 #include "tst_shell.moc"

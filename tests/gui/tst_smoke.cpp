@@ -157,14 +157,17 @@ private Q_SLOTS:
     void realProgramOnX()
     {
 #ifndef VEXMIRE_HAVE_XCB
-        QSKIP("Built without the xcb headers (Debian package libxcb1-dev): cannot talk to an X server.");
+        VEXMIRE_REQUIRE_FACILITY(
+            u"Built without the xcb headers (Debian package libxcb1-dev): cannot talk to an X server."_s);
 #else
         const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
-        if (xvfb.isEmpty())
-            QSKIP("Xvfb is not installed (Debian package xvfb): the smoke test needs a real X server.");
+        VEXMIRE_REQUIRE_FACILITY(xvfb.isEmpty()
+                ? u"Xvfb is not installed (Debian package xvfb): the smoke test needs a real X server."_s
+                : QString());
         const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
-        if (xdotool.isEmpty())
-            QSKIP("xdotool is not installed (Debian package xdotool): the smoke test needs it to click.");
+        VEXMIRE_REQUIRE_FACILITY(xdotool.isEmpty()
+                ? u"xdotool is not installed (Debian package xdotool): the smoke test needs it to click."_s
+                : QString());
         const QString program = test::binFolder() + u"vexmire-commander"_s;
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
 
@@ -275,5 +278,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSmoke)
+VEXMIRE_TEST_GUILESS_MAIN(TestSmoke)
 #include "tst_smoke.moc"

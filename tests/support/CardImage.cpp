@@ -1,5 +1,7 @@
 #include "CardImage.h"
 
+#include "TestRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -92,6 +94,7 @@ MountedCard::MountedCard(Kind kind, const QString &workFolder, qint64 sizeInByte
     , m_image(workFolder + u"card.img"_qs)
     , m_mountPoint(workFolder + u"mnt"_qs)
 {
+    requireMountingTest("A FUSE card");
     QDir().mkpath(m_mountPoint);
     QFile image(m_image);
     if (!image.open(QIODevice::WriteOnly) || !image.resize(sizeInBytes)) {

@@ -1,5 +1,7 @@
 #include "FaultInjection.h"
 
+#include "TestRun.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -64,6 +66,7 @@ QString enterPrivateMountNamespace()
 
 QString mountProblem()
 {
+    requireMountingTest("A test volume");
     return enterPrivateMountNamespace();
 }
 

@@ -13,10 +13,12 @@ namespace vexmire::test {
 
 // Puts this process into a mount namespace of its own, so that the mounts a test makes are
 // seen by it and its children only and vanish with it. Must run before any thread starts:
-// call it from a static initializer of the test. Returns why it failed; empty when it worked.
+// the main of a test registered with MOUNTS calls it. Returns why it failed; empty when it
+// worked.
 QString enterPrivateMountNamespace();
 
-// Why mounts cannot be made here; empty when they can. The first call decides.
+// Why this test cannot mount volumes of its own (tmpfs, bind mounts); empty when it can.
+// Stops a test that is not registered with MOUNTS.
 QString mountProblem();
 
 // A tmpfs of the given size on a new folder, private to this process: a volume that can be

@@ -1,5 +1,8 @@
 #pragma once
 
+// Every test includes this header: its main and its skips come from TestRun.h.
+#include "support/TestRun.h"
+
 #include "core/common/Progress.h"
 #include "core/definition/GameTable.h"
 

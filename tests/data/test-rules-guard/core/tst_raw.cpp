@@ -1,0 +1,6 @@
+// A fixture for CheckTestRules.cmake: a test that skips and starts the way the rules forbid.
+void needsATool()
+{
+    QSKIP("no tool");
+}
+QTEST_GUILESS_MAIN(TestRaw)
