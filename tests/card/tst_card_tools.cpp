@@ -91,8 +91,7 @@ void addCardKinds()
     QFETCH(CardKind, kind);                                                                                  \
     test::BurnFixture fx;                                                                                    \
     TestCard card(kind, fx);                                                                                 \
-    if (!card.missing().isEmpty())                                                                           \
-        QSKIP(qPrintable(card.missing()));                                                                   \
+    VEXMIRE_REQUIRE_FACILITY(card.missing());                                                                \
     QVERIFY2(card.ready(), qPrintable(card.problem()))
 
 // Import and check of cards on the file systems that cards carry, through vexmire-cli.
@@ -228,5 +227,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCardTools)
+VEXMIRE_TEST_GUILESS_MAIN(TestCardTools)
 #include "tst_card_tools.moc"

@@ -18,8 +18,6 @@ using Lie = test::LyingCard::Lie;
 
 namespace {
 
-const QString privateMounts = test::enterPrivateMountNamespace();
-
 QByteArray pattern(qsizetype size, char seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -83,10 +81,8 @@ class TestLyingCard : public QObject
 private Q_SLOTS:
     void init()
     {
-        if (!privateMounts.isEmpty())
-            QSKIP(qPrintable(privateMounts));
-        if (const QString missing = test::LyingCard::missing(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
         m_work = std::make_unique<QTemporaryDir>();
         QVERIFY(m_work->isValid());
     }
@@ -203,5 +199,5 @@ private:
     std::unique_ptr<QTemporaryDir> m_work;
 };
 
-QTEST_GUILESS_MAIN(TestLyingCard)
+VEXMIRE_TEST_GUILESS_MAIN(TestLyingCard)
 #include "tst_lying_card.moc"

@@ -166,5 +166,5 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-QTEST_GUILESS_MAIN(TestCardImport)
+VEXMIRE_TEST_GUILESS_MAIN(TestCardImport)
 #include "tst_card_import.moc"

@@ -1,5 +1,7 @@
 #include "LyingCard.h"
 
+#include "TestRun.h"
+
 #include "CardImage.h"
 
 #include <QDir>
@@ -102,6 +104,7 @@ LyingCard::LyingCard(const QString &workFolder, Lie lie, const QString &liar)
     , m_log(workFolder + u"operations.log"_qs)
     , m_daemonErrors(workFolder + u"daemon.err"_qs)
 {
+    requireMountingTest("The lying card");
     if (!QDir().mkpath(m_backing) || !QDir().mkpath(m_mountPoint)) {
         m_problem = u"Cannot create the folders of the card in "_qs + workFolder;
         return;
