@@ -213,8 +213,7 @@ private Q_SLOTS:
         ProgramFolder found;
         {
             test::UnprivilegedFiles asNobody;
-            if (!asNobody.active())
-                QSKIP(qPrintable(asNobody.problem()));
+            VEXMIRE_REQUIRE_FACILITY(asNobody.problem());
             found = findProgramFolder(places());
         }
         QCOMPARE(found.prepared.message(),
@@ -225,8 +224,7 @@ private Q_SLOTS:
 
     void fullVolumeNamesTheFile()
     {
-        if (const QString problem = test::mountProblem(); !problem.isEmpty())
-            QSKIP(qPrintable(problem));
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
         QVERIFY(QDir().mkpath(path(u"data"_s)));
         test::ScratchVolume volume(path(u"data"_s), 64 * 1024);
         QVERIFY2(volume.isMounted(), qPrintable(volume.problem()));
@@ -246,10 +244,5 @@ private Q_SLOTS:
     }
 };
 
-static const bool privateMounts = [] {
-    vexmire::test::enterPrivateMountNamespace();
-    return true;
-}();
-
-QTEST_GUILESS_MAIN(TestProgramFolder)
+VEXMIRE_TEST_GUILESS_MAIN(TestProgramFolder)
 #include "tst_program_folder.moc"

@@ -84,5 +84,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestProgramFolderStart)
+VEXMIRE_TEST_MAIN(TestProgramFolderStart)
 #include "tst_program_folder_start.moc"
