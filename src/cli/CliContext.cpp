@@ -51,6 +51,9 @@ QString usageText()
         "                           add one entry as the entry editor does, then save\n"
         "  sort DEF                 sort by menu entry, then save\n"
         "  burn DEF DEST            burn the definition into the destination folder\n"
+        "  update DEF DEST          as burn, keeping the files already right on the card\n"
+        "                           (burn and update: --dry-run lists the steps and touches\n"
+        "                           nothing; --no-verify skips reading the card back)\n"
         "  import-card DEST DEF     a new definition from the card's MENU.VXM and files\n");
 }
 

@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("show"), runShow},       {QStringLiteral("sort"), runSort},
         {QStringLiteral("identify"), runIdentify}, {QStringLiteral("add"), runAdd},
         {QStringLiteral("scan"), runScan},       {QStringLiteral("add-all"), runAddAll},
-        {QStringLiteral("burn"), runBurn},
+        {QStringLiteral("burn"), runBurn},       {QStringLiteral("update"), runUpdate},
         {QStringLiteral("import-card"), runImportCard},
     };
     const auto command = commands.find(args.first());

@@ -3,6 +3,8 @@
 #include "BurnLock.h"
 #include "CardAside.h"
 #include "CardCopy.h"
+#include "CardVerify.h"
+#include "UpdatePlan.h"
 
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
@@ -49,10 +51,58 @@ QString listed(const QStringList &names)
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
 }
 
+// What the card says once everything is flushed: complete when every placed file reads back
+// past the page cache as it was written (or when told not to read back).
+BurnResult readBack(const BurnPlan &plan, const CardAside &aside, CardWork work,
+    const ProgressCallback &progress, const BurnOptions &options)
+{
+    QString complete = QStringLiteral("Burn complete.");
+    if (work == CardWork::Update) {
+        const UpdateCounts counts = countsOf(plan);
+        complete = QStringLiteral("Update complete: %1 copied, %2 kept, %3 deleted.")
+                       .arg(counts.copied)
+                       .arg(counts.kept)
+                       .arg(counts.deleted);
+    }
+    if (!options.verify)
+        return { BurnResult::Outcome::Complete, complete };
+
+    // A source moved aside is compared where it lies now.
+    QList<PlacedFile> placed;
+    placed.append({ plan.menuFile, QString(), plan.menuBytes });
+    for (const CardFolder &cardFolder : plan.folders) {
+        for (const CardFileCopy &copy : cardFolder.copies)
+            placed.append({ copy.target, aside.sourceFor(copy.source), QByteArray() });
+    }
+    const VerifyResult verified = verifyPlacedFiles(placed, progress);
+    switch (verified.outcome) {
+    case VerifyResult::Outcome::Matches:
+        return { BurnResult::Outcome::Complete, complete };
+    case VerifyResult::Outcome::Differs:
+        return { BurnResult::Outcome::Failed, verified.message };
+    case VerifyResult::Outcome::Failed:
+        return { BurnResult::Outcome::Failed,
+            verified.message
+                + QStringLiteral(" The card could not be read back, so what it holds is not proven.") };
+    case VerifyResult::Outcome::Cancelled:
+        break;
+    }
+    return { BurnResult::Outcome::Unchecked,
+        QStringLiteral(
+            "The %1 is complete, but its check was cancelled: the card was not read back to prove it.")
+            .arg(work == CardWork::Burn ? QStringLiteral("burn") : QStringLiteral("update")) };
+}
+
 } // namespace
 
 BurnResult burnDefinition(const GameTable &table, const QString &destination, const QString &appFolder,
-    const ProgressCallback &progress)
+    const ProgressCallback &progress, const BurnOptions &options)
+{
+    return workOnCard(CardWork::Burn, table, destination, appFolder, progress, options);
+}
+
+BurnResult workOnCard(CardWork work, const GameTable &table, const QString &destination,
+    const QString &appFolder, const ProgressCallback &progress, const BurnOptions &options)
 {
     const QString folder = withTrailingSeparator(destination);
     auto lock = BurnLock::take(folder);
@@ -69,14 +119,26 @@ BurnResult burnDefinition(const GameTable &table, const QString &destination, co
         result.note = *recovered;
         return result;
     }
-    BurnResult result = runBurnPlan(*planned, progress);
+    if (work == CardWork::Update) {
+        const auto marked = markWhatIsKept(*planned, progress);
+        if (!marked || !*marked) {
+            BurnResult result = marked ? BurnResult { BurnResult::Outcome::Cancelled,
+                QStringLiteral("The update was cancelled before it wrote anything.") }
+                                       : refused(marked.message());
+            result.note = *recovered;
+            return result;
+        }
+    }
+    BurnResult result = runBurnPlan(*planned, progress, work, options);
     result.note = *recovered;
     return result;
 }
 
-BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress)
+BurnResult runBurnPlan(
+    const BurnPlan &plan, const ProgressCallback &progress, CardWork work, const BurnOptions &options)
 {
     const QString &folder = plan.destination;
+    const QString noun = work == CardWork::Burn ? QStringLiteral("burn") : QStringLiteral("update");
     CardAside aside(folder);
     if (Status moved = aside.moveAside(plan.endangeredSources); !moved)
         return refused(moved.message());
@@ -103,7 +165,8 @@ BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress)
                 failure.message()
                     + QStringLiteral(" Nothing on \"%1\" was changed.").arg(escapeControls(folder)));
         QString text = failure.message()
-            + QStringLiteral(" The burn stopped there: \"%1\" is incomplete.").arg(escapeControls(folder));
+            + QStringLiteral(" The %1 stopped there: \"%2\" is incomplete.")
+                  .arg(noun, escapeControls(folder));
         if (!written.isEmpty())
             text += QStringLiteral(" %1 %2 written; %3 %4 not.")
                         .arg(listed(written),
@@ -116,23 +179,25 @@ BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress)
     auto cancelled = [&] {
         if (!touched)
             return BurnResult { BurnResult::Outcome::Cancelled,
-                QStringLiteral("The burn was cancelled before it wrote anything.") };
+                QStringLiteral("The %1 was cancelled before it wrote anything.").arg(noun) };
         return stop(BurnResult::Outcome::Cancelled,
-            QStringLiteral("The burn was cancelled: \"%1\" is incomplete.").arg(escapeControls(folder)));
+            QStringLiteral("The %1 was cancelled: \"%2\" is incomplete.").arg(noun, escapeControls(folder)));
     };
     auto finished = [&] { written.append(notWritten.takeFirst()); };
 
     // The menu file.
     if (!goOnWith(QStringLiteral("Writing \"MENU.VXM\"")))
         return cancelled();
-    if (plan.menuFileExists) {
-        if (::unlink(QFile::encodeName(plan.menuFile).constData()) != 0 && errno != ENOENT)
-            return failed(
-                Status::failure(couldNot(QStringLiteral("delete"), plan.menuFile, systemReason(errno))));
+    if (!plan.menuKept) {
+        if (plan.menuFileExists) {
+            if (::unlink(QFile::encodeName(plan.menuFile).constData()) != 0 && errno != ENOENT)
+                return failed(
+                    Status::failure(couldNot(QStringLiteral("delete"), plan.menuFile, systemReason(errno))));
+        }
+        touched = true;
+        if (Status menuWritten = card.write(plan.menuFile, plan.menuBytes); !menuWritten)
+            return failed(menuWritten);
     }
-    touched = true;
-    if (Status menuWritten = card.write(plan.menuFile, plan.menuBytes); !menuWritten)
-        return failed(menuWritten);
     ++done;
     finished();
 
@@ -140,13 +205,20 @@ BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress)
     for (const CardFolder &cardFolder : plan.folders) {
         if (!goOnWith(QStringLiteral("Preparing \"%1\"").arg(cardFolder.name)))
             return cancelled();
+        if (!cardFolder.exists || !cardFolder.staleFiles.isEmpty())
+            touched = true;
         if (Status prepared = prepareFolder(cardFolder); !prepared)
             return failed(prepared);
         ++done;
         for (const CardFileCopy &copy : cardFolder.copies) {
+            if (copy.keep) {
+                ++done;
+                continue;
+            }
             if (!goOnWith(
                     QStringLiteral("Copying \"%1\"").arg(escapeControls(lastPathComponent(copy.source)))))
                 return cancelled();
+            touched = true;
             if (Status copied = card.copy(aside.sourceFor(copy.source), copy.target); !copied)
                 return failed(copied);
             ++done;
@@ -164,16 +236,18 @@ BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress)
                         .arg(escapeControls(folder + CardAside::folderName()));
         return { BurnResult::Outcome::Failed, text };
     }
-    // Every copy has reached the drive: only now may the moved files go.
+    const BurnResult proven = readBack(plan, aside, work, progress, options);
+    // Every copy has reached the drive (and was read back): only now may the moved files go.
     if (!aside.isEmpty()) {
         Status removed = aside.remove();
         if (removed)
             removed = card.flush();
         if (!removed)
             return { BurnResult::Outcome::Failed,
-                removed.message() + QStringLiteral(" Everything else of the burn is written and flushed.") };
+                removed.message()
+                    + QStringLiteral(" Everything else of the %1 is written and flushed.").arg(noun) };
     }
-    return { BurnResult::Outcome::Complete, QStringLiteral("Burn complete.") };
+    return proven;
 }
 
 } // namespace vexmire

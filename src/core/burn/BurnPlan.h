@@ -21,6 +21,7 @@ struct CardFileCopy
     QString target;
     FileIdentity identity; // of the source
     int entry = -1; // index of the table entry it is copied for; -1 for a module file
+    bool keep = false; // an update found the target already right: it is not copied
 };
 
 // A file that the burn deletes.
@@ -71,6 +72,7 @@ struct BurnPlan
     bool menuFileExists = false;
     FileIdentity oldMenuFile;
     QByteArray menuBytes;
+    bool menuKept = false; // an update found the menu file already right: it is not rewritten
     std::array<CardFolder, FolderCount> folders;
     // Sources that lie where the burn deletes (in the four folders, or the menu file
     // itself): they are moved aside on the card before anything is deleted.

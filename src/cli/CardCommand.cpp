@@ -1,0 +1,63 @@
+#include "CardCommand.h"
+
+#include "CliDefinition.h"
+
+#include "core/burn/BurnDestination.h"
+#include "core/burn/BurnSteps.h"
+#include "core/burn/CardUpdate.h"
+#include "core/common/FixedField.h"
+#include "core/common/Paths.h"
+
+#include <QCommandLineParser>
+
+namespace vexmire::cli {
+
+int runCardCommand(CliContext &context, const QStringList &arguments, CardWork work)
+{
+    QStringList args = arguments;
+    const WhenNotWhole whenNotWhole = takeForceOption(args);
+    const QString name = work == CardWork::Burn ? QStringLiteral("burn") : QStringLiteral("update");
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
+    const QCommandLineOption noVerify(QStringLiteral("no-verify"));
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(dryRun);
+    parser.addOption(noVerify);
+    if (!parser.parse(QStringList { name } + args))
+        return context.usage(parser.errorText());
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 2)
+        return context.usage(
+            QStringLiteral("%1 takes a definition file and a destination folder.").arg(name));
+
+    const auto table
+        = loadWholeDefinition(context, absoluteFromWorkingFolder(positional.at(0)), whenNotWhole);
+    if (!table)
+        return Failed;
+    // The checks of the destination dialog's OK, on the destination made absolute.
+    const auto destination
+        = acceptBurnLocation(absoluteFromWorkingFolder(TrimField(positional.at(1))), context.programFolder());
+    if (!destination)
+        return context.fail(destination.status());
+
+    if (parser.isSet(dryRun)) {
+        const auto steps = plannedSteps(work, *table, *destination, context.programFolder());
+        if (!steps)
+            return context.fail(steps.status());
+        for (const BurnStep &step : *steps)
+            context.out() << stepLine(step) << '\n';
+        return Done;
+    }
+
+    BurnOptions options;
+    options.verify = !parser.isSet(noVerify);
+    const BurnResult result = work == CardWork::Burn
+        ? burnDefinition(*table, *destination, context.programFolder(), {}, options)
+        : updateCard(*table, *destination, context.programFolder(), {}, options);
+    if (!result.complete())
+        return context.fail(result.message);
+    context.out() << result.message << '\n';
+    return Done;
+}
+
+} // namespace vexmire::cli

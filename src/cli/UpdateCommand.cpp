@@ -1,0 +1,11 @@
+#include "CardCommand.h"
+#include "Commands.h"
+
+namespace vexmire::cli {
+
+int runUpdate(CliContext &context, const QStringList &args)
+{
+    return runCardCommand(context, args, CardWork::Update);
+}
+
+} // namespace vexmire::cli

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/common/Result.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <vector>
+
+namespace vexmire {
+
+// Reads files back from a card past this machine's page cache, so that what is compared is
+// what the drive gives back, not the pages kept from writing it. A card that lies (a driver
+// or a device that loses or changes bytes) shows here.
+class CardReadBack
+{
+public:
+    // Whether the card's file holds exactly the source file's bytes. A card file that is
+    // missing or not a regular file differs. Fails, naming the file and the system's reason,
+    // when either cannot be read.
+    Expected<bool> holdsFile(const QString &cardFile, const QString &source);
+
+    // Whether the card's file holds exactly these bytes; as holdsFile().
+    Expected<bool> holdsBytes(const QString &cardFile, QByteArrayView bytes);
+
+private:
+    std::vector<char> m_cardBuffer;
+    std::vector<char> m_sourceBuffer;
+};
+
+} // namespace vexmire

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/common/Progress.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace vexmire {
+
+// One file that a burn placed on the card, and what it must hold: the bytes of the source
+// file, or the given bytes when there is no source (the menu file).
+struct PlacedFile
+{
+    QString cardFile;
+    QString source;
+    QByteArray bytes;
+};
+
+struct VerifyResult
+{
+    enum class Outcome {
+        Matches, // every file read back holds what was written
+        Differs, // at least one does not
+        Failed, // a file could not be read back
+        Cancelled, // stopped before every file was read back
+    };
+
+    Outcome outcome = Outcome::Matches;
+    // For Differs: the first file that differs and how many more do; for Failed: the
+    // failure, naming the file and the reason.
+    QString message;
+};
+
+// Reads every placed file back from the card past the page cache and compares it byte for
+// byte with what it must hold; all of them, so that the message can say how many differ.
+// A file read back twice (two entries, one name) counts once. The progress callback is
+// asked before each file ("Checking ..."); when it answers false the check stops.
+VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCallback &progress = {});
+
+} // namespace vexmire

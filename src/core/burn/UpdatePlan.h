@@ -1,0 +1,30 @@
+#pragma once
+
+#include "BurnPlan.h"
+
+#include "core/common/Progress.h"
+#include "core/common/Result.h"
+
+namespace vexmire {
+
+// Turns a planned burn into an update: the files already on the card under their target
+// names (with the same letter case), of the same size and the same bytes read back past
+// the page cache, are kept; a target name that the card holds with other bytes is written
+// over; only the files of the four folders that no target names are deleted; the menu file
+// is kept when it holds the menu bytes. A name that two entries store to is placed once.
+// Sources that only the kept files held are no longer in danger. The progress callback is
+// asked before each comparison; returns false when it answered false (the plan is then
+// half marked and must not run), and fails when a card file or a source cannot be read.
+Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress = {});
+
+// What an update changes in the four folders, counted in files.
+struct UpdateCounts
+{
+    qsizetype copied = 0;
+    qsizetype kept = 0;
+    qsizetype deleted = 0;
+};
+
+UpdateCounts countsOf(const BurnPlan &plan);
+
+} // namespace vexmire
