@@ -1,0 +1,289 @@
+#include "tst_burn_fixture.h"
+
+#include "core/burn/Burn.h"
+#include "core/burn/BurnSteps.h"
+#include "core/burn/CardUpdate.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace vexmire;
+using test::BurnFixture;
+
+namespace {
+
+// A moment long past, given to every file on the card, so that the files a run writes show.
+constexpr time_t LongAgo = 946684800; // 2000-01-01
+
+void ageEverything(const QString &folderPath)
+{
+    QDirIterator it(folderPath, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QByteArray path = QFile::encodeName(it.next());
+        const struct timespec times[2] = { { LongAgo, 0 }, { LongAgo, 0 } };
+        QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+    }
+}
+
+// Relative paths of the files below the folder that are new or were written since they were aged.
+QStringList writtenSinceAged(const QString &folderPath)
+{
+    QStringList written;
+    QDirIterator it(folderPath, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_mtim.tv_sec != LongAgo)
+            written.append(QDir(folderPath).relativeFilePath(path));
+    }
+    written.sort();
+    return written;
+}
+
+// Every file and its modification time, to prove that nothing was touched.
+QMap<QString, qint64> timesOf(const QString &folderPath)
+{
+    QMap<QString, qint64> times;
+    QDirIterator it(folderPath, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            qFatal("Cannot look at %s", qPrintable(path));
+        times.insert(QDir(folderPath).relativeFilePath(path),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec);
+    }
+    return times;
+}
+
+// Three games (one with a manual) of 5000 bytes each, burned onto the card.
+struct BurnedCard : BurnFixture
+{
+    GameTable table;
+
+    BurnedCard()
+    {
+        table.Games.append(test::entry(u"Pitfall"_qs, source(u"pit.a26"_qs, image('p')),
+            source(u"pit.txt"_qs, "how to play"), u"PIT"_qs, u"F8"_qs, u"ST"_qs));
+        table.Games.append(
+            test::entry(u"River"_qs, source(u"river.a26"_qs, image('r')), QString(), u"RIVER"_qs, u"F8"_qs));
+        table.Games.append(test::entry(
+            u"Kaboom"_qs, source(u"kaboom.a26"_qs, image('k')), QString(), u"KABOOM"_qs, u"e0"_qs));
+        const BurnResult burned = burnDefinition(table, card(), program());
+        if (!burned.complete())
+            qFatal("%s", qPrintable(burned.message));
+        ageEverything(card());
+    }
+
+    static QByteArray image(char fill) { return QByteArray(5000, fill); }
+
+    // A full burn of the table into a fresh folder: what the update must leave.
+    QMap<QString, QByteArray> fullBurnOf(const GameTable &other) const
+    {
+        const QString fresh = root() + u"fresh/"_qs;
+        QDir(fresh).removeRecursively();
+        QDir().mkpath(fresh);
+        const BurnResult burned = burnDefinition(other, fresh, program());
+        if (!burned.complete())
+            qFatal("%s", qPrintable(burned.message));
+        return test::snapshot(fresh);
+    }
+};
+
+using Change = void (*)(BurnedCard &, GameTable &);
+
+} // namespace
+
+class TestCardUpdate : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void updateLeavesWhatAFullBurnLeaves_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("written");
+
+        QTest::newRow("nothing changed")
+            << Change([](BurnedCard &, GameTable &) {}) << u"Update complete: 0 copied, 9 kept, 0 deleted."_qs
+            << QStringList();
+        // Same size, other bytes: only a comparison of the bytes can tell.
+        QTest::newRow("one ROM image changed") << Change([](BurnedCard &fx, GameTable &) {
+            QByteArray bytes = BurnedCard::image('r');
+            bytes[4999] = 'x';
+            test::writeFile(fx.sources() + u"river.a26"_qs, bytes);
+        }) << u"Update complete: 1 copied, 8 kept, 0 deleted."_qs
+                                               << QStringList { u"GAMES/RIVER.BIN"_qs };
+        QTest::newRow("one entry deleted")
+            << Change([](BurnedCard &, GameTable &table) { table.Games.removeAt(0); })
+            << u"Update complete: 0 copied, 7 kept, 2 deleted."_qs << QStringList { u"MENU.VXM"_qs };
+        QTest::newRow("one entry added") << Change([](BurnedCard &fx, GameTable &table) {
+            table.Games.append(test::entry(u"Frogger"_qs, fx.source(u"frog.a26"_qs, BurnedCard::image('f')),
+                QString(), u"FROG"_qs, u"F8"_qs));
+        }) << u"Update complete: 1 copied, 9 kept, 0 deleted."_qs
+                                         << QStringList { u"GAMES/FROG.BIN"_qs, u"MENU.VXM"_qs };
+        QTest::newRow("one ROM name renamed")
+            << Change([](BurnedCard &, GameTable &table) { table.Games[1].ROMName.store(u"RIVRAID"_qs); })
+            << u"Update complete: 1 copied, 8 kept, 1 deleted."_qs
+            << QStringList { u"GAMES/RIVRAID.BIN"_qs, u"MENU.VXM"_qs };
+        QTest::newRow("only the letter case of a name")
+            << Change([](BurnedCard &, GameTable &table) { table.Games[0].ROMName.store(u"Pit"_qs); })
+            << u"Update complete: 2 copied, 7 kept, 2 deleted."_qs
+            << QStringList { u"GAMES/Pit.BIN"_qs, u"MANUALS/Pit.TXT"_qs, u"MENU.VXM"_qs };
+        QTest::newRow("a module changed, one more, one gone")
+            << Change([](BurnedCard &fx, GameTable &) {
+                   test::writeFile(fx.program() + u"banking/F8.bnk"_qs, "bank F8");
+                   test::writeFile(fx.program() + u"startup/new.str"_qs, "new startup");
+                   QVERIFY(QFile::remove(fx.program() + u"banking/notes.txt"_qs));
+               })
+            << u"Update complete: 2 copied, 7 kept, 1 deleted."_qs
+            << QStringList { u"BANKING/F8.bnk"_qs, u"STARTUP/new.str"_qs };
+        QTest::newRow("stale files of the four folders") << Change([](BurnedCard &fx, GameTable &) {
+            test::writeFile(fx.card() + u"GAMES/OLD.BIN"_qs, "left by hand");
+            test::writeFile(fx.card() + u"MANUALS/pit.txt"_qs, "another spelling");
+            test::writeFile(fx.card() + u"GAMES/sub/deep.bin"_qs, "in a subfolder: stays");
+            test::writeFile(fx.card() + u"photo.jpg"_qs, "outside the folders: stays");
+            ageEverything(fx.card());
+        }) << u"Update complete: 0 copied, 9 kept, 2 deleted."_qs
+                                                         << QStringList();
+    }
+    void updateLeavesWhatAFullBurnLeaves()
+    {
+        QFETCH(Change, change);
+        QFETCH(QString, message);
+        QFETCH(QStringList, written);
+
+        BurnedCard fx;
+        GameTable table = fx.table;
+        change(fx, table);
+        QMap<QString, QByteArray> expected = fx.fullBurnOf(table);
+        // What lies outside the four folders is the user's and stays as it was.
+        const QMap<QString, QByteArray> before = test::snapshot(fx.card());
+        for (const QString &kept : { u"photo.jpg"_qs, u"GAMES/sub"_qs, u"GAMES/sub/deep.bin"_qs }) {
+            if (before.contains(kept))
+                expected.insert(kept, before.value(kept));
+        }
+
+        const BurnResult result = updateCard(table, fx.card(), fx.program());
+        QCOMPARE(result.message, message);
+        QVERIFY(result.complete());
+        QCOMPARE(test::snapshot(fx.card()), expected);
+        QCOMPARE(writtenSinceAged(fx.card()), written);
+    }
+
+    // A definition read back from the card itself: its images are the card's own files.
+    void sourcesOnTheCardItself()
+    {
+        BurnedCard fx;
+        GameTable table = fx.table;
+        for (GameEntry &entry : table.Games)
+            entry.ROMFileName.store(fx.card() + u"GAMES/"_qs + entry.ROMName.trimmed() + u".BIN"_qs);
+        QCOMPARE(updateCard(table, fx.card(), fx.program()).message,
+            u"Update complete: 0 copied, 9 kept, 0 deleted."_qs);
+        QCOMPARE(writtenSinceAged(fx.card()), QStringList());
+
+        // Renamed, the image moves to its new name; the old name goes.
+        table.Games[2].ROMName.store(u"BOOM"_qs);
+        const BurnResult renamed = updateCard(table, fx.card(), fx.program());
+        QCOMPARE(renamed.message, u"Update complete: 1 copied, 8 kept, 1 deleted."_qs);
+        QCOMPARE(test::filesIn(fx.card() + u"GAMES"_qs),
+            QStringList({ u"BOOM.BIN"_qs, u"PIT.BIN"_qs, u"RIVER.BIN"_qs }));
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/BOOM.BIN"_qs), BurnedCard::image('k'));
+    }
+
+    void dryRunListsTheStepsAndTouchesNothing_data()
+    {
+        QTest::addColumn<int>("work");
+        QTest::addColumn<QStringList>("lines"); // %C is the card, %S the sources, %P the program folder
+        QTest::newRow("burn") << int(CardWork::Burn)
+                              << QStringList {
+                                     u"delete\t%CMENU.VXM"_qs,
+                                     u"write\t%CMENU.VXM"_qs,
+                                     u"delete\t%CBANKING/e0.BNK"_qs,
+                                     u"delete\t%CBANKING/F8.bnk"_qs,
+                                     u"delete\t%CBANKING/NOEXT"_qs,
+                                     u"delete\t%CBANKING/notes.txt"_qs,
+                                     u"copy\t%Pbanking/e0.BNK\t%CBANKING/e0.BNK"_qs,
+                                     u"copy\t%Pbanking/F8.bnk\t%CBANKING/F8.bnk"_qs,
+                                     u"copy\t%Pbanking/NOEXT\t%CBANKING/NOEXT"_qs,
+                                     u"copy\t%Pbanking/notes.txt\t%CBANKING/notes.txt"_qs,
+                                     u"delete\t%CSTARTUP/st.str"_qs,
+                                     u"copy\t%Pstartup/st.str\t%CSTARTUP/st.str"_qs,
+                                     u"delete\t%CGAMES/KABOOM.BIN"_qs,
+                                     u"delete\t%CGAMES/PIT.BIN"_qs,
+                                     u"delete\t%CGAMES/RIVER.BIN"_qs,
+                                     u"copy\t%Spit.a26\t%CGAMES/PIT.BIN"_qs,
+                                     u"copy\t%Sriver.a26\t%CGAMES/RIVRAID.BIN"_qs,
+                                     u"copy\t%Skaboom.a26\t%CGAMES/KABOOM.BIN"_qs,
+                                     u"delete\t%CMANUALS/PIT.TXT"_qs,
+                                     u"copy\t%Spit.txt\t%CMANUALS/PIT.TXT"_qs,
+                                 };
+        QTest::newRow("update") << int(CardWork::Update)
+                                << QStringList {
+                                       u"delete\t%CMENU.VXM"_qs,
+                                       u"write\t%CMENU.VXM"_qs,
+                                       u"keep\t%CBANKING/e0.BNK"_qs,
+                                       u"keep\t%CBANKING/F8.bnk"_qs,
+                                       u"keep\t%CBANKING/NOEXT"_qs,
+                                       u"keep\t%CBANKING/notes.txt"_qs,
+                                       u"keep\t%CSTARTUP/st.str"_qs,
+                                       u"delete\t%CGAMES/RIVER.BIN"_qs,
+                                       u"keep\t%CGAMES/PIT.BIN"_qs,
+                                       u"copy\t%Sriver.a26\t%CGAMES/RIVRAID.BIN"_qs,
+                                       u"keep\t%CGAMES/KABOOM.BIN"_qs,
+                                       u"keep\t%CMANUALS/PIT.TXT"_qs,
+                                   };
+    }
+    void dryRunListsTheStepsAndTouchesNothing()
+    {
+        QFETCH(int, work);
+        QFETCH(QStringList, lines);
+        BurnedCard fx;
+        GameTable table = fx.table;
+        table.Games[1].ROMName.store(u"RIVRAID"_qs);
+        const QMap<QString, QByteArray> bytesBefore = test::snapshot(fx.card());
+        const QMap<QString, qint64> timesBefore = timesOf(fx.card());
+
+        const auto steps = plannedSteps(CardWork(work), table, fx.card(), fx.program());
+        QVERIFY2(steps, qPrintable(steps.message()));
+        QStringList shown;
+        for (const BurnStep &step : *steps)
+            shown.append(stepLine(step));
+        lines.replaceInStrings(u"%C"_qs, fx.card())
+            .replaceInStrings(u"%S"_qs, fx.sources())
+            .replaceInStrings(u"%P"_qs, fx.program());
+        QCOMPARE(shown, lines);
+        QCOMPARE(test::snapshot(fx.card()), bytesBefore);
+        QCOMPARE(timesOf(fx.card()), timesBefore);
+
+        // The real run then does just that: what it deletes, and what it writes.
+        QStringList deleted;
+        QStringList writtenTargets;
+        for (const BurnStep &step : *steps) {
+            const QString relative = QDir(fx.card()).relativeFilePath(step.target);
+            if (step.kind == BurnStep::Kind::Delete)
+                deleted.append(relative);
+            else if (step.kind != BurnStep::Kind::Keep)
+                writtenTargets.append(relative);
+        }
+        const BurnResult result = CardWork(work) == CardWork::Burn
+            ? burnDefinition(table, fx.card(), fx.program())
+            : updateCard(table, fx.card(), fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        writtenTargets.sort();
+        QCOMPARE(writtenSinceAged(fx.card()), writtenTargets);
+        for (const QString &gone : deleted) {
+            if (!writtenTargets.contains(gone))
+                QVERIFY2(!QFileInfo::exists(fx.card() + gone), qPrintable(gone));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardUpdate)
+#include "tst_card_update.moc"

@@ -1,0 +1,164 @@
+#include "tst_burn_fixture.h"
+
+#include "core/burn/Burn.h"
+#include "core/burn/CardUpdate.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace vexmire;
+using test::BurnFixture;
+
+namespace {
+
+// What is done to the card between the flush and the read-back, as a card that loses or
+// changes bytes would do it. Paths are relative to the card.
+struct Tampering
+{
+    QStringList changeLastByte;
+    QStringList cut;
+    QStringList remove;
+};
+
+struct TwoGames : BurnFixture
+{
+    GameTable table;
+    TwoGames()
+    {
+        table.Games.append(test::entry(u"Pitfall"_qs, source(u"pit.a26"_qs, QByteArray(3000, 'p')),
+            source(u"pit.txt"_qs, "how to play"), u"PIT"_qs, u"F8"_qs));
+        table.Games.append(
+            test::entry(u"River"_qs, source(u"river.a26"_qs, QByteArray(3000, 'r')), QString(), u"RIVER"_qs));
+    }
+
+    void tamper(const Tampering &tampering) const
+    {
+        for (const QString &name : tampering.changeLastByte) {
+            QFile file(card() + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() - 1));
+            QCOMPARE(file.write("\x01", 1), qint64(1));
+        }
+        for (const QString &name : tampering.cut)
+            QVERIFY(QFile::resize(card() + name, QFileInfo(card() + name).size() - 1));
+        for (const QString &name : tampering.remove)
+            QVERIFY(QFile::remove(card() + name));
+    }
+
+    // Tampers with the card at the read-back's first step, and records the read-back's steps.
+    ProgressCallback tamperingAtCheck(
+        const Tampering &tampering, QStringList &checked, int cancelAt = -1) const
+    {
+        return [this, tampering, &checked, cancelAt](const ProgressStep &step) {
+            if (!step.what.startsWith(u"Checking"_qs))
+                return true;
+            if (checked.isEmpty())
+                tamper(tampering);
+            checked.append(step.what);
+            return int(checked.size()) != cancelAt;
+        };
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Tampering)
+
+class TestCardVerify : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readBackNamesWhatDiffers_data()
+    {
+        QTest::addColumn<Tampering>("tampering");
+        QTest::addColumn<QString>("message"); // %C is the card
+        QTest::newRow("all as written") << Tampering() << u"Burn complete."_qs;
+        QTest::newRow("one byte of an image") << Tampering { { u"GAMES/RIVER.BIN"_qs }, {},
+            {} } << u"The card does not hold what was written: \"%CGAMES/RIVER.BIN\" differs."_qs;
+        QTest::newRow("the menu file") << Tampering { { u"MENU.VXM"_qs }, {},
+            {} } << u"The card does not hold what was written: \"%CMENU.VXM\" differs."_qs;
+        QTest::newRow("an image cut short, a module gone") << Tampering {
+            {}, { u"GAMES/PIT.BIN"_qs }, { u"BANKING/NOEXT"_qs }
+        } << u"The card does not hold what was written: \"%CBANKING/NOEXT\" differs. 1 more file differs."_qs;
+        QTest::newRow("three files") << Tampering {
+            { u"MANUALS/PIT.TXT"_qs, u"STARTUP/st.str"_qs }, { u"GAMES/RIVER.BIN"_qs }, {}
+        } << u"The card does not hold what was written: \"%CSTARTUP/st.str\" differs. 2 more files differ."_qs;
+    }
+    void readBackNamesWhatDiffers()
+    {
+        QFETCH(Tampering, tampering);
+        QFETCH(QString, message);
+        TwoGames fx;
+        QStringList checked;
+        const BurnResult result
+            = burnDefinition(fx.table, fx.card(), fx.program(), fx.tamperingAtCheck(tampering, checked));
+        QCOMPARE(result.message, message.replace(u"%C"_qs, fx.card()));
+        QCOMPARE(result.complete(), message == u"Burn complete."_qs);
+        if (!result.complete())
+            QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
+        // The menu file, 5 modules, 2 images and a manual, each read back once.
+        QCOMPARE(checked.size(), 9);
+        QCOMPARE(checked.first(), u"Checking \"MENU.VXM\""_qs);
+    }
+
+    // The update reads back what it kept as well as what it copied.
+    void updateIsReadBackToo()
+    {
+        TwoGames fx;
+        QVERIFY(burnDefinition(fx.table, fx.card(), fx.program()).complete());
+        test::writeFile(fx.sources() + u"river.a26"_qs, QByteArray(3000, 'R'));
+        QStringList checked;
+        const BurnResult result = updateCard(fx.table, fx.card(), fx.program(),
+            fx.tamperingAtCheck(
+                Tampering { { u"GAMES/PIT.BIN"_qs, u"GAMES/RIVER.BIN"_qs }, {}, {} }, checked));
+        QCOMPARE(result.message,
+            u"The card does not hold what was written: \"%1GAMES/PIT.BIN\" differs. 1 more file differs."_qs
+                .arg(fx.card()));
+        QCOMPARE(checked.size(), 9);
+    }
+
+    void cancelledCheckSaysUnchecked_data()
+    {
+        QTest::addColumn<int>("work");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("burn")
+            << int(CardWork::Burn)
+            << u"The burn is complete, but its check was cancelled: the card was not read back to prove it."_qs;
+        QTest::newRow("update")
+            << int(CardWork::Update)
+            << u"The update is complete, but its check was cancelled: the card was not read back to prove it."_qs;
+    }
+    void cancelledCheckSaysUnchecked()
+    {
+        QFETCH(int, work);
+        QFETCH(QString, message);
+        TwoGames fx;
+        QStringList checked;
+        // A file that differs, but the check stops before it reaches it.
+        const ProgressCallback progress
+            = fx.tamperingAtCheck(Tampering { { u"MANUALS/PIT.TXT"_qs }, {}, {} }, checked, 3);
+        const BurnResult result = CardWork(work) == CardWork::Burn
+            ? burnDefinition(fx.table, fx.card(), fx.program(), progress)
+            : updateCard(fx.table, fx.card(), fx.program(), progress);
+        QCOMPARE(result.outcome, BurnResult::Outcome::Unchecked);
+        QCOMPARE(result.message, message);
+        QCOMPARE(checked.size(), 3);
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/RIVER.BIN"_qs), QByteArray(3000, 'r'));
+    }
+
+    void noVerifyReadsNothingBack()
+    {
+        TwoGames fx;
+        QStringList checked;
+        BurnOptions options;
+        options.verify = false;
+        const BurnResult result = burnDefinition(fx.table, fx.card(), fx.program(),
+            fx.tamperingAtCheck(Tampering { { u"GAMES/PIT.BIN"_qs }, {}, {} }, checked), options);
+        QCOMPARE(result.message, u"Burn complete."_qs);
+        QCOMPARE(checked, QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardVerify)
+#include "tst_card_verify.moc"
