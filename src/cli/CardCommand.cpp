@@ -54,6 +54,8 @@ int runCardCommand(CliContext &context, const QStringList &arguments, CardWork w
     const BurnResult result = work == CardWork::Burn
         ? burnDefinition(*table, *destination, context.programFolder(), {}, options)
         : updateCard(*table, *destination, context.programFolder(), {}, options);
+    if (!result.note.isEmpty())
+        context.inform(result.note);
     if (!result.complete())
         return context.fail(result.message);
     context.out() << result.message << '\n';
