@@ -415,8 +415,11 @@ private Q_SLOTS:
     {
         BurnFixture fx;
         const QString rom = fx.source(u"locked.bin"_qs, "locked");
-        // Everything else stays within reach of the unprivileged user.
+        // Everything else stays within reach of the unprivileged user, who may write the card.
         test::openToEveryone(fx.root());
+        QVERIFY(QFile::setPermissions(fx.card(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                | QFileDevice::WriteOther | QFileDevice::ExeOther));
         QVERIFY(QFile::setPermissions(rom, QFileDevice::WriteOwner));
         const test::UnprivilegedFiles asNobody;
         VEXMIRE_REQUIRE_FACILITY(asNobody.problem());
