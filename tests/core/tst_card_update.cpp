@@ -285,5 +285,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCardUpdate)
+VEXMIRE_TEST_GUILESS_MAIN(TestCardUpdate)
 #include "tst_card_update.moc"

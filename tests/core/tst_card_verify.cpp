@@ -160,5 +160,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCardVerify)
+VEXMIRE_TEST_GUILESS_MAIN(TestCardVerify)
 #include "tst_card_verify.moc"
