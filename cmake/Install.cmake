@@ -1,0 +1,82 @@
+# What `cmake --install` puts where (GNUInstallDirs): the two programs, the sample program
+# folder that a first start copies into the user's data folder, the desktop entry, the icon,
+# the MIME type of definitions, the AppStream metainfo and the man pages.
+set(VEXMIRE_PACKAGE_NAME vexmire-commander)
+set(VEXMIRE_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+set(VEXMIRE_APP_ID org.vexmire.commander)
+
+install(TARGETS vexmire-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(VEXMIRE_BUILD_GUI)
+  install(TARGETS vexmire-commander RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The programs look for it relative to their own folder (src/core/app/CMakeLists.txt).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/program-folder
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/${VEXMIRE_PACKAGE_NAME})
+
+install(FILES ${VEXMIRE_PACKAGING_DIR}/${VEXMIRE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${VEXMIRE_PACKAGING_DIR}/vexmire-commander-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${VEXMIRE_PACKAGE_NAME}.xml)
+configure_file(${VEXMIRE_PACKAGING_DIR}/${VEXMIRE_APP_ID}.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/packaging/${VEXMIRE_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${VEXMIRE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${VEXMIRE_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VEXMIRE_PACKAGE_NAME})
+# Debian wants the changelog of a package beside its copyright, compressed.
+find_program(VEXMIRE_GZIP gzip REQUIRED)
+configure_file(${VEXMIRE_PACKAGING_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND ${VEXMIRE_GZIP} -9 -n -k -f ${CMAKE_BINARY_DIR}/packaging/changelog
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog VERBATIM)
+add_custom_target(vexmire_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VEXMIRE_PACKAGE_NAME})
+
+# The icon: the drawing, and the pixel sizes that menus ask for, rendered from it with
+# rsvg-convert (Debian: librsvg2-bin).
+set(VEXMIRE_ICON_SVG ${VEXMIRE_PACKAGING_DIR}/vexmire-commander.svg)
+install(FILES ${VEXMIRE_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+find_program(VEXMIRE_RSVG_CONVERT rsvg-convert)
+if(VEXMIRE_RSVG_CONVERT)
+  set(icons)
+  foreach(size IN ITEMS 16 22 24 32 48 64 128 256)
+    set(png ${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}/vexmire-commander.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}
+      COMMAND ${VEXMIRE_RSVG_CONVERT} --width=${size} --height=${size} --output=${png} ${VEXMIRE_ICON_SVG}
+      DEPENDS ${VEXMIRE_ICON_SVG} VERBATIM)
+    list(APPEND icons ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(vexmire_icons ALL DEPENDS ${icons})
+else()
+  message(WARNING "rsvg-convert not found (librsvg2-bin): the icon is installed as SVG only")
+endif()
+
+# Man pages from the programs' own --help and --version (help2man), compressed as Debian
+# wants them. The sanitizer build's programs must not fail at exit over a leak report.
+find_program(VEXMIRE_HELP2MAN help2man)
+if(VEXMIRE_HELP2MAN)
+  set(pages)
+  foreach(program IN ITEMS vexmire-cli vexmire-commander)
+    if(NOT TARGET ${program})
+      continue()
+    endif()
+    if(program STREQUAL "vexmire-cli")
+      set(summary "prepare the storage card of a Vexmire game device from scripts")
+    else()
+      set(summary "keep game lists and burn them onto the storage card of a Vexmire game device")
+    endif()
+    set(page ${CMAKE_BINARY_DIR}/packaging/man/${program}.1)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging/man
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+              ${VEXMIRE_HELP2MAN} --no-info --no-discard-stderr --name=${summary} --output=${page}
+              $<TARGET_FILE:${program}>
+      COMMAND ${VEXMIRE_GZIP} -9 -n -f ${page}
+      DEPENDS ${program} VERBATIM)
+    list(APPEND pages ${page}.gz)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
+  add_custom_target(vexmire_man_pages ALL DEPENDS ${pages})
+else()
+  message(WARNING "help2man not found: no man pages are made")
+endif()

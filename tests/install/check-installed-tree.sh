@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# check-installed-tree.sh BUILD_DIR SOURCE_DIR VERSION
+# Installs the build into a temporary DESTDIR under /usr and checks the tree: every file in
+# its place, the desktop entry, metainfo and MIME type valid for their tools, the man pages
+# made, and the installed vexmire-cli running from there, finding its samples.
+set -uo pipefail
+build=$1
+source_dir=$2
+version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root=$work/root
+usr=$root/usr
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+if ! DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1; then
+  cat "$work/install.log" >&2
+  fail "cmake --install failed"
+  exit 1
+fi
+
+desktop=$usr/share/applications/org.vexmire.commander.desktop
+metainfo=$usr/share/metainfo/org.vexmire.commander.metainfo.xml
+mime=$usr/share/mime/packages/vexmire-commander.xml
+for file in "$usr/bin/vexmire-cli" "$usr/bin/vexmire-commander" "$desktop" "$metainfo" "$mime" \
+  "$usr/share/icons/hicolor/scalable/apps/vexmire-commander.svg" \
+  "$usr/share/doc/vexmire-commander/copyright"; do
+  [ -s "$file" ] || fail "missing or empty: ${file#"$root"}"
+done
+for program in vexmire-cli vexmire-commander; do
+  [ -x "$usr/bin/$program" ] || fail "not executable: /usr/bin/$program"
+done
+
+# Each PNG is a PNG of its size (the width and height of its IHDR chunk).
+for size in 16 22 24 32 48 64 128 256; do
+  png=$usr/share/icons/hicolor/${size}x${size}/apps/vexmire-commander.png
+  if [ ! -s "$png" ]; then
+    fail "missing icon: ${png#"$root"}"
+    continue
+  fi
+  header=$(od -An -tx1 -N24 "$png" | tr -d ' \n')
+  expected_size=$(printf '%08x%08x' "$size" "$size")
+  [ "${header:0:16}" = "89504e470d0a1a0a" ] || fail "not a PNG: ${png#"$root"}"
+  [ "${header:32:16}" = "$expected_size" ] || fail "${png#"$root"} is not ${size}x${size}"
+done
+
+# The sample program folder, whole.
+diff -r "$source_dir/examples/program-folder" "$usr/share/vexmire-commander/program-folder" >&2 ||
+  fail "the installed sample program folder differs from examples/program-folder"
+
+desktop-file-validate "$desktop" >&2 || fail "desktop-file-validate: ${desktop#"$root"}"
+grep -qx 'MimeType=application/x-vexmire-definition;' "$desktop" || fail "the desktop entry does not handle .vxn files"
+appstreamcli validate --no-net "$metainfo" >&2 || fail "appstreamcli validate: ${metainfo#"$root"}"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo names no release $version"
+xmllint --noout "$mime" >&2 || fail "xmllint: ${mime#"$root"}"
+# The MIME database built from it knows the glob.
+mkdir -p "$work/mime/packages"
+cp "$mime" "$work/mime/packages/"
+update-mime-database "$work/mime" >"$work/mime.log" 2>&1 || fail "update-mime-database rejects ${mime#"$root"}"
+grep -q '^50:application/x-vexmire-definition:\*\.vxn$' "$work/mime/globs2" 2>/dev/null ||
+  fail "the MIME database has no *.vxn glob for application/x-vexmire-definition"
+
+for program in vexmire-cli vexmire-commander; do
+  page=$usr/share/man/man1/$program.1.gz
+  if [ ! -s "$page" ]; then
+    fail "missing man page: ${page#"$root"}"
+    continue
+  fi
+  text=$(gzip -dc "$page")
+  upper=$(echo "$program" | tr a-z A-Z)
+  grep -q "^\.TH $upper \"1\"" <<<"$text" || fail "${page#"$root"} has no .TH line"
+  grep -qF -- '\-\-version' <<<"$text" || fail "${page#"$root"} does not come from --help"
+  grep -q "$program $version" <<<"$text" || fail "${page#"$root"} does not name version $version"
+done
+
+# The installed programs, run from there, with a home of their own.
+export HOME=$work/home XDG_DATA_HOME=$work/data
+unset VEXMIRE_PROGRAM_FOLDER DISPLAY WAYLAND_DISPLAY
+out=$("$usr/bin/vexmire-cli" --version) || fail "vexmire-cli --version failed"
+[ "$out" = "vexmire-cli $version" ] || fail "vexmire-cli --version printed: $out"
+out=$(QT_QPA_PLATFORM= "$usr/bin/vexmire-commander" --version) || fail "vexmire-commander --version failed"
+[ "$out" = "vexmire-commander $version" ] || fail "vexmire-commander --version printed: $out"
+[ ! -e "$XDG_DATA_HOME" ] || fail "--version made the data folder"
+
+# The first use fills the data folder from the installed samples, so that the sample
+# master list recognises the sample image.
+out=$("$usr/bin/vexmire-cli" identify "$usr/share/vexmire-commander/program-folder/sample-roms/Skyrace.bin" 2>"$work/err")
+[ "${out%%$'\t'*}" = "recognised" ] || fail "the installed vexmire-cli did not recognise Skyrace.bin: $out $(cat "$work/err")"
+cmp -s "$usr/share/vexmire-commander/program-folder/vxmmasterlist.txt" "$XDG_DATA_HOME/vexmire-commander/vxmmasterlist.txt" ||
+  fail "the first use did not copy the master list into $XDG_DATA_HOME/vexmire-commander/"
+
+# A data folder that cannot be made is said once.
+echo "not a folder" >"$work/file"
+XDG_DATA_HOME=$work/file "$usr/bin/vexmire-cli" identify "$work/none.bin" >/dev/null 2>"$work/err"
+count=$(grep -c "^Could not create the folder \"$work/file/vexmire-commander/\": Not a directory\.$" "$work/err")
+[ "$count" = 1 ] || fail "the unusable data folder was said $count times: $(cat "$work/err")"
+
+[ "$failures" -eq 0 ] && echo "installed tree checked"
+exit $((failures > 0))
