@@ -184,8 +184,8 @@ Status writeFileAtomically(const QString &path, const QByteArray &bytes)
         return Status::failure(
             couldNot(QStringLiteral("write"), path, refusal.isEmpty() ? file.errorString() : refusal));
     }
-    // A write the volume can take only part of returns short without an error; writing on
-    // from there fails with the system's reason (no space, the file-size limit).
+    // A write or flush that the volume takes only in part (no room left, the file-size limit)
+    // fails without a reason; trying the rest again fails with the system's.
     qint64 written = 0;
     while (written < bytes.size()) {
         const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
@@ -193,9 +193,14 @@ Status writeFileAtomically(const QString &path, const QByteArray &bytes)
             break;
         written += step;
     }
+    bool flushed = written == bytes.size() && file.flush();
+    if (written == bytes.size() && !flushed) {
+        file.unsetError();
+        flushed = file.flush();
+    }
     // QSaveFile::commit() renames even when the last flush failed, so every step is
     // checked here and a short or failed write cancels instead of committing.
-    if (written != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+    if (!flushed || file.error() != QFileDevice::NoError) {
         const QString reason = file.error() != QFileDevice::NoError
             ? file.errorString()
             : QStringLiteral("Only %1 of %2 bytes could be written").arg(written).arg(bytes.size());
