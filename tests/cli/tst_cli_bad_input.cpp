@@ -1,4 +1,5 @@
 #include "support/FaultInjection.h"
+#include "support/TestRun.h"
 
 #include "../core/tst_burn_fixture.h"
 
@@ -17,9 +18,6 @@ using namespace vexmire;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The mounts of this test stay in a namespace of its own.
-const QString privateMounts = test::enterPrivateMountNamespace();
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool underAddressSanitizer = true;
@@ -148,7 +146,7 @@ private Q_SLOTS:
     {
         const QString program = test::binFolder() + u"vexmire-commander"_s;
         if (!QFileInfo(program).isExecutable())
-            QSKIP("The GUI program is not built here.");
+            VEXMIRE_REQUIRE_FACILITY(u"The GUI program is not built (VEXMIRE_BUILD_GUI)."_s);
         QProcess gui;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
@@ -226,10 +224,7 @@ private Q_SLOTS:
     // A save that the volume can take only part of: the system's reason, the old file kept.
     void saveOntoAFullVolume()
     {
-        if (!privateMounts.isEmpty())
-            QSKIP(qPrintable(privateMounts));
-        if (const QString problem = test::mountProblem(); !problem.isEmpty())
-            QSKIP(qPrintable(problem));
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
         test::ScratchVolume volume(m_fx->root() + u"small"_s, 512 << 10);
         QVERIFY2(volume.isMounted(), qPrintable(volume.problem()));
         QByteArray before = "1000\r\n";
@@ -254,5 +249,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCliBadInput)
+VEXMIRE_TEST_GUILESS_MAIN(TestCliBadInput)
 #include "tst_cli_bad_input.moc"

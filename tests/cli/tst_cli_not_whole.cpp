@@ -1,3 +1,5 @@
+#include "support/TestRun.h"
+
 #include "../core/tst_burn_fixture.h"
 
 #include <QDir>
@@ -224,5 +226,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCliNotWhole)
+VEXMIRE_TEST_GUILESS_MAIN(TestCliNotWhole)
 #include "tst_cli_not_whole.moc"
