@@ -1,0 +1,343 @@
+#include "support/CardImage.h"
+#include "support/FaultInjection.h"
+#include "support/LyingCard.h"
+
+#include "../core/tst_burn_fixture.h"
+
+#include "core/burn/Burn.h"
+#include "core/burn/CardUpdate.h"
+#include "core/burn/CardVerify.h"
+#include "core/definition/DefinitionFile.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace vexmire;
+using Lie = test::LyingCard::Lie;
+
+namespace {
+
+// Whole 4 KiB pages: pages that writes filled whole stay in the page cache, so a read that
+// does not drop them would see what was written rather than what the card stores.
+QByteArray image(char seed, qsizetype size = 2 * 4096)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(seed + i % 241);
+    return bytes;
+}
+
+// Three games, one with a manual, in the fixture's source folder.
+GameTable threeGames(const test::BurnFixture &fx)
+{
+    GameTable table;
+    table.Games.append(test::entry(u"Pitfall"_qs, fx.source(u"pit.a26"_qs, image('p')),
+        fx.source(u"pit.txt"_qs, "how to play"), u"PIT"_qs, u"F8"_qs, u"ST"_qs));
+    table.Games.append(
+        test::entry(u"River"_qs, fx.source(u"river.a26"_qs, image('r')), QString(), u"RIVER"_qs, u"F8"_qs));
+    table.Games.append(test::entry(
+        u"Kaboom"_qs, fx.source(u"kaboom.a26"_qs, image('k')), QString(), u"KABOOM"_qs, u"e0"_qs));
+    return table;
+}
+
+BurnResult work(CardWork work, const GameTable &table, const QString &card, const QString &program,
+    const ProgressCallback &progress = {}, const BurnOptions &options = {})
+{
+    return work == CardWork::Burn ? burnDefinition(table, card, program, progress, options)
+                                  : updateCard(table, card, program, progress, options);
+}
+
+// The files of the four folders and the menu file that were created or written, sorted.
+QStringList writtenFiles(const test::LyingCard &card)
+{
+    QStringList written;
+    const auto counts = card.counts();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it->creates > 0 || it->writes > 0)
+            written.append(it.key());
+    }
+    written.sort();
+    return written;
+}
+
+using Change = void (*)(test::BurnFixture &, GameTable &);
+
+} // namespace
+
+Q_DECLARE_METATYPE(CardWork)
+
+// The proven burn on cards: the read-back catches a card that lies, past the page cache; the
+// update writes only what changed, on a FUSE card and on FAT; an interrupted update leaves
+// only old or new files; a card pulled while it is read or written gives a message.
+class TestProvenCard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { VEXMIRE_REQUIRE_FACILITY(test::mountProblem()); }
+
+    void lyingCardIsCaught_data()
+    {
+        QTest::addColumn<CardWork>("work");
+        QTest::addColumn<Lie>("lie");
+        QTest::addColumn<QString>("message"); // %C is the card's root
+        const QString differs = u"The card does not hold what was written: \"%CGAMES/PIT.BIN\" differs."_qs;
+        QTest::newRow("burn, plain") << CardWork::Burn << Lie::None << u"Burn complete."_qs;
+        QTest::newRow("burn, corrupted") << CardWork::Burn << Lie::CorruptWrites << differs;
+        QTest::newRow("burn, dropped") << CardWork::Burn << Lie::DropWrites << differs;
+        QTest::newRow("update, plain")
+            << CardWork::Update << Lie::None << u"Update complete: 1 copied, 8 kept, 0 deleted."_qs;
+        QTest::newRow("update, corrupted") << CardWork::Update << Lie::CorruptWrites << differs;
+        QTest::newRow("update, dropped") << CardWork::Update << Lie::DropWrites << differs;
+    }
+    void lyingCardIsCaught()
+    {
+        QFETCH(CardWork, work);
+        QFETCH(Lie, lie);
+        QFETCH(QString, message);
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::BurnFixture fx;
+        GameTable table = threeGames(fx);
+        test::LyingCard card(fx.root(), work == CardWork::Burn ? lie : Lie::None, u"GAMES/PIT.BIN"_qs);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        if (work == CardWork::Update) {
+            // An honest burn first; then the image changes and the card starts to lie.
+            QVERIFY(burnDefinition(table, card.root(), fx.program()).complete());
+            QVERIFY2(card.remount(lie, u"GAMES/PIT.BIN"_qs), qPrintable(card.problem()));
+            test::writeFile(fx.sources() + u"pit.a26"_qs, image('q'));
+        }
+        const QByteArray written = test::readFile(fx.sources() + u"pit.a26"_qs);
+
+        const BurnResult result = ::work(work, table, card.root(), fx.program());
+        QCOMPARE(result.message, message.replace(u"%C"_qs, card.root()));
+        QCOMPARE(result.complete(), lie == Lie::None);
+    }
+
+    // Right after the copy the page cache holds the bytes as written: a read that kept it
+    // would match. The read-back does not.
+    void readBackIsPastThePageCache()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::BurnFixture fx;
+        const GameTable table = threeGames(fx);
+        test::LyingCard card(fx.root(), Lie::CorruptWrites, u"GAMES/PIT.BIN"_qs);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        BurnOptions unchecked;
+        unchecked.verify = false;
+        QCOMPARE(
+            burnDefinition(table, card.root(), fx.program(), {}, unchecked).message, u"Burn complete."_qs);
+
+        const QString onCard = card.root() + u"GAMES/PIT.BIN"_qs;
+        QVERIFY(test::readFile(card.backing() + u"GAMES/PIT.BIN"_qs) != image('p'));
+        QCOMPARE(test::readFile(onCard), image('p'));
+        const VerifyResult verified = verifyPlacedFiles({ { onCard, fx.sources() + u"pit.a26"_qs, {} } });
+        QCOMPARE(verified.outcome, VerifyResult::Outcome::Differs);
+        QCOMPARE(
+            verified.message, u"The card does not hold what was written: \"%1\" differs."_qs.arg(onCard));
+    }
+
+    // The command line says the same, and --no-verify shows that only the read-back knows.
+    void lyingCardThroughTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err"); // %C is the card's root
+        QTest::newRow("burn")
+            << QStringList() << 1 << QString()
+            << u"The card does not hold what was written: \"%CGAMES/PIT.BIN\" differs.\n"_qs;
+        QTest::newRow("burn --no-verify")
+            << QStringList { u"--no-verify"_qs } << 0 << u"Burn complete.\n"_qs << QString();
+    }
+    void lyingCardThroughTheCommandLine()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::BurnFixture fx;
+        test::LyingCard card(fx.root(), Lie::CorruptWrites, u"GAMES/PIT.BIN"_qs);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QString definition = fx.root() + u"three.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, threeGames(fx)).ok());
+        const auto run = test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
+            QStringList { u"--program-folder"_qs, fx.program(), u"burn"_qs, definition, card.root() }
+                + options);
+        QCOMPARE(QString::fromUtf8(run.err), err.replace(u"%C"_qs, card.root()));
+        QCOMPARE(QString::fromUtf8(run.out), out);
+        QCOMPARE(run.exitCode, exitCode);
+    }
+
+    void updateWritesOnlyWhatChanged_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("nothing") << Change([](test::BurnFixture &, GameTable &) {}) << QStringList();
+        QTest::newRow("one ROM image") << Change([](test::BurnFixture &fx, GameTable &) {
+            QByteArray bytes = image('r');
+            bytes[100] = 'x';
+            test::writeFile(fx.sources() + u"river.a26"_qs, bytes);
+        }) << QStringList { u"GAMES/RIVER.BIN"_qs };
+        QTest::newRow("one entry deleted")
+            << Change([](test::BurnFixture &, GameTable &table) { table.Games.removeAt(2); })
+            << QStringList { u"MENU.VXM"_qs };
+        QTest::newRow("one entry added") << Change([](test::BurnFixture &fx, GameTable &table) {
+            table.Games.append(test::entry(
+                u"Frogger"_qs, fx.source(u"frog.a26"_qs, image('f')), QString(), u"FROG"_qs, u"F8"_qs));
+        }) << QStringList { u"GAMES/FROG.BIN"_qs, u"MENU.VXM"_qs };
+        QTest::newRow("one ROM name renamed") << Change([](test::BurnFixture &, GameTable &table) {
+            table.Games[1].ROMName.store(u"RIVRAID"_qs);
+        }) << QStringList { u"GAMES/RIVRAID.BIN"_qs, u"MENU.VXM"_qs };
+    }
+    void updateWritesOnlyWhatChanged()
+    {
+        QFETCH(Change, change);
+        QFETCH(QStringList, written);
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::BurnFixture fx;
+        GameTable table = threeGames(fx);
+        test::LyingCard card(fx.root());
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        QVERIFY(burnDefinition(table, card.root(), fx.program()).complete());
+        change(fx, table);
+        QVERIFY(QDir().mkpath(fx.root() + u"full"_qs));
+        QVERIFY(burnDefinition(table, fx.root() + u"full/"_qs, fx.program()).complete());
+
+        card.resetCounts();
+        const BurnResult result = updateCard(table, card.root(), fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        QCOMPARE(writtenFiles(card), written);
+        QCOMPARE(test::snapshot(card.root()), test::snapshot(fx.root() + u"full/"_qs));
+    }
+
+    // On FAT two spellings are one name: the update must still leave the new spelling.
+    void letterCaseOnFat()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::MountedCard::missingFor(test::MountedCard::Kind::Fat32Fusefat));
+        test::BurnFixture fx;
+        test::MountedCard card(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 32 << 20);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        GameTable table = threeGames(fx);
+        QVERIFY(burnDefinition(table, card.root(), fx.program()).complete());
+        table.Games[0].ROMName.store(u"Pit"_qs);
+
+        const BurnResult result = updateCard(table, card.root(), fx.program());
+        QCOMPARE(result.message, u"Update complete: 2 copied, 7 kept, 2 deleted."_qs);
+        QCOMPARE(test::filesIn(card.root() + u"GAMES"_qs),
+            QStringList({ u"KABOOM.BIN"_qs, u"Pit.BIN"_qs, u"RIVER.BIN"_qs }));
+        QCOMPARE(test::filesIn(card.root() + u"MANUALS"_qs), QStringList(u"Pit.TXT"_qs));
+        QCOMPARE(test::readFile(card.root() + u"GAMES/Pit.BIN"_qs), image('p'));
+        QVERIFY(QDir().mkpath(fx.root() + u"full"_qs));
+        QVERIFY(burnDefinition(table, fx.root() + u"full/"_qs, fx.program()).complete());
+        auto onCard = test::snapshot(card.root());
+        onCard.remove(u"VEXCARD"_qs); // the volume label, which fusefat lists as an entry
+        QCOMPARE(onCard, test::snapshot(fx.root() + u"full/"_qs));
+    }
+
+    // Stopped at any step, or by a full card, every file on the card is its old content or
+    // its new one (or absent, and the next update copies it).
+    void interruptedUpdateLeavesOldOrNew_data()
+    {
+        QTest::addColumn<int>("stopAt"); // the progress step that cancels; 0: the card fills up
+        QTest::newRow("full card") << 0;
+        for (const int step : { 3, 6, 9, 12, 14 })
+            QTest::addRow("cancelled at step %d", step) << step;
+    }
+    void interruptedUpdateLeavesOldOrNew()
+    {
+        QFETCH(int, stopAt);
+        test::BurnFixture fx;
+        test::ScratchVolume volume(fx.root() + u"card"_qs, 4 << 20);
+        QVERIFY2(volume.isMounted(), qPrintable(volume.problem()));
+        GameTable table = threeGames(fx);
+        QVERIFY(burnDefinition(table, volume.root(), fx.program()).complete());
+        const QMap<QString, QByteArray> old = test::snapshot(volume.root());
+        // Every image grows and changes; one more game and module arrive.
+        test::writeFile(fx.sources() + u"pit.a26"_qs, image('P', 300000));
+        test::writeFile(fx.sources() + u"river.a26"_qs, image('R', 300000));
+        test::writeFile(fx.sources() + u"kaboom.a26"_qs, image('K', 300000));
+        table.Games.append(test::entry(
+            u"Frogger"_qs, fx.source(u"frog.a26"_qs, image('F', 300000)), QString(), u"FROG"_qs, u"F8"_qs));
+        test::writeFile(fx.program() + u"banking/F8.bnk"_qs, "bank F8, new");
+        QVERIFY(QDir().mkpath(fx.root() + u"full"_qs));
+        QVERIFY(burnDefinition(table, fx.root() + u"full/"_qs, fx.program()).complete());
+        const QMap<QString, QByteArray> updated = test::snapshot(fx.root() + u"full/"_qs);
+
+        int steps = 0;
+        bool filled = false;
+        const BurnResult result
+            = updateCard(table, volume.root(), fx.program(), [&](const ProgressStep &step) {
+                  ++steps;
+                  if (stopAt == 0 && !filled && step.what.startsWith(u"Copying"_qs)) {
+                      // Room runs out after the checks counted it, as when another program writes.
+                      filled = true;
+                      volume.fill();
+                  }
+                  return steps != stopAt;
+              });
+        QVERIFY2(!result.complete(), qPrintable(result.message));
+        if (stopAt == 0)
+            QVERIFY2(result.message.contains(u"No space left on device"_qs), qPrintable(result.message));
+        else
+            QCOMPARE(result.outcome, BurnResult::Outcome::Cancelled);
+        const QMap<QString, QByteArray> now = test::snapshot(volume.root());
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            if (it.key() == u".filler"_qs)
+                continue;
+            QVERIFY2(
+                it.value() == old.value(it.key(), "none") || it.value() == updated.value(it.key(), "none"),
+                qPrintable(it.key() + u" is neither the old nor the new file"_qs));
+        }
+    }
+
+    // A card pulled while the update compares, while it copies, or while the read-back runs.
+    void pulledCardGivesAMessage_data()
+    {
+        QTest::addColumn<CardWork>("work");
+        QTest::addColumn<QString>("pullAt"); // the first progress step that begins so
+        QTest::addColumn<QString>("begins"); // %C is the card's root
+        const QString readBack
+            = u"Could not read \"%CMENU.VXM\": Transport endpoint is not connected. The card could "
+              "not be read back, so what it holds is not proven."_qs;
+        QTest::newRow("burn, reading back") << CardWork::Burn << u"Checking"_qs << readBack;
+        QTest::newRow("update, reading back") << CardWork::Update << u"Checking"_qs << readBack;
+        QTest::newRow("update, comparing")
+            << CardWork::Update << u"Comparing"_qs
+            << u"Could not read \"%CMENU.VXM\": Transport endpoint is not connected."_qs;
+        QTest::newRow("update, copying")
+            << CardWork::Update << u"Copying"_qs
+            << u"Could not write \"%CGAMES/RIVER.BIN\": Transport endpoint is not connected. The update stopped there"_qs;
+    }
+    void pulledCardGivesAMessage()
+    {
+        QFETCH(CardWork, work);
+        QFETCH(QString, pullAt);
+        QFETCH(QString, begins);
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::BurnFixture fx;
+        GameTable table = threeGames(fx);
+        test::LyingCard card(fx.root());
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        if (work == CardWork::Update) {
+            QVERIFY(burnDefinition(table, card.root(), fx.program()).complete());
+            test::writeFile(fx.sources() + u"river.a26"_qs, image('s'));
+        }
+        bool pulled = false;
+        const BurnResult result
+            = ::work(work, table, card.root(), fx.program(), [&](const ProgressStep &step) {
+                  if (!pulled && step.what.startsWith(pullAt)) {
+                      pulled = true;
+                      card.pull();
+                  }
+                  return true;
+              });
+        QVERIFY(pulled);
+        QVERIFY2(
+            result.message.startsWith(begins.replace(u"%C"_qs, card.root())), qPrintable(result.message));
+        QVERIFY(!result.complete());
+    }
+};
+
+VEXMIRE_TEST_GUILESS_MAIN(TestProvenCard)
+#include "tst_proven_card.moc"
