@@ -54,7 +54,11 @@ QString usageText()
         "  update DEF DEST          as burn, keeping the files already right on the card\n"
         "                           (burn and update: --dry-run lists the steps and touches\n"
         "                           nothing; --no-verify skips reading the card back)\n"
-        "  import-card DEST DEF     a new definition from the card's MENU.VXM and files\n");
+        "  import-card DEST DEF     a new definition from the card's MENU.VXM and files\n"
+        "\n"
+        "add, add-all, sort, burn and update refuse a definition that was not read whole (text\n"
+        "outside its games, which a save would lose); --force, anywhere after the command,\n"
+        "goes on with the games read.\n");
 }
 
 } // namespace vexmire::cli
