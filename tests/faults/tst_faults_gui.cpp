@@ -26,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -137,6 +138,12 @@ class TestFaultsGui : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The recent definitions go to a settings folder of the tests' own.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
     void init()
     {
         Module1::reset();
@@ -337,7 +344,8 @@ private Q_SLOTS:
             VEXMIRE_REQUIRE_FACILITY(asNobody.problem());
             Module1::AppFolder = program;
             m_frame = std::make_unique<frmMain>();
-            QCOMPARE(DialogSeam::messages(), QStringList(couldNot(u"read"_qs, settings, systemReason(EACCES))));
+            QCOMPARE(
+                DialogSeam::messages(), QStringList(couldNot(u"read"_qs, settings, systemReason(EACCES))));
             QCOMPARE(Module1::BurnLocation, QString());
             if (burnedMeanwhile)
                 Module1::BurnLocation = u"/media/new card/"_qs;
@@ -346,7 +354,7 @@ private Q_SLOTS:
         }
         QVERIFY(QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(test::readFile(settings),
-                 burnedMeanwhile ? QByteArray("/media/new card/\r\n") : QByteArray("/media/old card/\r\n"));
+            burnedMeanwhile ? QByteArray("/media/new card/\r\n") : QByteArray("/media/old card/\r\n"));
     }
 
     // --- the burn command ---

@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -115,7 +116,12 @@ class TestOddInputGui : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_workingFolder = QDir::currentPath(); }
+    void initTestCase()
+    {
+        // The recent definitions go to a settings folder of the tests' own.
+        QStandardPaths::setTestModeEnabled(true);
+        m_workingFolder = QDir::currentPath();
+    }
 
     void init()
     {

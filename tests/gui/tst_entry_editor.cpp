@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +106,12 @@ class TestEntryEditor : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The recent definitions go to a settings folder of the tests' own.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
     void init()
     {
         Module1::reset();

@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +56,12 @@ class TestFolderGui : public QObject
     QString root() const { return test::folder(m_dir->path()); }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The recent definitions go to a settings folder of the tests' own.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
     void init()
     {
         Module1::reset();

@@ -24,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +110,12 @@ class TestShell : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The recent definitions go to a settings folder of the tests' own.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
     void init()
     {
         Module1::reset();
@@ -143,13 +150,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QStringList>("items"); // "name=caption", or "-" for a separator line
         QTest::newRow("File") << u"mnuFile"_s << u"File"_s
-                              << QStringList { u"mnuNew=New"_s, u"mnuOpen=Open"_s, u"-"_s, u"mnuSave=Save"_s,
+                              << QStringList { u"mnuNew=New"_s, u"mnuOpen=Open"_s,
+                                     u"mnuOpenRecent=Open recent"_s, u"-"_s, u"mnuSave=Save"_s,
                                      u"mnuSaveAs=Save as"_s, u"-"_s, u"mnuExit=Exit"_s };
         QTest::newRow("Tools") << u"mnuTools"_s << u"Tools"_s
                                << QStringList { u"mnuBurn=Burn to folder"_s, u"-"_s,
                                       u"mnuSort=Sort game list by description"_s, u"-"_s,
                                       u"mnuAddAll=Add all games from a folder"_s,
                                       u"mnuScanGames=Scan games in a folder"_s };
+        QTest::newRow("Window") << u"mnuWindow"_s << u"Window"_s
+                                << QStringList { u"mnuCascade=Cascade"_s, u"mnuTile=Tile"_s, u"-"_s };
         QTest::newRow("Help") << u"mnuHelp"_s << u"Help"_s << QStringList { u"mnuAbout=About"_s };
     }
 
@@ -178,13 +188,13 @@ private Q_SLOTS:
         QVERIFY(!menu->title().contains(u'&'));
     }
 
-    void menuBarHoldsTheThreeMenus()
+    void menuBarHoldsTheFourMenus()
     {
         frmMain frame;
         QStringList titles;
         for (QAction *action : frame.menuBar()->actions())
             titles.append(action->text());
-        QCOMPARE(titles, QStringList({ u"File"_s, u"Tools"_s, u"Help"_s }));
+        QCOMPARE(titles, QStringList({ u"File"_s, u"Tools"_s, u"Window"_s, u"Help"_s }));
     }
 
     void frameCaptionAndClientArea()
@@ -432,10 +442,11 @@ private Q_SLOTS:
             names.sort();
             return names;
         };
-        const QStringList always { u"mnuAbout"_s, u"mnuExit"_s, u"mnuNew"_s, u"mnuOpen"_s,
-            u"mnuScanGames"_s };
-        const QStringList withDefinition { u"mnuAbout"_s, u"mnuAddAll"_s, u"mnuBurn"_s, u"mnuExit"_s,
-            u"mnuNew"_s, u"mnuOpen"_s, u"mnuSave"_s, u"mnuSaveAs"_s, u"mnuScanGames"_s, u"mnuSort"_s };
+        const QStringList always { u"mnuAbout"_s, u"mnuCascade"_s, u"mnuExit"_s, u"mnuNew"_s, u"mnuOpen"_s,
+            u"mnuScanGames"_s, u"mnuTile"_s };
+        const QStringList withDefinition { u"mnuAbout"_s, u"mnuAddAll"_s, u"mnuBurn"_s, u"mnuCascade"_s,
+            u"mnuExit"_s, u"mnuNew"_s, u"mnuOpen"_s, u"mnuSave"_s, u"mnuSaveAs"_s, u"mnuScanGames"_s,
+            u"mnuSort"_s, u"mnuTile"_s };
         QCOMPARE(enabled(), always);
 
         frame.mnuNew->trigger();

@@ -211,6 +211,8 @@ private Q_SLOTS:
         environment.insert(u"DISPLAY"_s, QString::fromLatin1(display));
         environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         environment.insert(u"VEXMIRE_PROGRAM_FOLDER"_s, programFolder);
+        // The recent definitions go to a settings folder of the test's own.
+        environment.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
         environment.remove(u"XAUTHORITY"_s);
         environment.remove(u"WAYLAND_DISPLAY"_s);
         app.setProcessEnvironment(environment);

@@ -1,11 +1,15 @@
 #include "frmMain.h"
 
 #include "Module1.h"
+#include "RecentDefinitions.h"
+#include "RecentMenu.h"
+#include "WindowMenu.h"
 
 #include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/FileFilters.h"
 #include "gui/common/Twips.h"
+#include "gui/common/WindowPlacement.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/identify/FolderCommands.h"
 
@@ -14,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -67,6 +72,10 @@ void frmMain::buildMenus()
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuNew = item(mnuFile, "mnuNew", QStringLiteral("New"));
     mnuOpen = item(mnuFile, "mnuOpen", QStringLiteral("Open"));
+    mnuOpenRecent = new RecentMenu(mnuFile);
+    mnuFile->addMenu(mnuOpenRecent);
+    connect(mnuFile, &QMenu::aboutToShow, mnuOpenRecent, &RecentMenu::refresh);
+    connect(mnuOpenRecent, &RecentMenu::definitionChosen, this, &frmMain::openRecentDefinition);
     mnuFile->addSeparator();
     mnuSave = routed(mnuFile, "mnuSave", QStringLiteral("Save"), RoutedCommand::Save);
     mnuSaveAs = routed(mnuFile, "mnuSaveAs", QStringLiteral("Save as"), RoutedCommand::SaveAs);
@@ -83,6 +92,9 @@ void frmMain::buildMenus()
     mnuAddAll
         = routed(mnuTools, "mnuAddAll", QStringLiteral("Add all games from a folder"), RoutedCommand::AddAll);
     mnuScanGames = item(mnuTools, "mnuScanGames", QStringLiteral("Scan games in a folder"));
+
+    mnuWindow = new WindowMenu(m_mdiArea, menuBar());
+    menuBar()->addMenu(mnuWindow);
 
     QMenu *mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -134,7 +146,13 @@ frmVXMDefinition *frmMain::openDefinitionWindow(const QString &name)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     sub->show();
+    // Once shown, when the window has taken its least size.
+    placeCascaded(*m_mdiArea, *sub);
     m_mdiArea->setActiveSubWindow(sub);
+    connect(window, &frmVXMDefinition::definitionSaved, this, &RecentDefinitions::add);
+    // An untitled window has no file to remember.
+    if (!name.startsWith(u"Untitled"))
+        RecentDefinitions::add(name);
     for (const QString &note : window->loadNotes())
         DialogSeam::message(this, note);
     return window;
@@ -160,6 +178,13 @@ void frmMain::updateRoutedItems()
         if (action)
             action->setEnabled(canAct);
     }
+}
+
+void frmMain::openRecentDefinition(const QString &path)
+{
+    // The failure message says why; a file that is gone leaves the list.
+    if (!openDefinitionWindow(path) && !QFileInfo::exists(path))
+        RecentDefinitions::remove(path);
 }
 
 void frmMain::mnuNew_Click()

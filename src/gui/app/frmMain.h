@@ -13,6 +13,8 @@ namespace vexmire::gui {
 
 class DefinitionView;
 class frmVXMDefinition;
+class RecentMenu;
+class WindowMenu;
 
 // The main frame: the only top-level window; definition windows and the report window
 // live in its workspace.
@@ -38,6 +40,7 @@ public:
 
     QAction *mnuNew = nullptr;
     QAction *mnuOpen = nullptr;
+    RecentMenu *mnuOpenRecent = nullptr;
     QAction *mnuSave = nullptr;
     QAction *mnuSaveAs = nullptr;
     QAction *mnuExit = nullptr;
@@ -45,6 +48,7 @@ public:
     QAction *mnuSort = nullptr;
     QAction *mnuAddAll = nullptr;
     QAction *mnuScanGames = nullptr;
+    WindowMenu *mnuWindow = nullptr;
     QAction *mnuAbout = nullptr;
 
 protected:
@@ -53,6 +57,7 @@ protected:
 private:
     void buildMenus();
     void Form_Load();
+    void openRecentDefinition(const QString &path);
     void mnuNew_Click();
     void mnuOpen_Click();
     void mnuExit_Click();

@@ -7,6 +7,7 @@
 #include "gui/common/DialogSeam.h"
 #include "gui/common/LongCommand.h"
 #include "gui/common/Twips.h"
+#include "gui/common/WindowPlacement.h"
 
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
@@ -67,14 +68,14 @@ frmText *showReportWindow(QMdiArea &workspace)
     if (window) {
         sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
     } else {
+        // Beside the definition the scan was started from, so that the report hides neither.
+        const QMdiSubWindow *beside = workspace.activeSubWindow();
         window = new frmText;
         sub = workspace.addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(QString());
-        // As large as suits a report, within the workspace where it can.
-        sub->resize(twipsSize(7200, 5400, window).boundedTo(workspace.viewport()->size()));
-        if (!workspace.viewport()->rect().contains(sub->geometry()))
-            sub->move(0, 0);
+        placeBeside(
+            workspace, *sub, beside, twipsSize(7200, 5400, window), frmText::minimumOuterSize(window));
     }
     window->show();
     if (sub) {

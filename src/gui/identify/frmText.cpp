@@ -29,8 +29,8 @@ frmText::frmText(QWidget *parent)
 
     txtField = new QPlainTextEdit(this);
     txtField->setObjectName(QStringLiteral("txtField"));
-    txtField->setGeometry(twipsRect(120, 120, kMinimumWidthTwips - kMarginWidthTwips,
-                                    kMinimumHeightTwips - kMarginHeightTwips, this));
+    txtField->setGeometry(twipsRect(
+        120, 120, kMinimumWidthTwips - kMarginWidthTwips, kMinimumHeightTwips - kMarginHeightTwips, this));
     txtField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtField->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -39,6 +39,11 @@ frmText::frmText(QWidget *parent)
     cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
     cmdRefresh->hide();
     connect(cmdRefresh, &QPushButton::clicked, this, &frmText::cmdRefresh_Click);
+}
+
+QSize frmText::minimumOuterSize(const QWidget *onScreen)
+{
+    return twipsSize(kMinimumWidthTwips, kMinimumHeightTwips, onScreen);
 }
 
 void frmText::cmdRefresh_Click()
@@ -63,8 +68,8 @@ void frmText::applyResizeRule()
     if (!outer)
         return;
     txtField->setGeometry(twipsToPixelsX(120, this), twipsToPixelsY(120, this),
-                          outer->width() - twipsToPixelsX(kMarginWidthTwips, this),
-                          outer->height() - twipsToPixelsY(kMarginHeightTwips, this));
+        outer->width() - twipsToPixelsX(kMarginWidthTwips, this),
+        outer->height() - twipsToPixelsY(kMarginHeightTwips, this));
 }
 
 } // namespace vexmire::gui

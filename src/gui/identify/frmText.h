@@ -17,6 +17,9 @@ class frmText : public QWidget
 public:
     explicit frmText(QWidget *parent = nullptr);
 
+    // The smallest outer size the resize rule lets the window have, frame included.
+    static QSize minimumOuterSize(const QWidget *onScreen);
+
     QPlainTextEdit *txtField = nullptr;
     QPushButton *cmdRefresh = nullptr; // hidden; shows ReportText in txtField
 

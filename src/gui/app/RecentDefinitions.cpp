@@ -1,0 +1,47 @@
+#include "RecentDefinitions.h"
+
+#include <QSettings>
+
+namespace vexmire::gui {
+
+namespace {
+
+const QString kKey = QStringLiteral("recentDefinitions");
+
+QSettings userSettings()
+{
+    return QSettings(QStringLiteral("vexmire-commander"), QStringLiteral("vexmire-commander"));
+}
+
+void store(const QStringList &paths)
+{
+    auto settings = userSettings();
+    settings.setValue(kKey, paths);
+}
+
+} // namespace
+
+QStringList RecentDefinitions::paths()
+{
+    QStringList paths = userSettings().value(kKey).toStringList();
+    paths.removeAll(QString());
+    paths.removeDuplicates();
+    return paths.mid(0, Capacity);
+}
+
+void RecentDefinitions::add(const QString &path)
+{
+    QStringList recent = paths();
+    recent.removeAll(path);
+    recent.prepend(path);
+    store(recent.mid(0, Capacity));
+}
+
+void RecentDefinitions::remove(const QString &path)
+{
+    QStringList recent = paths();
+    if (recent.removeAll(path) > 0)
+        store(recent);
+}
+
+} // namespace vexmire::gui

@@ -1,0 +1,53 @@
+#include "RecentMenu.h"
+
+#include "RecentDefinitions.h"
+
+#include <QFileInfo>
+#include <QStyleOptionMenuItem>
+
+namespace vexmire::gui {
+
+namespace {
+constexpr const char *kMissing = "vexmireMissingFile";
+}
+
+RecentMenu::RecentMenu(QWidget *parent)
+    : QMenu(QStringLiteral("Open recent"), parent)
+{
+    setObjectName(QStringLiteral("mnuOpenRecent"));
+    menuAction()->setObjectName(QStringLiteral("mnuOpenRecent"));
+    connect(this, &QMenu::aboutToShow, this, &RecentMenu::refresh);
+    refresh();
+}
+
+void RecentMenu::refresh()
+{
+    clear();
+    const QStringList paths = RecentDefinitions::paths();
+    for (const QString &path : paths) {
+        // Doubled, a '&' in a path shows as it is instead of making an access key.
+        QAction *action = addAction(QString(path).replace(u'&', QStringLiteral("&&")));
+        action->setProperty(kMissing, !QFileInfo::exists(path));
+        connect(action, &QAction::triggered, this, [this, path] { Q_EMIT definitionChosen(path); });
+    }
+    menuAction()->setEnabled(!paths.isEmpty());
+}
+
+QStyleOptionMenuItem RecentMenu::styleOptionFor(const QAction *action) const
+{
+    QStyleOptionMenuItem option;
+    initStyleOption(&option, action);
+    return option;
+}
+
+void RecentMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const
+{
+    QMenu::initStyleOption(option, action);
+    if (!action->property(kMissing).toBool())
+        return;
+    const QColor dimmed = option->palette.color(QPalette::Disabled, QPalette::Text);
+    for (const QPalette::ColorRole role : { QPalette::Text, QPalette::WindowText, QPalette::ButtonText })
+        option->palette.setColor(role, dimmed);
+}
+
+} // namespace vexmire::gui

@@ -1,0 +1,410 @@
+// The windows for daily use: the Window menu, where new windows and the report window open,
+// and File > Open recent.
+
+#include "gui/app/Module1.h"
+#include "gui/app/RecentDefinitions.h"
+#include "gui/app/RecentMenu.h"
+#include "gui/app/WindowMenu.h"
+#include "gui/app/frmMain.h"
+#include "gui/common/DialogSeam.h"
+#include "gui/common/WindowPlacement.h"
+#include "gui/definition/frmVXMDefinition.h"
+#include "gui/identify/FolderCommands.h"
+#include "gui/identify/MasterListSession.h"
+#include "gui/identify/frmText.h"
+
+#include "core/definition/DefinitionFile.h"
+
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStyleOptionMenuItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace vexmire;
+using namespace vexmire::gui;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QMdiSubWindow *subOf(QWidget *child)
+{
+    return qobject_cast<QMdiSubWindow *>(child->parentWidget());
+}
+
+// The texts of the Window menu's list of windows, as it shows them when opened.
+QStringList windowItems(WindowMenu &menu)
+{
+    menu.refresh();
+    QStringList texts;
+    bool afterSeparator = false;
+    for (QAction *action : menu.actions()) {
+        if (action->isSeparator())
+            afterSeparator = true;
+        else if (afterSeparator)
+            texts.append((action->isChecked() ? u"* "_s : u"  "_s) + action->text());
+    }
+    return texts;
+}
+
+QAction *windowItem(WindowMenu &menu, const QString &text)
+{
+    menu.refresh();
+    for (QAction *action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+QStringList recentItems(RecentMenu &menu)
+{
+    menu.refresh();
+    QStringList texts;
+    for (QAction *action : menu.actions())
+        texts.append(action->text());
+    return texts;
+}
+
+} // namespace
+
+class TestWorkspace : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_settingsHome;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<frmMain> m_frame;
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    QString writeDefinition(const QString &name, const QStringList &menus = { u"Skyrace"_s })
+    {
+        const QString file = path(name);
+        const Status written = writeDefinitionFile(file, test::tableOf(menus));
+        if (!written)
+            qFatal("%s", qPrintable(written.message()));
+        return file;
+    }
+
+    QRect workspaceRect() const { return m_frame->mdiArea()->viewport()->rect(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Settings of this executable's own, so that other tests running at the same time
+        // cannot change the recent list under it. Set before the first use of QSettings.
+        QVERIFY(m_settingsHome.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_settingsHome.path()));
+        QVERIFY(QSettings(u"vexmire-commander"_s, u"vexmire-commander"_s)
+                    .fileName()
+                    .startsWith(m_settingsHome.path()));
+    }
+
+    void init()
+    {
+        Module1::reset();
+        DialogSeam::setScripted(true);
+        DialogSeam::reset();
+        resetIdentifySession();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        Module1::AppFolder = m_dir->path() + u"/program/"_s;
+        QSettings(u"vexmire-commander"_s, u"vexmire-commander"_s).clear();
+        m_frame = std::make_unique<frmMain>();
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    }
+
+    void cleanup()
+    {
+        m_frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        m_dir.reset();
+    }
+
+    // --- the Window menu ---
+
+    void windowMenuListsAndActivatesTheOpenWindows()
+    {
+        const QString a = writeDefinition(u"a & b.vxn"_s);
+        const QString b = writeDefinition(u"second[*].vxn"_s);
+        frmVXMDefinition *first = m_frame->openDefinitionWindow(a);
+        m_frame->mnuNew->trigger();
+        frmVXMDefinition *second = m_frame->openDefinitionWindow(b);
+        QVERIFY(first && second);
+        WindowMenu &menu = *m_frame->mnuWindow;
+        // In the order opened, the active one checked; '&' and "[*]" shown as they are.
+        const QString firstText = QString(a).replace(u'&', u"&&"_s);
+        QCOMPARE(windowItems(menu), (QStringList { u"  "_s + firstText, u"  Untitled"_s, u"* "_s + b }));
+
+        windowItem(menu, firstText)->trigger();
+        QCOMPARE(m_frame->mdiArea()->activeSubWindow(), subOf(first));
+        QCOMPARE(m_frame->activeDefinition(), first);
+        QCOMPARE(windowItems(menu), (QStringList { u"* "_s + firstText, u"  Untitled"_s, u"  "_s + b }));
+
+        // A minimised window comes back when chosen.
+        subOf(second)->showMinimized();
+        windowItem(menu, b)->trigger();
+        QCOMPARE(m_frame->activeDefinition(), second);
+        QVERIFY(!subOf(second)->isMinimized());
+
+        // A closed window leaves the list.
+        subOf(first)->close();
+        QCOMPARE(windowItems(menu), (QStringList { u"  Untitled"_s, u"* "_s + b }));
+    }
+
+    void reportWindowIsListedByItsPurpose()
+    {
+        m_frame->mnuNew->trigger();
+        auto *report = new frmText;
+        QMdiSubWindow *sub = m_frame->mdiArea()->addSubWindow(report);
+        sub->setWindowTitle(QString());
+        sub->show();
+        QCOMPARE(windowItems(*m_frame->mnuWindow), (QStringList { u"  Untitled"_s, u"* Scan report"_s }));
+    }
+
+    void cascadeAndTile()
+    {
+        QList<QMdiSubWindow *> subs;
+        for (int k = 0; k < 3; ++k) {
+            m_frame->mnuNew->trigger();
+            subs.append(m_frame->mdiArea()->activeSubWindow());
+        }
+        m_frame->mnuWindow->mnuTile->trigger();
+        // Tiled: side by side, none over another, all inside the workspace.
+        for (int i = 0; i < subs.size(); ++i) {
+            QVERIFY(workspaceRect().contains(subs[i]->geometry()));
+            for (int j = i + 1; j < subs.size(); ++j)
+                QVERIFY2(
+                    !subs[i]->geometry().intersects(subs[j]->geometry()), qPrintable(QString::number(j)));
+        }
+        m_frame->mnuWindow->mnuCascade->trigger();
+        // Cascaded: each one down and right of the one before, each one's title bar in view.
+        QList<QMdiSubWindow *> ordered = m_frame->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+        QCOMPARE(ordered.size(), 3);
+        for (int i = 1; i < ordered.size(); ++i) {
+            QVERIFY(ordered[i]->x() > ordered[i - 1]->x());
+            QVERIFY(ordered[i]->y() > ordered[i - 1]->y());
+            QVERIFY(ordered[i]->geometry().intersects(ordered[i - 1]->geometry()));
+        }
+    }
+
+    // --- where windows open ---
+
+    void cascadedPlace_data()
+    {
+        QTest::addColumn<QSize>("workspace");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("open");
+        QTest::addColumn<QPoint>("place");
+        QTest::newRow("first") << QSize(600, 500) << QSize(345, 249) << 0 << QPoint(0, 0);
+        QTest::newRow("second") << QSize(600, 500) << QSize(345, 249) << 1 << QPoint(20, 20);
+        QTest::newRow("last that fits") << QSize(600, 500) << QSize(345, 249) << 12 << QPoint(240, 240);
+        QTest::newRow("starts again") << QSize(600, 500) << QSize(345, 249) << 13 << QPoint(0, 0);
+        QTest::newRow("lower room decides") << QSize(900, 300) << QSize(345, 249) << 3 << QPoint(0, 0);
+        QTest::newRow("window exactly as large") << QSize(345, 249) << QSize(345, 249) << 4 << QPoint(0, 0);
+        QTest::newRow("window larger") << QSize(300, 200) << QSize(345, 249) << 2 << QPoint(0, 0);
+    }
+
+    void cascadedPlace()
+    {
+        QFETCH(QSize, workspace);
+        QFETCH(QSize, window);
+        QFETCH(int, open);
+        QFETCH(QPoint, place);
+        QCOMPARE(vexmire::gui::cascadedPlace(workspace, window, open, 20), place);
+    }
+
+    void besideRect_data()
+    {
+        QTest::addColumn<QRect>("occupied");
+        QTest::addColumn<QSize>("preferred");
+        QTest::addColumn<QVariant>("expected"); // a QRect, or nothing
+        // The workspace is 800 x 600 at 0, 0; the smallest report is 300 x 200.
+        QTest::newRow("right, whole")
+            << QRect(0, 0, 400, 300) << QSize(380, 350) << QVariant(QRect(400, 0, 380, 350));
+        QTest::newRow("right, narrowed")
+            << QRect(0, 0, 450, 300) << QSize(480, 350) << QVariant(QRect(450, 0, 350, 350));
+        QTest::newRow("right, kept inside at the bottom")
+            << QRect(0, 400, 400, 200) << QSize(380, 350) << QVariant(QRect(400, 250, 380, 350));
+        QTest::newRow("left") << QRect(420, 50, 380, 300) << QSize(480, 350)
+                              << QVariant(QRect(0, 50, 420, 350));
+        QTest::newRow("below") << QRect(100, 0, 600, 300) << QSize(480, 350)
+                               << QVariant(QRect(100, 300, 480, 300));
+        QTest::newRow("above") << QRect(100, 350, 600, 250) << QSize(480, 350)
+                               << QVariant(QRect(100, 0, 480, 350));
+        QTest::newRow("no room") << QRect(100, 100, 600, 450) << QSize(480, 350) << QVariant();
+    }
+
+    void besideRect()
+    {
+        QFETCH(QRect, occupied);
+        QFETCH(QSize, preferred);
+        QFETCH(QVariant, expected);
+        const QRect workspace(0, 0, 800, 600);
+        const auto place = vexmire::gui::besideRect(workspace, occupied, preferred, QSize(300, 200));
+        QCOMPARE(place.has_value(), expected.isValid());
+        if (!place)
+            return;
+        QCOMPARE(*place, expected.toRect());
+        QVERIFY(workspace.contains(*place));
+        QVERIFY(!place->intersects(occupied));
+    }
+
+    void newWindowsOpenCascadedInsideTheWorkspace()
+    {
+        m_frame->resize(900, 700);
+        QList<QMdiSubWindow *> subs;
+        for (int k = 0; k < 30; ++k) {
+            m_frame->mnuNew->trigger();
+            subs.append(m_frame->mdiArea()->activeSubWindow());
+            QVERIFY2(workspaceRect().contains(subs.last()->geometry()),
+                qPrintable(u"%1: %2,%3 %4x%5 in %6x%7"_s.arg(k)
+                               .arg(subs.last()->x())
+                               .arg(subs.last()->y())
+                               .arg(subs.last()->width())
+                               .arg(subs.last()->height())
+                               .arg(workspaceRect().width())
+                               .arg(workspaceRect().height())));
+        }
+        QCOMPARE(subs[0]->pos(), QPoint(0, 0));
+        const int step = subs[1]->x();
+        QVERIFY(step > 0);
+        QCOMPARE(subs[1]->pos(), QPoint(step, step));
+        QCOMPARE(subs[2]->pos(), QPoint(2 * step, 2 * step));
+        // Back at the top left once the next step would leave the workspace.
+        QVERIFY(std::any_of(
+            subs.cbegin() + 1, subs.cend(), [](const QMdiSubWindow *sub) { return sub->pos().isNull(); }));
+    }
+
+    void reportOpensBesideTheActiveDefinition_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("room beside") << QSize(1400, 900) << true;
+        // The frame's first size leaves room below the definition.
+        QTest::newRow("room below") << QSize() << true;
+        QTest::newRow("no room") << QSize(420, 400) << false;
+    }
+
+    void reportOpensBesideTheActiveDefinition()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(bool, beside);
+        if (frame.isValid())
+            m_frame->resize(frame);
+        test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_s, "Game A\tA\t\tSA\tTA\n");
+        test::writeFile(path(u"roms/a.bin"_s), QByteArray());
+        m_frame->mnuNew->trigger();
+        QMdiSubWindow *definition = m_frame->mdiArea()->activeSubWindow();
+        DialogSeam::pushFileName(path(u"roms/a.bin"_s));
+        m_frame->mnuScanGames->trigger();
+        frmText *report = reportWindow(*m_frame->mdiArea());
+        QVERIFY(report);
+        const QRect placed = subOf(report)->geometry();
+        QVERIFY2(workspaceRect().contains(placed) || !beside, qPrintable(QString::number(placed.width())));
+        QCOMPARE(!placed.intersects(definition->geometry()), beside);
+        QVERIFY(placed.width() >= frmText::minimumOuterSize(report).width());
+        QVERIFY(placed.height() >= frmText::minimumOuterSize(report).height());
+    }
+
+    // --- Open recent ---
+
+    void openRecentListsTheLastEightOpenedOrSaved()
+    {
+        QStringList files;
+        for (int k = 1; k <= 10; ++k)
+            files.append(writeDefinition(u"d%1.vxn"_s.arg(k)));
+        for (const QString &file : std::as_const(files))
+            QVERIFY(m_frame->openDefinitionWindow(file));
+        // Opened again: it moves to the top and is listed once.
+        QVERIFY(m_frame->openDefinitionWindow(files[4]));
+        // Saved under a new name: listed as soon as it is written.
+        m_frame->mnuNew->trigger();
+        const QString saved = path(u"saved & kept.vxn"_s);
+        DialogSeam::pushFileName(saved);
+        m_frame->mnuSave->trigger();
+        QVERIFY(QFile::exists(saved));
+
+        const QStringList expected { saved, files[4], files[9], files[8], files[7], files[6], files[5],
+            files[3] };
+        QCOMPARE(RecentDefinitions::paths(), expected);
+        QStringList shown = expected;
+        shown[0] = path(u"saved && kept.vxn"_s);
+        QCOMPARE(recentItems(*m_frame->mnuOpenRecent), shown);
+        // The untitled window is not listed; the list outlives the frame.
+        m_frame = std::make_unique<frmMain>();
+        QCOMPARE(recentItems(*m_frame->mnuOpenRecent), shown);
+
+        // Choosing one opens it as Open does.
+        const int before = m_frame->mdiArea()->subWindowList().size();
+        m_frame->mnuOpenRecent->actions().at(3)->trigger();
+        QCOMPARE(m_frame->mdiArea()->subWindowList().size(), before + 1);
+        QCOMPARE(m_frame->activeDefinition()->DefinitionName(), files[8]);
+        QCOMPARE(RecentDefinitions::paths().first(), files[8]);
+        QVERIFY(DialogSeam::messages().isEmpty());
+    }
+
+    void missingRecentFileIsDimmedAndRefused()
+    {
+        const QString kept = writeDefinition(u"kept.vxn"_s);
+        const QString gone = writeDefinition(u"gone.vxn"_s);
+        QVERIFY(m_frame->openDefinitionWindow(gone));
+        QVERIFY(m_frame->openDefinitionWindow(kept));
+        QVERIFY(QFile::remove(gone));
+
+        RecentMenu &menu = *m_frame->mnuOpenRecent;
+        QCOMPARE(recentItems(menu), (QStringList { kept, gone }));
+        QAction *keptItem = menu.actions().at(0);
+        QAction *goneItem = menu.actions().at(1);
+        // Dimmed, yet it can be chosen.
+        QVERIFY(goneItem->isEnabled());
+        const QColor dimmed = menu.palette().color(QPalette::Disabled, QPalette::Text);
+        QVERIFY(menu.palette().color(QPalette::Active, QPalette::Text) != dimmed);
+        QCOMPARE(menu.styleOptionFor(goneItem).palette.color(QPalette::Text), dimmed);
+        QCOMPARE(menu.styleOptionFor(goneItem).palette.color(QPalette::WindowText), dimmed);
+        QVERIFY(menu.styleOptionFor(keptItem).palette.color(QPalette::Text) != dimmed);
+
+        const int before = m_frame->mdiArea()->subWindowList().size();
+        goneItem->trigger();
+        QCOMPARE(DialogSeam::messages(),
+            QStringList { u"Could not read \"%1\": No such file or directory."_s.arg(gone) });
+        QCOMPARE(m_frame->mdiArea()->subWindowList().size(), before);
+        QCOMPARE(RecentDefinitions::paths(), QStringList { kept });
+        QCOMPARE(recentItems(menu), QStringList { kept });
+    }
+
+    void unreadableRecentFileStaysListed()
+    {
+        // A file that exists but is no definition the program can read is not dropped.
+        const QString folder = path(u"folder.vxn"_s);
+        QVERIFY(QDir().mkpath(folder));
+        RecentDefinitions::add(folder);
+        m_frame->mnuOpenRecent->refresh();
+        m_frame->mnuOpenRecent->actions().at(0)->trigger();
+        QCOMPARE(DialogSeam::messages().size(), 1);
+        QVERIFY2(DialogSeam::messages().first().contains(folder), qPrintable(DialogSeam::messages().first()));
+        QCOMPARE(RecentDefinitions::paths(), QStringList { folder });
+    }
+
+    void emptyRecentListGreysTheItem()
+    {
+        QVERIFY(!m_frame->mnuOpenRecent->menuAction()->isEnabled());
+        RecentDefinitions::add(writeDefinition(u"one.vxn"_s));
+        m_frame->mnuOpenRecent->refresh();
+        QVERIFY(m_frame->mnuOpenRecent->menuAction()->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestWorkspace)
+#include "tst_workspace.moc"
