@@ -15,6 +15,7 @@
 
 #include "core/definition/DefinitionFile.h"
 
+#include "support/TestRun.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -406,5 +407,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWorkspace)
+VEXMIRE_TEST_MAIN(TestWorkspace)
 #include "tst_workspace.moc"
