@@ -81,7 +81,11 @@ out=$("$usr/bin/vexmire-cli" --version) || fail "vexmire-cli --version failed"
 [ "$out" = "vexmire-cli $version" ] || fail "vexmire-cli --version printed: $out"
 out=$(QT_QPA_PLATFORM= "$usr/bin/vexmire-commander" --version) || fail "vexmire-commander --version failed"
 [ "$out" = "vexmire-commander $version" ] || fail "vexmire-commander --version printed: $out"
-[ ! -e "$XDG_DATA_HOME" ] || fail "--version made the data folder"
+out=$(QT_QPA_PLATFORM= "$usr/bin/vexmire-commander" --help) || fail "vexmire-commander --help failed"
+[ "${out%%$'\n'*}" = "Usage: vexmire-commander [DEFINITION.vxn]" ] || fail "vexmire-commander --help printed: $out"
+out=$("$usr/bin/vexmire-cli" --help) || fail "vexmire-cli --help failed"
+grep -q 'VEXMIRE_PROGRAM_FOLDER' <<<"$out" || fail "vexmire-cli --help does not say where the program folder is: $out"
+[ ! -e "$XDG_DATA_HOME" ] || fail "--version or --help made the data folder"
 
 # The first use fills the data folder from the installed samples, so that the sample
 # master list recognises the sample image.
