@@ -153,6 +153,10 @@ private Q_SLOTS:
             << QString()
             << QStringList(
                    u"The definition \"/defs/d.vxn\" ended early: it declared 3 games but held 2 whole games and the start of one more, kept with its missing fields empty."_s);
+        QTest::newRow("a count without digits")
+            << lines({ "&HA" }) + entryLines("One") << QStringList { one } << QString()
+            << QStringList(
+                   u"The definition \"/defs/d.vxn\" ended early: it declared 10 games but held 1 whole game."_s);
         QTest::newRow("an empty file") << QByteArray() << QStringList() << QString() << QStringList();
         QTest::newRow("only blanks") << QByteArray(" \r\n\t\r\n") << QStringList() << QString()
                                      << QStringList();

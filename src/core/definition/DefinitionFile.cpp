@@ -51,11 +51,13 @@ bool holdsDigit(QStringView line)
 }
 
 // Why text of the file stays outside the table, or the empty string when none does.
-QString textLeftOutside(const QList<QStringView> &lines, qsizetype gamesRead, qsizetype gamesHeld)
+// `counted`: the count line gave a number of games above 0 ("&HA" holds no digit but counts).
+QString textLeftOutside(
+    const QList<QStringView> &lines, bool counted, qsizetype gamesRead, qsizetype gamesHeld)
 {
     if (lines.isEmpty())
         return QString();
-    if (!holdsDigit(lines.first())) {
+    if (!counted && !holdsDigit(lines.first())) {
         if (std::any_of(lines.begin(), lines.end(), holdsText))
             return QStringLiteral("its first line holds no count of games, so none of its text was read");
         return QString();
@@ -123,7 +125,7 @@ DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
         }
     }
 
-    result.notWhole = textLeftOutside(lines, toRead, held);
+    result.notWhole = textLeftOutside(lines, declared > 0, toRead, held);
     if (held > GameTable::Capacity) {
         // Says that the read is not whole as well.
         const qsizetype leftOut = held - GameTable::Capacity;
