@@ -197,7 +197,7 @@ Status refuseUnfitRomNames(const GameTable &table)
         if (const QString problem = cardFileNameProblem(romName); !problem.isEmpty())
             return Status::failure(
                 QStringLiteral("The ROM name \"%1\" of %2 cannot name a file on the card: %3.")
-                    .arg(romName, describeEntry(k, entry), problem));
+                    .arg(escapeControls(romName), describeEntry(k, entry), problem));
     }
     return Status();
 }

@@ -1,0 +1,303 @@
+#include "support/CardImage.h"
+#include "support/FaultInjection.h"
+
+#include "../core/tst_burn_fixture.h"
+
+#include "core/burn/Burn.h"
+#include "core/definition/DefinitionFile.h"
+
+#include <QDirIterator>
+#include <QTest>
+
+#include <memory>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace vexmire;
+
+namespace {
+
+// Before any thread starts: the mounts of these tests stay private to this process.
+const QString privateMounts = test::enterPrivateMountNamespace();
+
+// Every entry below the folder, links and special files as what they are, never opened:
+// relative path -> bytes, "<folder>", "<link to ...>" or "<special>".
+QMap<QString, QByteArray> treeOf(const QString &folder)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            tree.insert(relative, "<gone>");
+        else if (S_ISLNK(info.st_mode))
+            tree.insert(relative, "<link to " + QFile::encodeName(it.fileInfo().symLinkTarget()) + '>');
+        else if (S_ISDIR(info.st_mode))
+            tree.insert(relative, "<folder>");
+        else if (S_ISREG(info.st_mode))
+            tree.insert(relative, test::readFile(path));
+        else
+            tree.insert(relative, "<special>");
+    }
+    return tree;
+}
+
+bool makeSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || name.size() >= qsizetype(sizeof(address.sun_path)))
+        return false;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// Replaces what stands at the path, also under another letter case, with the kind of entry.
+bool replaceWith(const QString &path, const QString &kind, const QString &linkTarget = QString())
+{
+    const QFileInfo at(path);
+    for (const QFileInfo &old :
+        QDir(at.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
+        if (old.fileName().compare(at.fileName(), Qt::CaseInsensitive) != 0)
+            continue;
+        if (old.isDir() && !old.isSymLink())
+            QDir(old.filePath()).removeRecursively();
+        else
+            QFile::remove(old.filePath());
+    }
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == u"link")
+        return QFile::link(linkTarget, path);
+    if (kind == u"fifo")
+        return ::mkfifo(native.constData(), 0666) == 0;
+    if (kind == u"folder")
+        return QDir().mkpath(path);
+    if (kind == u"file")
+        return QFile(path).open(QIODevice::WriteOnly);
+    if (kind == u"socket")
+        return makeSocket(path);
+    if (kind == u"device")
+        return ::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    return false;
+}
+
+} // namespace
+
+// Every refusal of the burn's checks, one row each: the message names what is wrong, and
+// neither the card nor the user's files that its links lead to change, byte for byte.
+class TestBurnRefusals : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void refusedBeforeAnythingIsTouched_data()
+    {
+        // How the card (or the table) is made odd: "<kind> at <path>" replaces the path
+        // below the card with a link ("link:<target>"), a FIFO, a folder, a file, a socket or
+        // a device; other codes are handled by name.
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("romName");
+        // "%D" the card, "%S" the sources folder, "%U" a folder of the user's files; all
+        // three end with the separator.
+        QTest::addColumn<QString>("message");
+        const QString link = u"%1 is a symbolic link, and the burn writes nothing through links."_qs;
+        const QString notFile = u"\"%1\" is %2, and the burn needs a file of that name."_qs;
+        const QString burnTo = u"Could not burn to \"%D\": "_qs;
+        auto linkRow = [&](const char *row, const QString &how, const QString &path) {
+            QTest::newRow(row) << how << u"ONE"_qs << burnTo + link.arg(u"\"%D"_qs + path + u'"');
+        };
+        linkRow("MENU.VXM a link to the user's file", u"link:%Uletter.doc at MENU.VXM"_qs, u"MENU.VXM"_qs);
+        linkRow("MENU.VXM a dangling link", u"link:/nowhere/menu at MENU.VXM"_qs, u"MENU.VXM"_qs);
+        linkRow("menu.vxm in small letters a link", u"link:%Uletter.doc at menu.vxm"_qs, u"menu.vxm"_qs);
+        linkRow("GAMES a link to the user's folder", u"link:%U at GAMES"_qs, u"GAMES"_qs);
+        linkRow("MANUALS a dangling link", u"link:/nowhere at MANUALS"_qs, u"MANUALS"_qs);
+        linkRow("BANKING a link to itself", u"link:BANKING at BANKING"_qs, u"BANKING"_qs);
+        linkRow("target a link to the user's file", u"link:%Uletter.doc at GAMES/ONE.BIN"_qs,
+            u"GAMES/ONE.BIN"_qs);
+        linkRow("target a link to a device", u"link:/dev/null at GAMES/ONE.BIN"_qs, u"GAMES/ONE.BIN"_qs);
+        linkRow("target a dangling link", u"link:/nowhere/x at MANUALS/ONE.TXT"_qs, u"MANUALS/ONE.TXT"_qs);
+        linkRow("target in other letter case a link", u"link:%Uletter.doc at GAMES/one.bin"_qs,
+            u"GAMES/one.bin"_qs);
+        linkRow("module target a link", u"link:%Uletter.doc at BANKING/F8.bnk"_qs, u"BANKING/F8.bnk"_qs);
+        QTest::newRow("empty ROM name, hidden target a link")
+            << u"link:%Uletter.doc at GAMES/.BIN"_qs << QString()
+            << burnTo + link.arg(u"\"%DGAMES/.BIN\""_qs);
+
+        const std::pair<const char *, QString> specials[]
+            = { { "fifo", u"a named pipe"_qs }, { "socket", u"a socket"_qs }, { "device", u"a device"_qs } };
+        for (const auto &[kind, words] : specials) {
+            for (const QString &target :
+                { u"MENU.VXM"_qs, u"GAMES/ONE.BIN"_qs, u"MANUALS/ONE.TXT"_qs, u"STARTUP/st.str"_qs }) {
+                QTest::addRow("%s at %s", kind, qPrintable(target)) << u"%1 at %2"_qs.arg(QLatin1String(kind),
+                    target) << u"ONE"_qs << burnTo + notFile.arg(u"%D"_qs + target, words);
+            }
+            QTest::addRow("%s at GAMES", kind)
+                << u"%1 at GAMES"_qs.arg(QLatin1String(kind)) << u"ONE"_qs
+                << burnTo + u"\"%DGAMES\" is %1, and the burn needs a folder of that name."_qs.arg(words);
+        }
+        QTest::newRow("folder at a game's target")
+            << u"folder at GAMES/ONE.BIN"_qs << u"ONE"_qs
+            << burnTo + notFile.arg(u"%DGAMES/ONE.BIN"_qs, u"a folder"_qs);
+        QTest::newRow("folder at a module's target")
+            << u"folder at BANKING/NOEXT"_qs << u"ONE"_qs
+            << burnTo + notFile.arg(u"%DBANKING/NOEXT"_qs, u"a folder"_qs);
+        QTest::newRow("folder at MENU.VXM") << u"folder at MENU.VXM"_qs << u"ONE"_qs
+                                            << burnTo + notFile.arg(u"%DMENU.VXM"_qs, u"a folder"_qs);
+        QTest::newRow("file at MANUALS")
+            << u"file at MANUALS"_qs << u"ONE"_qs
+            << burnTo + u"\"%DMANUALS\" is a file, and the burn needs a folder of that name."_qs;
+
+        QTest::newRow("read-only card") << u"read-only card"_qs << u"ONE"_qs
+                                        << burnTo + u"\"%D\" cannot be written: Read-only file system."_qs;
+        QTest::newRow("read-only GAMES")
+            << u"read-only GAMES"_qs << u"ONE"_qs
+            << burnTo + u"\"%DGAMES\" cannot be written: Read-only file system."_qs;
+
+        const QString name
+            = u"The ROM name \"%1\" of entry 1 (\"One\") cannot name a file on the card: %2."_qs;
+        auto nameRow = [&](const char *row, const QString &romName, const QString &problem) {
+            QTest::newRow(row) << u"plain"_qs << romName << name.arg(romName, problem);
+        };
+        nameRow("letters outside Windows-1252", u"\u0141\u00d3D\u0179"_qs,
+            u"it holds \"\u0141\", which the menu file cannot hold"_qs);
+        nameRow("a combining accent", u"E\u0301TE"_qs,
+            u"it holds the combining mark U+0301, which the menu file cannot hold (type the accented letter "
+            u"as "
+            u"one character)"_qs);
+        nameRow("a character beyond the BMP", u"A\U0001F600"_qs,
+            u"it holds \"\U0001F600\", which the menu file cannot hold"_qs);
+        nameRow("a leading dot", u".HIDDEN"_qs,
+            u"it begins with \".\", which hides the file from later burns"_qs);
+        nameRow("just a dot", u"."_qs, u"it names a folder"_qs);
+        for (const QString &c : { u"\""_qs, u"*"_qs, u"<"_qs, u">"_qs, u"|"_qs })
+            QTest::addRow("forbidden %s", qPrintable(c))
+                << u"plain"_qs << u"A"_qs + c + u"B"_qs
+                << name.arg(u"A"_qs + c + u"B"_qs, u"it holds \"%1\""_qs.arg(c));
+        for (const QString &device : { u"PRN"_qs, u"AUX"_qs, u"NUL"_qs, u"nul.txt"_qs })
+            QTest::addRow("device name %s", qPrintable(device))
+                << u"plain"_qs << device
+                << name.arg(device, u"\"%1\" is a device name on Windows"_qs.arg(device.section(u'.', 0, 0)));
+        QTest::newRow("escape character, shown escaped")
+            << u"plain"_qs << u"A\u001B[2J"_qs
+            << name.arg(u"A\\x1B[2J"_qs, u"it holds a control character"_qs);
+
+        QTest::newRow("missing manual")
+            << u"missing manual"_qs << u"ONE"_qs
+            << u"Could not read \"%Sgone.txt\": No such file or directory. It is the "
+               u"manual of entry 1 (\"One\")."_qs;
+        QTest::newRow("two manuals under one name")
+            << u"two manuals"_qs << u"ONE"_qs
+            << u"Entry 1 (\"One\") and entry 2 (\"Two\") would store different manuals under one name in "
+               u"\"MANUALS\" (\"ONE.TXT\" and \"one.TXT\"). Give one of them another ROM name."_qs;
+        QTest::newRow("4 GiB image onto FAT through fusefat")
+            << u"fusefat, 4 GiB image"_qs << u"ONE"_qs
+            << u"\"%Sbig.bin\" is 4.00 GiB, and the FAT file system of \"%D\" holds no file of 4 GiB or "
+               u"more. It "
+               u"is the ROM image of entry 1 (\"One\")."_qs;
+    }
+    void refusedBeforeAnythingIsTouched()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, romName);
+        QFETCH(QString, message);
+        test::BurnFixture fx;
+        const QString user = fx.root() + u"user/"_qs;
+        test::writeFile(user + u"letter.doc"_qs, "the user's letter");
+        test::writeFile(user + u"photos/1.jpg"_qs, "the user's photo");
+        std::unique_ptr<test::MountedCard> card;
+        QString d = fx.card();
+        if (how.startsWith(u"fusefat"_qs)) {
+            if (const QString missing = test::MountedCard::missingFor(test::MountedCard::Kind::Fat32Fusefat);
+                !missing.isEmpty())
+                QSKIP(qPrintable(missing));
+            card = std::make_unique<test::MountedCard>(
+                test::MountedCard::Kind::Fat32Fusefat, fx.root(), 40 << 20);
+            QVERIFY2(card->isMounted(), qPrintable(card->problem()));
+            d = card->root();
+        }
+        test::writeFile(d + u"MENU.VXM"_qs, "old menu");
+        test::writeFile(d + u"BANKING/OLD.BNK"_qs, "old module");
+        test::writeFile(d + u"STARTUP/OLD.STR"_qs, "old module");
+        test::writeFile(d + u"GAMES/OLD.BIN"_qs, "old image");
+        test::writeFile(d + u"MANUALS/OLD.TXT"_qs, "old manual");
+        test::writeFile(d + u"photo.jpg"_qs, "the user's file on the card");
+
+        GameTable table;
+        table.Games.append(test::entry(u"One"_qs, fx.source(u"one.bin"_qs, "image"),
+            fx.source(u"one.txt"_qs, "manual"), romName, u"F8"_qs, u"ST"_qs));
+        std::unique_ptr<test::ReadOnlyBind> readOnly;
+        const qsizetype at = how.indexOf(u" at "_qs);
+        if (at > 0) {
+            const QString kind = how.left(at).section(u':', 0, 0);
+            const QString target = how.left(at).section(u':', 1).replace(u"%U"_qs, user);
+            if (kind == u"device" && ::geteuid() != 0)
+                QSKIP("Making a device file needs root.");
+            QVERIFY2(replaceWith(d + how.mid(at + 4), kind, target), qPrintable(how));
+        } else if (how.startsWith(u"read-only"_qs)) {
+            readOnly = std::make_unique<test::ReadOnlyBind>(how.endsWith(u"GAMES"_qs) ? d + u"GAMES"_qs : d);
+            QVERIFY2(readOnly->isMounted() && readOnly->problem().isEmpty(), qPrintable(readOnly->problem()));
+        } else if (how == u"missing manual") {
+            table.Games[0].ManualFileName.store(fx.sources() + u"gone.txt"_qs);
+        } else if (how == u"two manuals") {
+            table.Games[0].ROMFileName.store(QString());
+            table.Games.append(test::entry(u"Two"_qs, QString(), fx.source(u"two.txt"_qs, "other manual"),
+                u"one"_qs, u"F8"_qs, u"ST"_qs));
+        } else if (how.contains(u"4 GiB"_qs)) {
+            QFile big(fx.sources() + u"big.bin"_qs);
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(4) << 30));
+            table.Games[0].ROMFileName.store(big.fileName());
+        }
+        const auto cardBefore = treeOf(d);
+        const auto userBefore = treeOf(user);
+
+        const BurnResult result = burnDefinition(table, d, fx.program());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Refused);
+        QCOMPARE(result.message,
+            message.replace(u"%D"_qs, d).replace(u"%S"_qs, fx.sources()).replace(u"%U"_qs, user));
+        QCOMPARE(treeOf(d), cardBefore);
+        QCOMPARE(treeOf(user), userBefore);
+    }
+
+    // The permission case of an unwritable card folder, as a user whom permissions bind:
+    // the command line run as "nobody" is refused before it changes anything.
+    void unwritableFolderAsAnUnprivilegedUser()
+    {
+        if (const QString problem = test::unprivilegedProblem(); !problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        test::BurnFixture fx;
+        const QString d = fx.card();
+        test::writeFile(d + u"MENU.VXM"_qs, "old menu");
+        test::writeFile(d + u"GAMES/OLD.BIN"_qs, "old image");
+        GameTable table;
+        table.Games.append(test::entry(u"One"_qs, fx.source(u"one.bin"_qs, "image"), QString(), u"ONE"_qs));
+        const QString definition = fx.root() + u"def.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        test::openToEveryone(fx.root());
+        // The card writable for all but its GAMES, which is its owner's alone.
+        QVERIFY(QFile::setPermissions(d, QFileDevice::Permissions(0x7777)));
+        QVERIFY(QFile::setPermissions(d + u"GAMES"_qs,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                | QFileDevice::ExeOther));
+        const auto before = treeOf(d);
+        const auto run = test::runUnprivileged(test::binFolder() + u"vexmire-cli"_qs,
+            { u"--program-folder"_qs, fx.program(), u"burn"_qs, definition, d }, fx.root());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+            u"Could not burn to \"%1\": \"%1GAMES\" cannot be written: Permission denied.\n"_qs.arg(d));
+        QCOMPARE(treeOf(d), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBurnRefusals)
+#include "tst_burn_refusals.moc"
