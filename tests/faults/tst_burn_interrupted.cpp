@@ -1,0 +1,317 @@
+#include "support/FaultInjection.h"
+
+#include "../core/tst_burn_fixture.h"
+
+#include "core/burn/Burn.h"
+#include "core/burn/BurnLock.h"
+#include "core/burn/MenuRecord.h"
+#include "core/definition/DefinitionFile.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+
+#include <sys/stat.h>
+
+using namespace vexmire;
+
+namespace {
+
+// Before any thread starts: the mounts of these tests stay private to this process.
+const QString privateMounts = test::enterPrivateMountNamespace();
+
+bool exists(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Games whose images lie in the card's GAMES under the names the burn gives them, so that
+// every burn moves them aside, empties GAMES and copies them back. The card is a small
+// volume of its own, so that the burn's flush waits for nothing else on the machine.
+struct CardWithSources
+{
+    CardWithSources(int count, int size)
+        : volume(fx.root() + u"card volume"_qs, 64 << 20)
+    {
+        if (!volume.isMounted())
+            return;
+        QRandomGenerator random(20261223);
+        for (int k = 1; k <= count; ++k) {
+            const QString name = QStringLiteral("G%1").arg(k);
+            QByteArray bytes(size, Qt::Uninitialized);
+            for (char &b : bytes)
+                b = char(random.generate());
+            images.insert(name + u".BIN"_qs, bytes);
+            test::writeFile(card() + u"GAMES/"_qs + name + u".BIN"_qs, bytes);
+            table.Games.append(test::entry(u"Game "_qs + name, card() + u"GAMES/"_qs + name + u".BIN"_qs,
+                QString(), name, u"F8"_qs, u"ST"_qs));
+        }
+        test::writeFile(card() + u"MENU.VXM"_qs, "old menu");
+        definition = fx.root() + u"card games.vxn"_qs;
+        const Status written = writeDefinitionFile(definition, table);
+        Q_ASSERT(written.ok());
+    }
+
+    QString card() const { return volume.root(); }
+    QString aside() const { return card() + u".vexmire-aside/"_qs; }
+
+    QStringList cli() const
+    {
+        return { u"--program-folder"_qs, fx.program(), u"burn"_qs, definition, card() };
+    }
+
+    // Every image is whole somewhere on the card: at its place in GAMES, or in the aside
+    // folder under a name its list gives. Returns the images found only aside.
+    int checkNothingLost(QString &problem) const
+    {
+        QHash<QByteArray, int> onCard;
+        for (const QString &name : test::filesIn(card() + u"GAMES"_qs))
+            onCard[test::readFile(card() + u"GAMES/"_qs + name)] += 1;
+        int onlyAside = 0;
+        const QStringList asideFiles = QDir(aside()).entryList(QDir::Files);
+        QSet<QByteArray> aside;
+        for (const QString &name : asideFiles) {
+            if (name != u"moved.list"_qs && name != u"moved.list.new"_qs && name != u"lock"_qs)
+                aside.insert(test::readFile(this->aside() + name));
+        }
+        for (auto it = images.cbegin(); it != images.cend(); ++it) {
+            if (onCard.contains(it.value()))
+                continue;
+            if (aside.contains(it.value())) {
+                ++onlyAside;
+                continue;
+            }
+            problem = u"%1 is nowhere whole on the card"_qs.arg(it.key());
+            return -1;
+        }
+        return onlyAside;
+    }
+
+    // The numbered files in the aside folder: what a burn would put back.
+    int waitingAside() const
+    {
+        int count = 0;
+        for (const QString &name : QDir(aside()).entryList(QDir::Files)) {
+            bool number = false;
+            name.toInt(&number);
+            count += number ? 1 : 0;
+        }
+        return count;
+    }
+
+    test::BurnFixture fx;
+    test::ScratchVolume volume;
+    GameTable table;
+    QString definition;
+    QMap<QString, QByteArray> images;
+};
+
+// Waits, looking as often as it can, until the condition holds or the burn has ended;
+// true when the condition holds with the burn still running.
+template <typename Condition> bool whileRunning(QProcess &burn, Condition condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (burn.waitForFinished(0) || burn.state() == QProcess::NotRunning || timer.elapsed() > 10000)
+            return false;
+    }
+    return true;
+}
+
+QString cliPath()
+{
+    return test::binFolder() + u"vexmire-cli"_qs;
+}
+
+QString putBackNote(const QString &card, int count)
+{
+    if (count == 1)
+        return u"A burn that stopped part-way had moved 1 file of the card into \"%1.vexmire-aside\": it is "
+               u"back "
+               u"where it was.\n"_qs.arg(card);
+    return u"A burn that stopped part-way had moved %1 files of the card into \"%2.vexmire-aside\": they are "
+           u"back where they were.\n"_qs.arg(count)
+               .arg(card);
+}
+
+} // namespace
+
+// Burns stopped at any moment, and burns that overlap: no image of the user's is ever only
+// in a place no message names, and a card is written by one burn at a time.
+class TestBurnInterrupted : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The command line burns a card whose images lie in GAMES and is killed (SIGKILL and
+    // SIGTERM) at random moments, again and again, each burn starting on what the one
+    // before left. After every kill each image is whole on the card; then one burn runs to
+    // the end, says what it put back, and leaves every image at its place, byte for byte.
+    void killedAtRandomMoments()
+    {
+        if (!test::mountProblem().isEmpty())
+            QSKIP(qPrintable(test::mountProblem()));
+        CardWithSources card(200, 16 << 10);
+        QVERIFY2(card.volume.isMounted(), qPrintable(card.volume.problem()));
+        QElapsedTimer timer;
+        timer.start();
+        auto first = test::runProgram(cliPath(), card.cli());
+        QCOMPARE(first.exitCode, 0);
+        const qint64 burnTime = qMax<qint64>(timer.elapsed(), 20);
+
+        QRandomGenerator random(7);
+        int leftAside = 0;
+        for (int round = 0; round < 40; ++round) {
+            QProcess burn;
+            burn.start(cliPath(), card.cli());
+            QVERIFY(burn.waitForStarted());
+            QThread::usleep(random.bounded(quint32(burnTime * 1300)));
+            ::kill(pid_t(burn.processId()), round % 2 ? SIGTERM : SIGKILL);
+            QVERIFY(burn.waitForFinished(10000));
+            QString problem;
+            const int onlyAside = card.checkNothingLost(problem);
+            QVERIFY2(onlyAside >= 0, qPrintable(u"Round %1: "_qs.arg(round) + problem));
+            leftAside += card.waitingAside() > 0 ? 1 : 0;
+        }
+        // Some kills must have hit a burn that had moved the images: else this tried nothing.
+        QVERIFY2(leftAside > 0, "No kill left images aside; the kills came too early or too late.");
+
+        // The last kill comes once every image is aside, so that the final burn has them all
+        // to put back.
+        QProcess burn;
+        burn.start(cliPath(), card.cli());
+        QVERIFY(burn.waitForStarted());
+        whileRunning(burn, [&] { return exists(card.aside() + u"200"_qs); });
+        ::kill(pid_t(burn.processId()), SIGKILL);
+        QVERIFY(burn.waitForFinished(10000));
+        QCOMPARE(card.waitingAside(), 200);
+
+        const auto last = test::runProgram(cliPath(), card.cli());
+        QCOMPARE(last.exitCode, 0);
+        QCOMPARE(last.out, QByteArray("Burn complete.\n"));
+        QCOMPARE(QString::fromUtf8(last.err), putBackNote(card.card(), 200));
+        QCOMPARE(test::filesIn(card.card() + u"GAMES"_qs), QStringList(card.images.keys()));
+        for (auto it = card.images.cbegin(); it != card.images.cend(); ++it)
+            QCOMPARE(test::readFile(card.card() + u"GAMES/"_qs + it.key()), it.value());
+        QVERIFY(!exists(card.aside()));
+        QCOMPARE(test::readFile(card.card() + u"MENU.VXM"_qs), menuFileBytes(card.table));
+    }
+
+    // A burn killed while it puts back what an earlier stopped burn left aside: the next
+    // burn puts back the rest and says how many, and every image is whole at its place.
+    void killedWhilePuttingBack()
+    {
+        if (!test::mountProblem().isEmpty())
+            QSKIP(qPrintable(test::mountProblem()));
+        CardWithSources card(1500, 64);
+        QVERIFY2(card.volume.isMounted(), qPrintable(card.volume.problem()));
+        bool puttingBackCaught = false;
+        for (int attempt = 0; attempt < 20 && !puttingBackCaught; ++attempt) {
+            // A burn killed once every image is aside.
+            QProcess burn;
+            burn.start(cliPath(), card.cli());
+            QVERIFY(burn.waitForStarted());
+            whileRunning(burn, [&] { return exists(card.aside() + u"1500"_qs); });
+            ::kill(pid_t(burn.processId()), SIGKILL);
+            QVERIFY(burn.waitForFinished(10000));
+            if (card.waitingAside() == 0)
+                continue;
+            // The next one killed once it has put the first back, before it put back the last.
+            QProcess recovering;
+            recovering.start(cliPath(), card.cli());
+            QVERIFY(recovering.waitForStarted());
+            whileRunning(recovering, [&] { return !exists(card.aside() + u"1"_qs); });
+            ::kill(pid_t(recovering.processId()), SIGKILL);
+            QVERIFY(recovering.waitForFinished(10000));
+            QString problem;
+            QVERIFY2(card.checkNothingLost(problem) >= 0, qPrintable(problem));
+            const int waiting = card.waitingAside();
+            puttingBackCaught = waiting > 0 && waiting < 1500 && !exists(card.aside() + u"1"_qs);
+        }
+        QVERIFY2(puttingBackCaught, "No kill came while a burn was putting files back.");
+
+        const int waiting = card.waitingAside();
+        const auto last = test::runProgram(cliPath(), card.cli());
+        QCOMPARE(last.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(last.err), putBackNote(card.card(), waiting));
+        QCOMPARE(test::filesIn(card.card() + u"GAMES"_qs).size(), 1500);
+        for (auto it = card.images.cbegin(); it != card.images.cend(); ++it)
+            QCOMPARE(test::readFile(card.card() + u"GAMES/"_qs + it.key()), it.value());
+        QVERIFY(!exists(card.aside()));
+    }
+
+    // Two burns of different definitions started together onto one card: one completes, the
+    // other is refused naming the card, and the card holds the completed one alone.
+    void twoBurnsAtOnce()
+    {
+        test::BurnFixture fx;
+        QStringList definitions;
+        QList<GameTable> tables;
+        for (const QString &set : { u"a"_qs, u"b"_qs }) {
+            GameTable table;
+            for (int k = 1; k <= 40; ++k) {
+                const QString name = set.toUpper() + QString::number(k);
+                table.Games.append(test::entry(u"Game "_qs + name,
+                    fx.source(name + u".bin"_qs, QByteArray(256 << 10, char('a' + k))), QString(), name));
+            }
+            definitions.append(fx.root() + set + u".vxn"_qs);
+            QVERIFY(writeDefinitionFile(definitions.last(), table).ok());
+            tables.append(table);
+        }
+        bool overlapped = false;
+        for (int attempt = 0; attempt < 10 && !overlapped; ++attempt) {
+            QProcess burns[2];
+            for (int i = 0; i < 2; ++i)
+                burns[i].start(cliPath(),
+                    { u"--program-folder"_qs, fx.program(), u"burn"_qs, definitions[i], fx.card() });
+            for (QProcess &burn : burns)
+                QVERIFY(burn.waitForFinished(30000));
+            const int completed = burns[0].exitCode() == 0 ? 0 : 1;
+            const int other = 1 - completed;
+            if (burns[other].exitCode() == 0)
+                continue; // one ended before the other began: try again
+            overlapped = true;
+            QCOMPARE(burns[completed].exitCode(), 0);
+            QCOMPARE(burns[completed].readAllStandardOutput(), QByteArray("Burn complete.\n"));
+            QCOMPARE(burns[other].exitCode(), 1);
+            QCOMPARE(QString::fromUtf8(burns[other].readAllStandardError()),
+                u"Another burn is writing to %1.\n"_qs.arg(fx.card()));
+            QCOMPARE(burns[other].readAllStandardOutput(), QByteArray());
+            QCOMPARE(test::readFile(fx.card() + u"MENU.VXM"_qs), menuFileBytes(tables[completed]));
+            QStringList games;
+            for (const GameEntry &entry : tables[completed].Games)
+                games.append(entry.ROMName.trimmed() + u".BIN"_qs);
+            std::sort(games.begin(), games.end());
+            QStringList onCard = test::filesIn(fx.card() + u"GAMES"_qs);
+            std::sort(onCard.begin(), onCard.end());
+            QCOMPARE(onCard, games);
+        }
+        QVERIFY2(overlapped, "The two burns never ran at the same time.");
+    }
+
+    // While the lock is held, a burn in this process is refused too, and touches nothing.
+    void heldLockRefusesABurn()
+    {
+        test::BurnFixture fx;
+        test::writeFile(fx.card() + u"MENU.VXM"_qs, "old menu");
+        const auto before = test::snapshot(fx.card());
+        {
+            auto lock = BurnLock::take(fx.card());
+            QVERIFY2(lock.ok(), qPrintable(lock.message()));
+            const BurnResult refused = burnDefinition(GameTable(), fx.card(), fx.program());
+            QCOMPARE(refused.outcome, BurnResult::Outcome::Refused);
+            QCOMPARE(refused.message, u"Another burn is writing to %1."_qs.arg(fx.card()));
+            QCOMPARE(test::snapshot(fx.card()), before);
+        }
+        QVERIFY(burnDefinition(GameTable(), fx.card(), fx.program()).complete());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBurnInterrupted)
+#include "tst_burn_interrupted.moc"
