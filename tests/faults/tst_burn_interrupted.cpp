@@ -124,6 +124,15 @@ template <typename Condition> bool whileRunning(QProcess &burn, Condition condit
     return true;
 }
 
+// Sends the signal to the burn while it runs. Never to process 0 (a burn that has ended
+// already), which would be this test's own process group.
+void stop(QProcess &burn, int signal)
+{
+    const qint64 pid = burn.processId();
+    if (pid > 0 && burn.state() != QProcess::NotRunning)
+        ::kill(pid_t(pid), signal);
+}
+
 QString cliPath()
 {
     return test::binFolder() + u"vexmire-cli"_qs;
@@ -172,7 +181,7 @@ private Q_SLOTS:
             burn.start(cliPath(), card.cli());
             QVERIFY(burn.waitForStarted());
             QThread::usleep(random.bounded(quint32(burnTime * 1300)));
-            ::kill(pid_t(burn.processId()), round % 2 ? SIGTERM : SIGKILL);
+            stop(burn, round % 2 ? SIGTERM : SIGKILL);
             QVERIFY(burn.waitForFinished(10000));
             QString problem;
             const int onlyAside = card.checkNothingLost(problem);
@@ -188,7 +197,7 @@ private Q_SLOTS:
         burn.start(cliPath(), card.cli());
         QVERIFY(burn.waitForStarted());
         whileRunning(burn, [&] { return exists(card.aside() + u"200"_qs); });
-        ::kill(pid_t(burn.processId()), SIGKILL);
+        stop(burn, SIGKILL);
         QVERIFY(burn.waitForFinished(10000));
         QCOMPARE(card.waitingAside(), 200);
 
@@ -218,7 +227,7 @@ private Q_SLOTS:
             burn.start(cliPath(), card.cli());
             QVERIFY(burn.waitForStarted());
             whileRunning(burn, [&] { return exists(card.aside() + u"1500"_qs); });
-            ::kill(pid_t(burn.processId()), SIGKILL);
+            stop(burn, SIGKILL);
             QVERIFY(burn.waitForFinished(10000));
             if (card.waitingAside() == 0)
                 continue;
@@ -227,7 +236,7 @@ private Q_SLOTS:
             recovering.start(cliPath(), card.cli());
             QVERIFY(recovering.waitForStarted());
             whileRunning(recovering, [&] { return !exists(card.aside() + u"1"_qs); });
-            ::kill(pid_t(recovering.processId()), SIGKILL);
+            stop(recovering, SIGKILL);
             QVERIFY(recovering.waitForFinished(10000));
             QString problem;
             QVERIFY2(card.checkNothingLost(problem) >= 0, qPrintable(problem));
@@ -270,8 +279,10 @@ private Q_SLOTS:
             for (int i = 0; i < 2; ++i)
                 burns[i].start(cliPath(),
                     { u"--program-folder"_qs, fx.program(), u"burn"_qs, definitions[i], fx.card() });
-            for (QProcess &burn : burns)
+            for (QProcess &burn : burns) {
+                QVERIFY2(burn.waitForStarted(), qPrintable(burn.errorString()));
                 QVERIFY(burn.waitForFinished(30000));
+            }
             const int completed = burns[0].exitCode() == 0 ? 0 : 1;
             const int other = 1 - completed;
             if (burns[other].exitCode() == 0)

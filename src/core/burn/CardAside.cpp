@@ -147,6 +147,11 @@ Status CardAside::moveAside(const QList<EndangeredSource> &sources)
 
     if (::mkdir(native(m_folder).constData(), 0777) != 0 && errno != EEXIST)
         return failure(QStringLiteral("create the folder"), m_folder, errno);
+    // Only the lock file of a file system without folder locks may be there already: a list
+    // would be another burn's, and its files must not be replaced.
+    if (exists(m_folder + u'/' + listName()))
+        return Status::failure(couldNot(QStringLiteral("move files aside into"), m_folder,
+            QStringLiteral("It holds the files of another burn")));
     if (Status listed = writeList(m_folder, relative); !listed) {
         ::rmdir(native(m_folder).constData());
         return listed;
