@@ -15,6 +15,7 @@
 #include <QStorageInfo>
 #include <QTest>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace vexmire;
@@ -305,7 +306,11 @@ private Q_SLOTS:
         bad("backslash", u"A\\B"_qs, u"it holds \"\\\""_qs);
         bad("separator", u"A/B"_qs, u"it holds the path separator \"/\""_qs);
         bad("dot dot", u".."_qs, u"it names a folder"_qs);
-        bad("control character", u"A\u0001B"_qs, u"it holds a control character"_qs);
+        QTest::newRow("control character, shown escaped")
+            << u"A\u0001B"_qs << u"%S/one.bin"_qs << QString()
+            << u"The ROM name \"A\\x01B\" of entry 1 (\"One\") cannot name a file on the card: it holds a "
+               u"control "
+               u"character."_qs;
         bad("device name", u"con"_qs, u"\"con\" is a device name on Windows"_qs);
         bad("device name with extension", u"LPT1.X"_qs, u"\"LPT1\" is a device name on Windows"_qs);
         bad("order: name before missing file", u"COM3"_qs, u"\"COM3\" is a device name on Windows"_qs);
@@ -409,6 +414,89 @@ private Q_SLOTS:
         const BurnResult fits = burnDefinition(imagesTable(freeBlocks + 40), fx.card(), fx.program());
         QVERIFY2(fits.complete(), qPrintable(fits.message));
         QCOMPARE(test::filesIn(fx.card() + u"GAMES"_qs).size(), freeBlocks + 40);
+    }
+
+    // A tmpfs volume whose room is just short by the blocks of the four new folders: the burn
+    // counts a block for each folder it creates.
+    void newFoldersTakeRoom()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Mounting a small volume needs root.");
+        BurnFixture fx;
+        const auto mounted = test::runProgram(test::findToolForBurnTests(u"mount"_qs),
+            { u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=1m"_qs, u"tmpfs"_qs, fx.card() });
+        if (mounted.exitCode != 0)
+            QSKIP(qPrintable(u"Cannot mount a tmpfs here: "_qs + QString::fromLocal8Bit(mounted.err)));
+        const auto unmount
+            = qScopeGuard([&] { test::runProgram(test::findToolForBurnTests(u"umount"_qs), { fx.card() }); });
+        const qint64 block = QStorageInfo(fx.card()).blockSize();
+        const qint64 freeBlocks = QStorageInfo(fx.card()).bytesAvailable() / block;
+        // n one-byte images, their menu records, the five modules and the four folders come
+        // to one block more than is free.
+        qint64 n = 0;
+        while (n + (64 * n + block - 1) / block + 5 + 4 < freeBlocks + 1)
+            ++n;
+        QCOMPARE(n + (64 * n + block - 1) / block + 5 + 4, freeBlocks + 1);
+        GameTable table;
+        for (qint64 k = 0; k < n; ++k) {
+            const QString name = QStringLiteral("G%1").arg(k);
+            table.Games.append(test::entry(name, fx.source(name + u".bin"_qs, "x"), QString(), name));
+        }
+        const BurnResult result = burnDefinition(table, fx.card(), fx.program());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Refused);
+        QVERIFY2(result.message.startsWith(
+                     u"There is not enough room on the drive of \"%1\": the burn needs "_qs.arg(fx.card())),
+            qPrintable(result.message));
+        QVERIFY(test::snapshot(fx.card()).isEmpty());
+    }
+
+    // Names an old card may hold that are not UTF-8 are deleted by their bytes.
+    void staleNamesThatAreNotUtf8AreDeleted()
+    {
+        BurnFixture fx;
+        QVERIFY(QDir().mkpath(fx.card() + u"GAMES"_qs));
+        const QByteArray games = QFile::encodeName(fx.card() + u"GAMES/"_qs);
+        const QByteArray odd[] = { games + "OLD\xff.BIN", games + "\xc3(\x1b.bin", games + "caf\xe9.bin" };
+        for (const QByteArray &name : odd) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "old", 3), 3);
+            ::close(fd);
+        }
+        const GameTable table
+            = tableOf({ test::entry(u"New"_qs, fx.source(u"new.bin"_qs, "new"), QString(), u"NEW"_qs) });
+        const BurnResult result = burnDefinition(table, fx.card(), fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        for (const QByteArray &name : odd)
+            QVERIFY2(::access(name.constData(), F_OK) != 0, name.constData());
+        QCOMPARE(test::filesIn(fx.card() + u"GAMES"_qs), QStringList(u"NEW.BIN"_qs));
+    }
+
+    // Texts from files and names reach a message with their control characters escaped, and
+    // bytes that are not UTF-8 shown as \xNN.
+    void controlCharactersAreEscapedInMessages()
+    {
+        BurnFixture fx;
+        const QString missing = fx.root() + u"no\u001b[2Jcard/"_qs;
+        QCOMPARE(burnDefinition(GameTable(), missing, fx.program()).message,
+            u"Could not burn to \"%1no\\x1B[2Jcard/\": No such file or directory."_qs.arg(fx.root()));
+
+        const GameTable table = tableOf(
+            { test::entry(u"Clear\u001b[2J\u0007"_qs, fx.sources() + u"gone.bin"_qs, QString(), u"ONE"_qs) });
+        QCOMPARE(burnDefinition(table, fx.card(), fx.program()).message,
+            u"Could not read \"%1gone.bin\": No such file or directory. It is the ROM image of entry 1 "
+            u"(\"Clear\\x1B[2J\\x07\")."_qs.arg(fx.sources()));
+
+        const QByteArray module = QFile::encodeName(fx.program() + u"banking/"_qs) + "odd\xff\x1b.bnk";
+        const int fd = ::open(module.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const auto before = test::snapshot(fx.card());
+        QCOMPARE(burnDefinition(GameTable(), fx.card(), fx.program()).message,
+            u"Could not copy \"%1banking/odd\\xFF\\x1B.bnk\": Its name is not valid UTF-8, so the burn "
+            u"cannot "
+            u"name it on the card."_qs.arg(fx.program()));
+        QCOMPARE(test::snapshot(fx.card()), before);
     }
 
     void unreadableSourceIsRefused()

@@ -1,9 +1,11 @@
 #include "support/CardImage.h"
 #include "support/FaultInjection.h"
+#include "support/LyingCard.h"
 
 #include "../core/tst_burn_fixture.h"
 
 #include "core/burn/Burn.h"
+#include "core/burn/CardCopy.h"
 #include "core/burn/MenuRecord.h"
 #include "core/common/FileMessages.h"
 #include "core/definition/DefinitionFile.h"
@@ -15,6 +17,7 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vexmire;
 
@@ -389,6 +392,70 @@ private Q_SLOTS:
         // The other sources are where they were.
         for (const QString &other : { u"src/one.bin"_qs, u"src/two.bin"_qs, u"src/three.bin"_qs })
             QVERIFY(other == source || QFileInfo(fx.root() + other).isFile());
+    }
+
+    // The flush makes the calls that reach the drive of each kind of destination: through a
+    // FUSE driver the last file's and the folder's fsync, then a system-wide sync (for the
+    // device under a driver that has no fsync of its own), then the file system's sync; on a
+    // kernel file system that one sync alone.
+    void flushMakesTheCallsOfItsDrive()
+    {
+        if (const QString missing = test::LyingCard::missing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        test::BurnFixture fx;
+        test::LyingCard fuse(fx.root() + u"lying/"_qs);
+        QVERIFY2(fuse.isMounted(), qPrintable(fuse.problem()));
+        for (const QString &folder : { fuse.root(), fx.card() }) {
+            QStringList calls;
+            CardCopy::DriveSync recorded;
+            recorded.syncFile = [&](int fd) {
+                struct stat info = {};
+                ::fstat(fd, &info);
+                calls.append(S_ISDIR(info.st_mode) ? u"fsync folder"_qs : u"fsync file"_qs);
+                return ::fsync(fd);
+            };
+            recorded.syncAll = [&] {
+                calls.append(u"sync"_qs);
+                ::sync();
+            };
+            recorded.syncFileSystem = [&](int fd) {
+                calls.append(u"syncfs"_qs);
+                return ::syncfs(fd);
+            };
+            CardCopy card(folder, recorded);
+            QVERIFY(card.write(folder + u"MENU.VXM"_qs, "menu").ok());
+            const Status flushed = card.flush();
+            QVERIFY2(flushed.ok(), qPrintable(flushed.message()));
+            QCOMPARE(calls,
+                folder == fuse.root()
+                    ? QStringList({ u"fsync file"_qs, u"fsync folder"_qs, u"sync"_qs, u"syncfs"_qs })
+                    : QStringList(u"syncfs"_qs));
+        }
+    }
+
+    // "Burn complete." only once what was written is flushed: on a FUSE card the driver saw
+    // the last file's fsync after every write.
+    void burnCompleteComesAfterTheFlush()
+    {
+        if (const QString missing = test::LyingCard::missing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        test::BurnFixture fx;
+        test::LyingCard card(fx.root() + u"lying/"_qs);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const BurnResult result = burnDefinition(threeGames(fx), card.root(), fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        const QStringList operations = card.operations();
+        qsizetype lastWrite = -1;
+        qsizetype lastFsync = -1;
+        for (qsizetype i = 0; i < operations.size(); ++i) {
+            if (operations.at(i).startsWith(u"write\t"_qs))
+                lastWrite = i;
+            if (operations.at(i) == u"fsync\tMANUALS/TWO.TXT"_qs)
+                lastFsync = i;
+        }
+        QVERIFY(lastWrite >= 0);
+        QVERIFY2(lastFsync > lastWrite,
+            qPrintable(operations.mid(qMax<qsizetype>(0, lastWrite - 3)).join(u" | "_qs)));
     }
 };
 

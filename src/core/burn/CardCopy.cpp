@@ -86,9 +86,9 @@ bool isFuse(const QString &folder)
 }
 
 // fsync where the file system supports it; some drivers answer that they have nothing to do.
-int syncDescriptor(int fd)
+int syncDescriptor(const CardCopy::DriveSync &sync, int fd)
 {
-    if (::fsync(fd) == 0)
+    if (sync.syncFile(fd) == 0)
         return 0;
     const int error = errno;
     if (error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EROFS)
@@ -129,9 +129,26 @@ FileIdentity identityOf(const QString &path)
     return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
 }
 
-CardCopy::CardCopy(const QString &destinationFolder)
+CardCopy::DriveSync CardCopy::DriveSync::system()
+{
+    DriveSync sync;
+    sync.syncFile = [](int fd) { return ::fsync(fd); };
+    sync.syncAll = [] { ::sync(); };
+#ifdef Q_OS_LINUX
+    sync.syncFileSystem = [](int fd) { return ::syncfs(fd); };
+#else
+    sync.syncFileSystem = [](int) {
+        ::sync();
+        return 0;
+    };
+#endif
+    return sync;
+}
+
+CardCopy::CardCopy(const QString &destinationFolder, DriveSync sync)
     : m_folder(destinationFolder)
     , m_throughFuse(isFuse(destinationFolder))
+    , m_sync(std::move(sync))
 { }
 
 namespace {
@@ -292,19 +309,15 @@ Status CardCopy::flush()
                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             if (!file.valid())
                 return failed(m_lastWritten, errno);
-            if (const int error = syncDescriptor(file.get()))
+            if (const int error = syncDescriptor(m_sync, file.get()))
                 return failed(m_lastWritten, error);
         }
-        if (const int error = syncDescriptor(folder.get()))
+        if (const int error = syncDescriptor(m_sync, folder.get()))
             return failed(m_folder, error);
-        ::sync();
+        m_sync.syncAll();
     }
-#ifdef Q_OS_LINUX
-    if (::syncfs(folder.get()) != 0)
+    if (m_sync.syncFileSystem(folder.get()) != 0)
         return failed(m_folder, errno);
-#else
-    ::sync();
-#endif
     return Status();
 }
 

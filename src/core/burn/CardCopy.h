@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace vexmire {
@@ -24,12 +25,23 @@ FileIdentity identityOf(const QString &path);
 class CardCopy
 {
 public:
+    // The calls through which flush() reaches the drive; tests hand in their own to see
+    // which are made.
+    struct DriveSync
+    {
+        std::function<int(int fd)> syncFile; // fsync of one file or folder
+        std::function<void()> syncAll; // every file system of the machine
+        std::function<int(int fd)> syncFileSystem; // the file system that holds fd
+
+        static DriveSync system();
+    };
+
     // How writes are made durable depends on the destination. On a kernel file system one
     // sync of that file system in flush() covers everything. Through a FUSE driver the
     // driver holds a file's bytes once its close() succeeded; its fsync writes the caches it
     // keeps for the whole volume (exFAT's allocation bitmap, say) and syncs its device, and a
     // system-wide sync reaches the device of a driver that has no fsync of its own.
-    explicit CardCopy(const QString &destinationFolder);
+    explicit CardCopy(const QString &destinationFolder, DriveSync sync = DriveSync::system());
 
     // Replaces the target with a new file holding the source's bytes: what stood at the
     // target (a file, a link) is removed first, and the new file is opened without following
@@ -49,6 +61,7 @@ private:
     QString m_lastWritten;
     bool m_tryCopyRange = true;
     std::vector<char> m_buffer;
+    DriveSync m_sync;
 };
 
 } // namespace vexmire
