@@ -420,15 +420,10 @@ private Q_SLOTS:
     // counts a block for each folder it creates.
     void newFoldersTakeRoom()
     {
-        if (::geteuid() != 0)
-            QSKIP("Mounting a small volume needs root.");
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
         BurnFixture fx;
-        const auto mounted = test::runProgram(test::findToolForBurnTests(u"mount"_qs),
-            { u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=1m"_qs, u"tmpfs"_qs, fx.card() });
-        if (mounted.exitCode != 0)
-            QSKIP(qPrintable(u"Cannot mount a tmpfs here: "_qs + QString::fromLocal8Bit(mounted.err)));
-        const auto unmount
-            = qScopeGuard([&] { test::runProgram(test::findToolForBurnTests(u"umount"_qs), { fx.card() }); });
+        test::ScratchVolume volume(fx.card(), 1 << 20);
+        QVERIFY2(volume.isMounted(), qPrintable(volume.problem()));
         const qint64 block = QStorageInfo(fx.card()).blockSize();
         const qint64 freeBlocks = QStorageInfo(fx.card()).bytesAvailable() / block;
         // n one-byte images, their menu records, the five modules and the four folders come

@@ -1,4 +1,5 @@
 #include "support/FaultInjection.h"
+#include "support/TestRun.h"
 
 #include "../core/tst_burn_fixture.h"
 
@@ -20,9 +21,6 @@
 using namespace vexmire;
 
 namespace {
-
-// Before any thread starts: the mounts of these tests stay private to this process.
-const QString privateMounts = test::enterPrivateMountNamespace();
 
 bool exists(const QString &path)
 {
@@ -164,8 +162,7 @@ private Q_SLOTS:
     // the end, says what it put back, and leaves every image at its place, byte for byte.
     void killedAtRandomMoments()
     {
-        if (!test::mountProblem().isEmpty())
-            QSKIP(qPrintable(test::mountProblem()));
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
         CardWithSources card(200, 16 << 10);
         QVERIFY2(card.volume.isMounted(), qPrintable(card.volume.problem()));
         QElapsedTimer timer;
@@ -216,8 +213,7 @@ private Q_SLOTS:
     // burn puts back the rest and says how many, and every image is whole at its place.
     void killedWhilePuttingBack()
     {
-        if (!test::mountProblem().isEmpty())
-            QSKIP(qPrintable(test::mountProblem()));
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
         CardWithSources card(1500, 64);
         QVERIFY2(card.volume.isMounted(), qPrintable(card.volume.problem()));
         bool puttingBackCaught = false;
@@ -324,5 +320,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBurnInterrupted)
+VEXMIRE_TEST_GUILESS_MAIN(TestBurnInterrupted)
 #include "tst_burn_interrupted.moc"

@@ -1,5 +1,6 @@
 #include "support/CardImage.h"
 #include "support/FaultInjection.h"
+#include "support/TestRun.h"
 
 #include "../core/tst_burn_fixture.h"
 
@@ -20,9 +21,6 @@
 using namespace vexmire;
 
 namespace {
-
-// Before any thread starts: the mounts of these tests stay private to this process.
-const QString privateMounts = test::enterPrivateMountNamespace();
 
 // Every entry below the folder, links and special files as what they are, never opened:
 // relative path -> bytes, "<folder>", "<link to ...>" or "<special>".
@@ -218,9 +216,7 @@ private Q_SLOTS:
         std::unique_ptr<test::MountedCard> card;
         QString d = fx.card();
         if (how.startsWith(u"fusefat"_qs)) {
-            if (const QString missing = test::MountedCard::missingFor(test::MountedCard::Kind::Fat32Fusefat);
-                !missing.isEmpty())
-                QSKIP(qPrintable(missing));
+            VEXMIRE_REQUIRE_FACILITY(test::MountedCard::missingFor(test::MountedCard::Kind::Fat32Fusefat));
             card = std::make_unique<test::MountedCard>(
                 test::MountedCard::Kind::Fat32Fusefat, fx.root(), 40 << 20);
             QVERIFY2(card->isMounted(), qPrintable(card->problem()));
@@ -241,8 +237,9 @@ private Q_SLOTS:
         if (at > 0) {
             const QString kind = how.left(at).section(u':', 0, 0);
             const QString target = how.left(at).section(u':', 1).replace(u"%U"_qs, user);
-            if (kind == u"device" && ::geteuid() != 0)
-                QSKIP("Making a device file needs root.");
+            if (kind == u"device")
+                VEXMIRE_REQUIRE_FACILITY(
+                    ::geteuid() == 0 ? QString() : u"Making a device file needs root."_qs);
             QVERIFY2(replaceWith(d + how.mid(at + 4), kind, target), qPrintable(how));
         } else if (how.startsWith(u"read-only"_qs)) {
             readOnly = std::make_unique<test::ReadOnlyBind>(how.endsWith(u"GAMES"_qs) ? d + u"GAMES"_qs : d);
@@ -273,8 +270,7 @@ private Q_SLOTS:
     // the command line run as "nobody" is refused before it changes anything.
     void unwritableFolderAsAnUnprivilegedUser()
     {
-        if (const QString problem = test::unprivilegedProblem(); !problem.isEmpty())
-            QSKIP(qPrintable(problem));
+        VEXMIRE_REQUIRE_FACILITY(test::unprivilegedProblem());
         test::BurnFixture fx;
         const QString d = fx.card();
         test::writeFile(d + u"MENU.VXM"_qs, "old menu");
@@ -299,5 +295,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBurnRefusals)
+VEXMIRE_TEST_GUILESS_MAIN(TestBurnRefusals)
 #include "tst_burn_refusals.moc"

@@ -400,8 +400,7 @@ private Q_SLOTS:
     // kernel file system that one sync alone.
     void flushMakesTheCallsOfItsDrive()
     {
-        if (const QString missing = test::LyingCard::missing(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
         test::BurnFixture fx;
         test::LyingCard fuse(fx.root() + u"lying/"_qs);
         QVERIFY2(fuse.isMounted(), qPrintable(fuse.problem()));
@@ -437,8 +436,7 @@ private Q_SLOTS:
     // the last file's fsync after every write.
     void burnCompleteComesAfterTheFlush()
     {
-        if (const QString missing = test::LyingCard::missing(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
         test::BurnFixture fx;
         test::LyingCard card(fx.root() + u"lying/"_qs);
         QVERIFY2(card.isMounted(), qPrintable(card.problem()));
