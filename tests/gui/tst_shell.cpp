@@ -737,11 +737,14 @@ private Q_SLOTS:
             return dialogs;
         };
         {
-            LongCommand command(&frame, u"Burning"_s);
+            qint64 now = 0;
+            LongCommand command(&frame, u"Burning"_s, [&now] { return now; });
             const ProgressCallback progress = command.callback();
             QVERIFY(progress({ u"Copying"_s, 1, 20 }));
+            now = 499;
+            QVERIFY(progress({ u"Copying"_s, 6, 20 }));
             QVERIFY(progressDialogs().isEmpty());
-            QTest::qSleep(600);
+            now = 500;
             QVERIFY(progress({ u"Copying"_s, 7, 20 }));
             const QList<QProgressDialog *> dialogs = progressDialogs();
             QCOMPARE(dialogs.size(), 1);

@@ -11,16 +11,18 @@
 namespace vexmire::gui {
 
 namespace {
-constexpr qint64 kShowAfterMs = 500;
 constexpr qint64 kEventsEveryMs = 30;
 } // namespace
 
-LongCommand::LongCommand(QWidget *parent, QString title)
+LongCommand::LongCommand(QWidget *parent, QString title, Elapsed elapsed)
     : m_parent(parent)
     , m_title(std::move(title))
+    , m_elapsed(std::move(elapsed))
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_clock.start();
+    if (!m_elapsed)
+        m_elapsed = [this] { return m_clock.elapsed(); };
 }
 
 LongCommand::~LongCommand()
@@ -41,8 +43,8 @@ bool LongCommand::report(const ProgressStep &step)
     if (m_cancelled)
         return false;
 
-    const qint64 elapsed = m_clock.elapsed();
-    if (!m_dialog && elapsed < kShowAfterMs)
+    const qint64 elapsed = m_elapsed();
+    if (!m_dialog && elapsed < ShowProgressAfterMs)
         return true;
     if (!m_dialog && !DialogSeam::isScripted()) {
         m_dialog = std::make_unique<QProgressDialog>(m_parent);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QProgressDialog;
@@ -20,7 +21,14 @@ namespace vexmire::gui {
 class LongCommand
 {
 public:
-    LongCommand(QWidget *parent, QString title);
+    // The milliseconds since the command started. The default reads a monotonic clock; a
+    // test hands one that it moves by hand, so that no test waits for the delay.
+    using Elapsed = std::function<qint64()>;
+
+    // How long a command runs before its progress dialog shows.
+    static constexpr qint64 ShowProgressAfterMs = 500;
+
+    LongCommand(QWidget *parent, QString title, Elapsed elapsed = {});
     ~LongCommand();
     LongCommand(const LongCommand &) = delete;
     LongCommand &operator=(const LongCommand &) = delete;
@@ -35,6 +43,7 @@ private:
     QPointer<QWidget> m_parent;
     QString m_title;
     QElapsedTimer m_clock;
+    Elapsed m_elapsed;
     qint64 m_lastEvents = 0;
     std::unique_ptr<QProgressDialog> m_dialog;
     bool m_cancelled = false;
