@@ -5,7 +5,6 @@
 #include "gui/definition/frmVXMDefinition.h"
 
 #include "core/app/SettingsFile.h"
-#include "core/burn/Drives.h"
 
 #include "support/TestSupport.h"
 
@@ -103,21 +102,46 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
         DialogSeam::cancelLongCommands(false);
+        frmBurnTo::setDriveSource({});
         m_dir.reset();
     }
 
+    // The drives are read afresh at every showing: a card attached since the last one is
+    // offered.
     void opensWithDrivesAndTheLastDestination()
     {
+        QStringList drives { u"/"_qs, u"/media/ann/CARD ONE/"_qs };
+        frmBurnTo::setDriveSource([&drives] { return drives; });
+        const auto items = [](const QComboBox &box) {
+            QStringList texts;
+            for (int i = 0; i < box.count(); ++i)
+                texts.append(box.itemText(i));
+            return texts;
+        };
         Module1::BurnLocation = u"/media/previous/"_qs;
-        QVERIFY(withBurnDialog(*m_window, [](frmBurnTo &dialog) {
+        QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
             QCOMPARE(dialog.windowTitle(), u"Burn"_qs);
             QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
             QCOMPARE(dialog.cboBurnLocation->currentText(), u"/media/previous/"_qs);
-            QStringList items;
-            for (int i = 0; i < dialog.cboBurnLocation->count(); ++i)
-                items.append(dialog.cboBurnLocation->itemText(i));
-            QCOMPARE(items, machineDrives());
+            QCOMPARE(items(*dialog.cboBurnLocation), QStringList({ u"/"_qs, u"/media/ann/CARD ONE/"_qs }));
             QVERIFY(!dialog.Drive1->isVisible());
+            dialog.cmdCancel->click();
+        }));
+
+        drives.append(u"/run/media/ann/SECOND/"_qs);
+        QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            QCOMPARE(items(*dialog.cboBurnLocation),
+                QStringList({ u"/"_qs, u"/media/ann/CARD ONE/"_qs, u"/run/media/ann/SECOND/"_qs }));
+            dialog.cmdCancel->click();
+        }));
+    }
+
+    // Without a list of the test's own the dialog offers the machine's drives.
+    void offersTheMachinesDrivesByDefault()
+    {
+        QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            QVERIFY(dialog.cboBurnLocation->count() >= 1);
+            QCOMPARE(dialog.cboBurnLocation->itemText(0), u"/"_qs);
             dialog.cmdCancel->click();
         }));
     }

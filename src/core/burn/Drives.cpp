@@ -99,20 +99,26 @@ QList<MountedVolume> parseMountTable(QByteArrayView table)
     return volumes;
 }
 
+QStringList drivesInMountTable(const QString &mountTablePath)
+{
+    QFile table(mountTablePath);
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    QList<MountedVolume> volumes;
+    for (const MountedVolume &volume : parseMountTable(table.readAll())) {
+        if (QFileInfo(volume.rootPath).isDir())
+            volumes.append(volume);
+    }
+    return drivesFrom(volumes);
+}
+
 QStringList machineDrives()
 {
-    QList<MountedVolume> volumes;
 #ifdef Q_OS_LINUX
-    QFile table(QStringLiteral("/proc/self/mounts"));
-    if (table.open(QIODevice::ReadOnly)) {
-        // Files bind-mounted over files (containers do it for /etc/hosts) are no drives.
-        for (const MountedVolume &volume : parseMountTable(table.readAll())) {
-            if (QFileInfo(volume.rootPath).isDir())
-                volumes.append(volume);
-        }
-        return drivesFrom(volumes);
-    }
+    if (QStringList drives = drivesInMountTable(QStringLiteral("/proc/self/mounts")); !drives.isEmpty())
+        return drives;
 #endif
+    QList<MountedVolume> volumes;
     for (const QStorageInfo &storage : QStorageInfo::mountedVolumes()) {
         if (storage.isValid())
             volumes.append({ storage.rootPath(), storage.fileSystemType() });

@@ -29,8 +29,15 @@ QStringList drivesFrom(const QList<MountedVolume> &volumes);
 // line, in the table's order, with the table's octal escapes ("\040" for a space) decoded.
 QList<MountedVolume> parseMountTable(QByteArrayView table);
 
+// The drives named by a mount table file in the Linux format: drivesFrom() of its volumes
+// whose mount point is a folder (a file bind-mounted over a file, as containers do for
+// /etc/hosts, is no drive; nor is a mount point that is gone). Empty when the file cannot be
+// read.
+QStringList drivesInMountTable(const QString &mountTablePath);
+
 // The drives of this machine, read afresh at every call. On Linux from the kernel's mount
-// table, which also holds the FUSE mounts of card drivers that QStorageInfo leaves out.
+// table (/proc/self/mounts), which also holds the FUSE mounts of card drivers that
+// QStorageInfo leaves out; elsewhere, or when that cannot be read, from QStorageInfo.
 QStringList machineDrives();
 
 } // namespace vexmire

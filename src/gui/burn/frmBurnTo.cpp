@@ -21,6 +21,17 @@ namespace vexmire::gui {
 
 namespace {
 constexpr qreal kFontSize = 9.75;
+
+frmBurnTo::DriveSource &driveSource()
+{
+    static frmBurnTo::DriveSource source;
+    return source;
+}
+} // namespace
+
+void frmBurnTo::setDriveSource(DriveSource source)
+{
+    driveSource() = std::move(source);
 }
 
 frmBurnTo::frmBurnTo(QWidget *parent)
@@ -100,7 +111,7 @@ void frmBurnTo::Form_Activate()
 {
     // Read afresh at every showing, so a drive attached since the last burn is offered.
     Drive1->clear();
-    Drive1->addItems(machineDrives());
+    Drive1->addItems(driveSource() ? driveSource()() : machineDrives());
     cboBurnLocation->clear();
     for (int i = 0; i < Drive1->count(); ++i)
         cboBurnLocation->addItem(Drive1->itemText(i));

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -20,6 +23,11 @@ public:
 
     // Loads a new dialog, shows it modally and returns once it has been unloaded.
     static void showDialog(QWidget *over);
+
+    // Where every showing reads the drives it offers: the machine's drives (machineDrives())
+    // unless a test hands a list of its own; an empty function restores the machine's.
+    using DriveSource = std::function<QStringList()>;
+    static void setDriveSource(DriveSource source);
 
     QLabel *Label1 = nullptr; // the field's caption, named as in the original dialog
     QComboBox *cboBurnLocation = nullptr;
