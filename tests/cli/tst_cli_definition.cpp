@@ -74,6 +74,11 @@ private Q_SLOTS:
             << QByteArray("1\tOne\t/roms/1.bin\t\tONE\tF8\tstd\n"
                           "2\tTwo\t\t\t\t\t\n")
             << QByteArray("declared 3 games but held 1 whole game and the start of one more");
+        // Only read: what was left outside the table is said, and the status stays 0.
+        QTest::newRow("file not read whole")
+            << crlf({ "1", "One", "/roms/1.bin", "", "ONE", "F8", "std", "", "junk" })
+            << QByteArray("1\tOne\t/roms/1.bin\t\tONE\tF8\tstd\n")
+            << QByteArray("was not read whole: line 9 holds text past the 1 game read.\n");
     }
 
     void show()

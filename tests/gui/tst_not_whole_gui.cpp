@@ -3,14 +3,18 @@
 #include "gui/common/DialogSeam.h"
 #include "gui/definition/frmVXMDefinition.h"
 
+#include "support/ModalDialog.h"
 #include "support/TestRun.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
-#include <QTemporaryDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -174,6 +178,41 @@ private Q_SLOTS:
                 u"The definition \"%1\" was not read whole: line 8 holds text past the 1 game read.\n\n"
                 u"Replace it with the 1 game shown?"_s.arg(name)));
         QCOMPARE(test::readFile(name), file);
+    }
+
+    // The question as a person sees it: Yes and No, the keyboard's Escape meaning No.
+    void theQuestionBoxAnswersYesOrNo()
+    {
+        const QString name = path(u"games.vxn"_s);
+        const QByteArray file = "1\r\n" + game("Zed") + game("Amy");
+        test::writeFile(name, file);
+        QVERIFY(open(name));
+        DialogSeam::setScripted(false);
+        const auto scriptedAgain = qScopeGuard([] { DialogSeam::setScripted(true); });
+
+        QString text;
+        QList<QMessageBox::StandardButton> buttons;
+        const bool shown = test::withModalDialog<QMessageBox>([this] { m_frame->mnuSave->trigger(); },
+            [&](QMessageBox &box) {
+                text = box.text();
+                QCOMPARE(box.windowTitle(), u"Vexmire Commander"_s);
+                for (QAbstractButton *button : box.buttons())
+                    buttons.append(box.standardButton(button));
+                QTest::keyClick(&box, Qt::Key_Escape);
+            },
+            [](QMessageBox &box) { box.reject(); });
+        QVERIFY(shown);
+        QCOMPARE(text,
+            u"The definition \"%1\" was not read whole: line 8 holds text past the 1 game read.\n\n"
+            u"Replace it with the 1 game shown?"_s.arg(name));
+        std::sort(buttons.begin(), buttons.end());
+        QCOMPARE(buttons, (QList<QMessageBox::StandardButton> { QMessageBox::Yes, QMessageBox::No }));
+        QCOMPARE(test::readFile(name), file);
+
+        QVERIFY(test::withModalDialog<QMessageBox>([this] { m_frame->mnuSave->trigger(); },
+            [](QMessageBox &box) { box.button(QMessageBox::Yes)->click(); },
+            [](QMessageBox &box) { box.reject(); }));
+        QCOMPARE(test::readFile(name), "1\r\n" + game("Zed"));
     }
 
     void wholeFileNeverAsks()
