@@ -126,6 +126,21 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::messages(), note.isEmpty() ? QStringList() : QStringList(note.arg(name)));
     }
 
+    // Refused by its size before anything is read: the message, and no window.
+    void hugeFileOpensNoWindow()
+    {
+        const QString name = path(u"huge.vxn"_s);
+        test::writeFile(name, "0\r\n");
+        QVERIFY(QFile::resize(name, qint64(3) << 30));
+        DialogSeam::pushFileName(name);
+        m_frame->mnuOpen->trigger();
+        QCOMPARE(m_frame->activeDefinition(), nullptr);
+        QCOMPARE(DialogSeam::messages(),
+            QStringList(
+                u"Could not read \"%1\": It is larger than 64 MiB, more than any definition holds."_s.arg(
+                    name)));
+    }
+
     void firstSaveOverItAsks()
     {
         const QString name = path(u"games.vxn"_s);
