@@ -153,12 +153,16 @@ private Q_SLOTS:
         GameEntry entry = test::entry(
             u"old menu"_qs, u"/old.bin"_qs, u"/manuals/keep.txt"_qs, u"OLD"_qs, u"OLDB"_qs, u"OLDS"_qs);
         IdentifyRom(path, entry, list);
-        // Raw comparisons: every stored value keeps its inner and leading spaces and case.
-        QCOMPARE(entry.MenuEntry.raw(), FitWidth(menuEntry, GameEntry::MenuEntryWidth));
-        QCOMPARE(entry.ROMName.raw(), FitWidth(romName, GameEntry::ROMNameWidth));
-        QCOMPARE(entry.Bankswitching.raw(), FitWidth(bankswitching, GameEntry::BankswitchingWidth));
-        QCOMPARE(entry.Startup.raw(), FitWidth(startup, GameEntry::StartupWidth));
-        QCOMPARE(entry.ROMFileName.raw(), FitWidth(path, GameEntry::ROMFileNameWidth));
+        // Raw comparisons: every stored value keeps its inner and leading spaces and case, and
+        // is padded with spaces to its field's width (40, 8, 8, 8 and 255 characters).
+        const auto padded = [](const QString &text, int width) {
+            return text + QString(width - text.size(), u' ');
+        };
+        QCOMPARE(entry.MenuEntry.raw(), padded(menuEntry, 40));
+        QCOMPARE(entry.ROMName.raw(), padded(romName, 8));
+        QCOMPARE(entry.Bankswitching.raw(), padded(bankswitching, 8));
+        QCOMPARE(entry.Startup.raw(), padded(startup, 8));
+        QCOMPARE(entry.ROMFileName.raw(), padded(path, 255));
         QCOMPARE(entry.ManualFileName.trimmed(), u"/manuals/keep.txt"_qs);
         QCOMPARE(isRecognised(entry), recognised);
     }

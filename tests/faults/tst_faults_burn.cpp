@@ -7,7 +7,6 @@
 #include "core/burn/Burn.h"
 #include "core/burn/CardCopy.h"
 #include "core/burn/MenuRecord.h"
-#include "core/common/FileMessages.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QScopeGuard>
@@ -213,9 +212,9 @@ private Q_SLOTS:
         // fusefat answers a full card with EPERM rather than ENOSPC; the message passes on
         // whatever the driver said.
         const QString target = d + u"GAMES/TWO.BIN"_qs;
-        const QStringList acceptable { couldNot(u"write"_qs, target, systemReason(ENOSPC))
+        const QStringList acceptable { u"Could not write \"%1\": No space left on device."_qs.arg(target)
                 + stoppedThere(d, stoppedInGames),
-            couldNot(u"write"_qs, target, systemReason(EPERM)) + stoppedThere(d, stoppedInGames) };
+            u"Could not write \"%1\": Operation not permitted."_qs.arg(target) + stoppedThere(d, stoppedInGames) };
         QVERIFY2(acceptable.contains(result.message), qPrintable(result.message));
 
         // The steps before stand; the half-written image is gone; nothing after was done.
@@ -253,7 +252,7 @@ private Q_SLOTS:
         QCOMPARE(freeWhenFilled, 0);
         QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
         QCOMPARE(result.message,
-            couldNot(u"write"_qs, d + u"GAMES/TWO.BIN"_qs, systemReason(ENOSPC))
+            u"Could not write \"%1\": No space left on device."_qs.arg(d + u"GAMES/TWO.BIN"_qs)
                 + stoppedThere(d, stoppedInGames));
         QCOMPARE(test::readFile(d + u"MENU.VXM"_qs), menuFileBytes(table));
         QCOMPARE(test::filesIn(d + u"BANKING"_qs).size(), 4);
@@ -326,20 +325,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("manuals"); // MANUALS afterwards
         QTest::addColumn<QString>("written"); // what the message says was written
         const QStringList oldManuals { u"OLD.TXT"_qs };
-        QTest::newRow("ROM image deleted") << u"src/two.bin"_qs << QString() << systemReason(ENOENT)
+        QTest::newRow("ROM image deleted") << u"src/two.bin"_qs << QString() << u"No such file or directory"_qs
                                            << QStringList { u"ONE.BIN"_qs } << oldManuals << stoppedInGames;
         QTest::newRow("ROM image replaced by a folder")
-            << u"src/three.bin"_qs << u"folder"_qs << systemReason(EISDIR)
+            << u"src/three.bin"_qs << u"folder"_qs << u"Is a directory"_qs
             << QStringList { u"ONE.BIN"_qs, u"TWO.BIN"_qs } << oldManuals << stoppedInGames;
         QTest::newRow("ROM image replaced by a FIFO")
             << u"src/three.bin"_qs << u"fifo"_qs << u"It is not a regular file"_qs
             << QStringList { u"ONE.BIN"_qs, u"TWO.BIN"_qs } << oldManuals << stoppedInGames;
         QTest::newRow("manual deleted")
-            << u"src/two.txt"_qs << QString() << systemReason(ENOENT)
+            << u"src/two.txt"_qs << QString() << u"No such file or directory"_qs
             << QStringList { u"ONE.BIN"_qs, u"THREE.BIN"_qs, u"TWO.BIN"_qs } << QStringList()
             << u"MENU.VXM, BANKING, STARTUP and GAMES were written; MANUALS was not."_qs;
         QTest::newRow("module deleted")
-            << u"prog/startup/st.str"_qs << QString() << systemReason(ENOENT) << QStringList { u"OLD.BIN"_qs }
+            << u"prog/startup/st.str"_qs << QString() << u"No such file or directory"_qs << QStringList { u"OLD.BIN"_qs }
             << oldManuals << u"MENU.VXM and BANKING were written; STARTUP, GAMES and MANUALS were not."_qs;
     }
     void sourceVanishesAfterTheChecks()
@@ -373,7 +372,7 @@ private Q_SLOTS:
         const BurnResult result = burnDefinition(table, fx.card(), fx.program(), beforeItsCopy);
         QVERIFY(taken);
         QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
-        QCOMPARE(result.message, couldNot(u"read"_qs, path, reason) + stoppedThere(fx.card(), written));
+        QCOMPARE(result.message, u"Could not read \"%1\": %2."_qs.arg(path, reason) + stoppedThere(fx.card(), written));
 
         // Every step before the failed copy stands, the ones after were not done.
         QCOMPARE(test::readFile(fx.card() + u"MENU.VXM"_qs), menuFileBytes(table));

@@ -2,7 +2,6 @@
 
 #include "../core/tst_burn_fixture.h"
 
-#include "core/common/FileMessages.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QDir>
@@ -107,7 +106,7 @@ private Q_SLOTS:
         const auto run = cli(args);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QByteArray());
-        QCOMPARE(QString::fromUtf8(run.err), couldNot(u"write"_qs, definition, systemReason(EACCES)) + u'\n');
+        QCOMPARE(QString::fromUtf8(run.err), u"Could not write \"%1\": Permission denied."_qs.arg(definition) + u'\n');
         QCOMPARE(test::readFile(m_definition), before);
         QVERIFY(!QFileInfo::exists(root() + u"defs/new.vxn"_qs));
         QCOMPARE(QDir(root() + u"defs"_qs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -121,7 +120,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message"); // "@" likewise
         const QString masterList = u"prog/vxmmasterlist.txt"_qs;
         const QString noMasterList
-            = u"Could not read \"@prog/vxmmasterlist.txt\": %1."_qs.arg(systemReason(EACCES));
+            = u"Could not read \"@prog/vxmmasterlist.txt\": Permission denied."_qs;
         QTest::newRow("master list, identify")
             << QStringList { u"identify"_qs, u"@roms/pit.bin"_qs } << masterList << noMasterList;
         QTest::newRow("master list, scan")
@@ -131,31 +130,30 @@ private Q_SLOTS:
         QTest::newRow("master list, add --rom")
             << QStringList { u"add"_qs, u"@defs/games.vxn"_qs, u"--rom"_qs, u"@roms/other.bin"_qs }
             << masterList << noMasterList;
-        const QString noRoms = u"Could not list the folder \"@roms/\": %1."_qs.arg(systemReason(EACCES));
+        const QString noRoms = u"Could not list the folder \"@roms/\": Permission denied."_qs;
         QTest::newRow("ROM folder, scan") << QStringList { u"scan"_qs, u"@roms"_qs } << u"roms"_qs << noRoms;
         QTest::newRow("ROM folder, add-all")
             << QStringList { u"add-all"_qs, u"@defs/games.vxn"_qs, u"@roms"_qs } << u"roms"_qs << noRoms;
         QTest::newRow("ROM folder behind an unsearchable folder, scan")
             << QStringList { u"scan"_qs, u"@locked/roms"_qs } << u"locked"_qs
-            << u"Could not list the folder \"@locked/roms/\": %1."_qs.arg(systemReason(EACCES));
+            << u"Could not list the folder \"@locked/roms/\": Permission denied."_qs;
         QTest::newRow("definition, show")
             << QStringList { u"show"_qs, u"@defs/games.vxn"_qs } << u"defs/games.vxn"_qs
-            << u"Could not read \"@defs/games.vxn\": %1."_qs.arg(systemReason(EACCES));
+            << u"Could not read \"@defs/games.vxn\": Permission denied."_qs;
         QTest::newRow("definition, add")
             << QStringList { u"add"_qs, u"@defs/games.vxn"_qs, u"--menu-entry"_qs, u"X"_qs }
             << u"defs/games.vxn"_qs
-            << u"Could not read \"@defs/games.vxn\": %1."_qs.arg(systemReason(EACCES));
+            << u"Could not read \"@defs/games.vxn\": Permission denied."_qs;
         // The burn's checks: a module folder, a module, a ROM image that cannot be read.
         QTest::newRow("module folder, burn")
             << QStringList { u"burn"_qs, u"@defs/games.vxn"_qs, u"@card"_qs } << u"prog/banking"_qs
-            << u"Could not list the folder \"@prog/banking/\": %1."_qs.arg(systemReason(EACCES));
+            << u"Could not list the folder \"@prog/banking/\": Permission denied."_qs;
         QTest::newRow("module, burn")
             << QStringList { u"burn"_qs, u"@defs/games.vxn"_qs, u"@card"_qs } << u"prog/startup/st.str"_qs
-            << u"Could not read \"@prog/startup/st.str\": %1."_qs.arg(systemReason(EACCES));
+            << u"Could not read \"@prog/startup/st.str\": Permission denied."_qs;
         QTest::newRow("ROM image, burn")
             << QStringList { u"burn"_qs, u"@defs/games.vxn"_qs, u"@card"_qs } << u"roms/pit.bin"_qs
-            << u"Could not read \"@roms/pit.bin\": %1. It is the ROM image of entry 1 (\"Pitfall\")."_qs.arg(
-                   systemReason(EACCES));
+            << u"Could not read \"@roms/pit.bin\": Permission denied. It is the ROM image of entry 1 (\"Pitfall\")."_qs;
     }
     void unreadableInput()
     {

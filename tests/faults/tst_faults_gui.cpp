@@ -13,7 +13,6 @@
 
 #include "../core/tst_burn_fixture.h"
 
-#include "core/common/FileMessages.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QApplication>
@@ -172,16 +171,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("untitled");
         QTest::addColumn<QString>("reason");
         QTest::newRow("untitled, into a read-only folder")
-            << u"read-only folder"_qs << true << systemReason(EROFS);
+            << u"read-only folder"_qs << true << u"Read-only file system"_qs;
         QTest::newRow("over its file in a read-only folder")
-            << u"read-only folder"_qs << false << systemReason(EROFS);
-        QTest::newRow("over a read-only file") << u"read-only file"_qs << false << systemReason(EROFS);
+            << u"read-only folder"_qs << false << u"Read-only file system"_qs;
+        QTest::newRow("over a read-only file") << u"read-only file"_qs << false << u"Read-only file system"_qs;
         QTest::newRow("Save as, over a read-only file")
-            << u"save as over read-only file"_qs << true << systemReason(EROFS);
-        QTest::newRow("untitled, onto a full volume") << u"full volume"_qs << true << systemReason(ENOSPC);
-        QTest::newRow("over its file on a full volume") << u"full volume"_qs << false << systemReason(ENOSPC);
+            << u"save as over read-only file"_qs << true << u"Read-only file system"_qs;
+        QTest::newRow("untitled, onto a full volume") << u"full volume"_qs << true << u"No space left on device"_qs;
+        QTest::newRow("over its file on a full volume") << u"full volume"_qs << false << u"No space left on device"_qs;
         QTest::newRow("into a folder that is a file")
-            << u"folder is a file"_qs << true << systemReason(ENOTDIR);
+            << u"folder is a file"_qs << true << u"Not a directory"_qs;
     }
     void failedSaveKeepsOldFileAndEntries()
     {
@@ -235,7 +234,7 @@ private Q_SLOTS:
         }
         const QString saved = how == u"save as over read-only file"_qs ? file : target;
 
-        QCOMPARE(DialogSeam::messages(), QStringList(couldNot(u"write"_qs, saved, reason)));
+        QCOMPARE(DialogSeam::messages(), QStringList(u"Could not write \"%1\": %2."_qs.arg(saved, reason)));
         // Nothing on disk changed, and nothing was left behind.
         QCOMPARE(test::readFile(file), oldBytes);
         QCOMPARE(namesIn(folder), before);
@@ -267,9 +266,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("read-only program folder") << u"read-only folder"_qs << systemReason(EROFS);
-        QTest::newRow("full program folder") << u"full volume"_qs << systemReason(ENOSPC);
-        QTest::newRow("read-only settings.dat") << u"read-only file"_qs << systemReason(EROFS);
+        QTest::newRow("read-only program folder") << u"read-only folder"_qs << u"Read-only file system"_qs;
+        QTest::newRow("full program folder") << u"full volume"_qs << u"No space left on device"_qs;
+        QTest::newRow("read-only settings.dat") << u"read-only file"_qs << u"Read-only file system"_qs;
         QTest::newRow("settings.dat is a folder") << u"folder"_qs << u"It is a folder"_qs;
     }
     void unwritableSettingsKeepOldFile()
@@ -309,7 +308,7 @@ private Q_SLOTS:
         const QStringList atClose = namesIn(program);
 
         QVERIFY(m_frame->close());
-        QCOMPARE(DialogSeam::messages(), QStringList(couldNot(u"write"_qs, settings, reason)));
+        QCOMPARE(DialogSeam::messages(), QStringList(u"Could not write \"%1\": %2."_qs.arg(settings, reason)));
         // The frame closed all the same, with its windows.
         QVERIFY(!m_frame->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -345,7 +344,7 @@ private Q_SLOTS:
             Module1::AppFolder = program;
             m_frame = std::make_unique<frmMain>();
             QCOMPARE(
-                DialogSeam::messages(), QStringList(couldNot(u"read"_qs, settings, systemReason(EACCES))));
+                DialogSeam::messages(), QStringList(u"Could not read \"%1\": Permission denied."_qs.arg(settings)));
             QCOMPARE(Module1::BurnLocation, QString());
             if (burnedMeanwhile)
                 Module1::BurnLocation = u"/media/new card/"_qs;
@@ -439,9 +438,9 @@ private Q_SLOTS:
         else if (how == u"full card"_qs)
             expected = u"There is not enough room on the drive of \"%1\": the burn needs "_qs.arg(d);
         else if (how == u"unreadable modules"_qs)
-            expected = couldNot(u"list the folder"_qs, modules + u'/', systemReason(EACCES));
+            expected = u"Could not list the folder \"%1\": Permission denied."_qs.arg(modules + u'/');
         else if (how == u"long destination"_qs)
-            expected = couldNot(u"burn to"_qs, accepted, systemReason(ENAMETOOLONG));
+            expected = u"Could not burn to \"%1\": File name too long."_qs.arg(accepted);
         else
             expected = u"Burn complete."_qs;
         QCOMPARE(DialogSeam::messages().size(), 1);
@@ -515,7 +514,7 @@ private Q_SLOTS:
 
         QCOMPARE(DialogSeam::messages(),
             QStringList(
-                couldNot(u"read"_qs, masterList, permission ? systemReason(EACCES) : u"It is a folder"_qs)));
+                u"Could not read \"%1\": %2."_qs.arg(masterList, permission ? u"Permission denied"_qs : u"It is a folder"_qs)));
         // Nothing was added, no report was made, the file is as it was.
         QCOMPARE(window->table(), twoGames());
         QCOMPARE(listLines(*window), menuTexts(twoGames()));
@@ -550,7 +549,7 @@ private Q_SLOTS:
         VEXMIRE_REQUIRE_FACILITY(asNobody.problem());
         const bool shown = withEditor([&] { window->cmdAdd->click(); }, [](frmEdit &) {});
         QCOMPARE(DialogSeam::messages(),
-            QStringList(couldNot(u"list the folder"_qs, modules + u'/', systemReason(EACCES))));
+            QStringList(u"Could not list the folder \"%1\": Permission denied."_qs.arg(modules + u'/')));
         QVERIFY(!shown);
         QCOMPARE(window->table(), twoGames());
     }

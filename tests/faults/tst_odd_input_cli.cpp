@@ -1,6 +1,5 @@
 #include "../core/tst_burn_fixture.h"
 
-#include "core/common/FileMessages.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QDir>
@@ -160,7 +159,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args"); // "L" the long path, "@" the root
         QTest::addColumn<QString>("message"); // "L" and "@" likewise; "" for a command that succeeds
-        const QString tooLong = systemReason(ENAMETOOLONG);
+        const QString tooLong = u"File name too long"_qs;
         QTest::newRow("show") << QStringList { u"show"_qs, u"L"_qs }
                               << u"Could not read \"L\": %1.\n"_qs.arg(tooLong);
         QTest::newRow("sort") << QStringList { u"sort"_qs, u"L"_qs }
@@ -260,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(run.out, QByteArray("1\tBy hand\t\t\t\t\t\n"));
         run = cli(program, { u"show"_qs, u"Untitled 2"_qs });
         QCOMPARE(QString::fromUtf8(run.err),
-            couldNot(u"read"_qs, root() + u"Untitled 2"_qs, systemReason(ENOENT)) + u'\n');
+            u"Could not read \"%1\": No such file or directory."_qs.arg(root() + u"Untitled 2"_qs) + u'\n');
         QCOMPARE(run.exitCode, 1);
     }
 };

@@ -11,7 +11,6 @@
 #include "support/TestSupport.h"
 
 #include "core/app/SettingsFile.h"
-#include "core/common/FileMessages.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QApplication>
@@ -234,7 +233,7 @@ private Q_SLOTS:
                 frame->mnuSaveAs->trigger();
         }
         QCOMPARE(DialogSeam::messages(),
-            QStringList(couldNot(reading ? u"read"_qs : u"write"_qs, longPath, systemReason(ENAMETOOLONG))));
+            QStringList(u"Could not %1 \"%2\": File name too long."_qs.arg(reading ? u"read"_qs : u"write"_qs, longPath)));
         QVERIFY(frame->isVisible());
         if (reading) {
             QVERIFY(definitionWindows(*frame).isEmpty());

@@ -308,42 +308,60 @@ private Q_SLOTS:
     void badInputNeverCrashes_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("expectedCount"); // -1: as many as the file yields
-        QTest::addColumn<QString>("expectedNote"); // a text the one note holds; empty for no note
+        QTest::addColumn<int>("expectedCount");
+        QTest::addColumn<QStringList>("expectedNotes"); // %1 is the file
 
         QByteArray binary(64 * 1024, Qt::Uninitialized);
         QRandomGenerator random(20240607);
         for (char &byte : binary)
             byte = char(random.bounded(256));
+        const QString ended = u"The definition \"%1\" ended early: it declared "_s;
+        const QString notWhole = u"The definition \"%1\" was not read whole: "_s;
 
-        QTest::newRow("empty file") << QByteArray() << 0 << QString();
-        QTest::newRow("binary") << binary << -1 << QString();
-        QTest::newRow("binary after a count") << QByteArray("40\r\n") + binary << -1 << QString();
+        QTest::newRow("empty file") << QByteArray() << 0 << QStringList();
+        // The seeded bytes' first line is no count; after a count of 40 their line breaks
+        // make 38 whole entries and the start of one more.
+        QTest::newRow("binary") << binary << 0
+                                << QStringList(notWhole + u"line 2 holds text past the 0 games read."_s);
+        QTest::newRow("binary after a count")
+            << QByteArray("40\r\n") + binary << 39
+            << QStringList(ended
+                   + u"40 games but held 38 whole games and the start of one more, kept with its missing "
+                     "fields empty."_s);
         QTest::newRow("truncated in an entry")
-            << definitionBytes(4, 2) + "Third\r\n/roms/3.bin\r\n"
-            << 3 << u"declared 4 games but held 2 whole games and the start of one more"_s;
+            << definitionBytes(4, 2) + "Third\r\n/roms/3.bin\r\n" << 3
+            << QStringList(ended
+                   + u"4 games but held 2 whole games and the start of one more, kept with its missing "
+                     "fields empty."_s);
         QTest::newRow("count line only")
-            << QByteArray("2") << 0 << u"declared 2 games but held 0 whole games."_s;
-        QTest::newRow("over 5000 entries") << definitionBytes(5003, 5003) << 5000 << u"3 were left out"_s;
-        QTest::newRow("absurd count")
-            << QByteArray("99999999999999999999999999\r\n") + definitionBytes(0, 1).mid(3) << 1
-            << u"ended early"_s;
+            << QByteArray("2") << 0 << QStringList(ended + u"2 games but held 0 whole games."_s);
+        QTest::newRow("over 5000 entries")
+            << definitionBytes(5003, 5003) << 5000
+            << QStringList(
+                   u"The definition \"%1\" holds 5003 games; only the first 5000 were read, 3 were left out."_s);
+        QTest::newRow("absurd count") << QByteArray("99999999999999999999999999\r\n") + definitionBytes(0, 1).mid(3)
+                                      << 1 << QStringList(ended + u"1e+26 games but held 1 whole game."_s);
         QTest::newRow("count beyond any number")
-            << QByteArray("1e999\r\n") + definitionBytes(0, 2).mid(3) << -1 << QString();
+            << QByteArray("1e999\r\n") + definitionBytes(0, 2).mid(3) << 2
+            << QStringList(ended + u"an uncountable number of games but held 2 whole games."_s);
         QTest::newRow("negative count") << definitionBytes(-3, 2) << 0
-                                        << u"was not read whole: line 2 holds text past the 0 games read."_s;
-        QTest::newRow("no number") << QByteArray("many\r\n") + definitionBytes(0, 2).mid(3) << 0
-                                   << u"was not read whole: its first line holds no count of games"_s;
+                                        << QStringList(notWhole + u"line 2 holds text past the 0 games read."_s);
+        QTest::newRow("no number")
+            << QByteArray("many\r\n") + definitionBytes(0, 2).mid(3) << 0
+            << QStringList(
+                   notWhole + u"its first line holds no count of games, so none of its text was read."_s);
     }
 
     void badInputNeverCrashes()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, expectedCount);
-        QFETCH(QString, expectedNote);
+        QFETCH(QStringList, expectedNotes);
         const QString file = path(u"bad.vxn"_s);
         test::writeFile(file, bytes);
-        const DefinitionRead read = parseDefinition(bytes, file);
+        QStringList notes;
+        for (const QString &note : expectedNotes)
+            notes.append(note.arg(file));
 
         frmMain frame;
         frame.show();
@@ -352,26 +370,15 @@ private Q_SLOTS:
         frmVXMDefinition *window = frame.activeDefinition();
         QVERIFY(window);
         const int count = window->table().GameCount();
-        QCOMPARE(count, expectedCount < 0 ? read.table.GameCount() : expectedCount);
-        QVERIFY(count <= GameTable::Capacity);
+        QCOMPARE(count, expectedCount);
         QCOMPARE(window->lstGameList->count(), count);
-        // The reader's notes, each shown once, each naming the file.
-        QCOMPARE(DialogSeam::messages(), read.notes);
-        if (!expectedNote.isEmpty()) {
-            QCOMPARE(DialogSeam::messages().size(), 1);
-            QVERIFY2(DialogSeam::messages().first().contains(expectedNote),
-                qPrintable(DialogSeam::messages().first()));
-        } else if (expectedCount >= 0) {
-            QVERIFY(DialogSeam::messages().isEmpty());
-        }
-        for (const QString &message : DialogSeam::messages())
-            QVERIFY(message.contains(file));
+        // The reader's notes, each shown once.
+        QCOMPARE(DialogSeam::messages(), notes);
 
         // What was read can be worked on and saved again.
         window->cmdSort->click();
         window->cmdSave->click();
-        QVERIFY2(DialogSeam::messages().size() == read.notes.size(),
-            qPrintable(DialogSeam::messages().join(u'\n')));
+        QVERIFY2(DialogSeam::messages() == notes, qPrintable(DialogSeam::messages().join(u'\n')));
         QCOMPARE(readDefinitionFile(file)->table.GameCount(), count);
     }
 
