@@ -154,7 +154,7 @@ private Q_SLOTS:
                                      u"mnuOpenRecent=Open recent"_s, u"-"_s, u"mnuSave=Save"_s,
                                      u"mnuSaveAs=Save as"_s, u"-"_s, u"mnuExit=Exit"_s };
         QTest::newRow("Tools") << u"mnuTools"_s << u"Tools"_s
-                               << QStringList { u"mnuBurn=Burn to folder"_s, u"-"_s,
+                               << QStringList { u"mnuBurn=Burn to folder"_s, u"mnuUpdate=Update card"_s, u"-"_s,
                                       u"mnuSort=Sort game list by description"_s, u"-"_s,
                                       u"mnuAddAll=Add all games from a folder"_s,
                                       u"mnuScanGames=Scan games in a folder"_s };
@@ -453,7 +453,7 @@ private Q_SLOTS:
             u"mnuScanGames"_s, u"mnuTile"_s };
         const QStringList withDefinition { u"mnuAbout"_s, u"mnuAddAll"_s, u"mnuBurn"_s, u"mnuCascade"_s,
             u"mnuExit"_s, u"mnuNew"_s, u"mnuOpen"_s, u"mnuSave"_s, u"mnuSaveAs"_s, u"mnuScanGames"_s,
-            u"mnuSort"_s, u"mnuTile"_s };
+            u"mnuSort"_s, u"mnuTile"_s, u"mnuUpdate"_s };
         QCOMPARE(enabled(), always);
 
         frame.mnuNew->trigger();

@@ -85,6 +85,7 @@ void frmMain::buildMenus()
     QMenu *mnuTools = menuBar()->addMenu(QStringLiteral("Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
     mnuBurn = routed(mnuTools, "mnuBurn", QStringLiteral("Burn to folder"), RoutedCommand::Burn);
+    mnuUpdate = routed(mnuTools, "mnuUpdate", QStringLiteral("Update card"), RoutedCommand::Update);
     mnuTools->addSeparator();
     mnuSort
         = routed(mnuTools, "mnuSort", QStringLiteral("Sort game list by description"), RoutedCommand::Sort);

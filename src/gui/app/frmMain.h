@@ -45,6 +45,7 @@ public:
     QAction *mnuSaveAs = nullptr;
     QAction *mnuExit = nullptr;
     QAction *mnuBurn = nullptr;
+    QAction *mnuUpdate = nullptr;
     QAction *mnuSort = nullptr;
     QAction *mnuAddAll = nullptr;
     QAction *mnuScanGames = nullptr;

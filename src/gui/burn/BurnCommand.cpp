@@ -11,7 +11,9 @@
 
 namespace vexmire::gui {
 
-void runBurnCommand(DefinitionView &window)
+namespace {
+
+void runOnCard(DefinitionView &window, CardWork work)
 {
     const QString kept = Module1::BurnLocation;
     frmBurnTo::showDialog(window.widget());
@@ -19,16 +21,29 @@ void runBurnCommand(DefinitionView &window)
         Module1::BurnLocation = kept;
         return;
     }
-    // The accepted destination stays in BurnLocation whatever the burn's outcome, so the
-    // next burn offers it again.
+    // The accepted destination stays in BurnLocation whatever the outcome, so the next burn
+    // offers it again.
     BurnResult result;
     {
-        LongCommand command(window.widget(), QStringLiteral("Burn"));
+        LongCommand command(
+            window.widget(), work == CardWork::Burn ? QStringLiteral("Burn") : QStringLiteral("Update card"));
         result
-            = burnDefinition(window.table(), Module1::BurnLocation, Module1::AppFolder, command.callback());
+            = workOnCard(work, window.table(), Module1::BurnLocation, Module1::AppFolder, command.callback());
     }
     DialogSeam::message(window.widget(),
         result.note.isEmpty() ? result.message : result.note + QStringLiteral("\n\n") + result.message);
+}
+
+} // namespace
+
+void runBurnCommand(DefinitionView &window)
+{
+    runOnCard(window, CardWork::Burn);
+}
+
+void runUpdateCommand(DefinitionView &window)
+{
+    runOnCard(window, CardWork::Update);
 }
 
 } // namespace vexmire::gui

@@ -7,7 +7,7 @@ class QWidget;
 namespace vexmire::gui {
 
 // The commands the frame's menu routes to the active definition window.
-enum class RoutedCommand { Save, SaveAs, Burn, Sort, AddAll };
+enum class RoutedCommand { Save, SaveAs, Burn, Update, Sort, AddAll };
 
 // What the commands on one definition need of its window, so that they never depend on the
 // window's type: the table, the selected line, a rebuild of the list after a change, and the
@@ -25,7 +25,8 @@ public:
     virtual QWidget *widget() = 0;
 
     // Runs a routed command as its menu item does: Save, Burn, Sort and Add all press the
-    // window's hidden button of that name; Save as asks for a name first.
+    // window's hidden button of that name; Save as asks for a name first; Update runs the
+    // update of the card.
     virtual void run(RoutedCommand command) = 0;
 };
 

@@ -163,6 +163,9 @@ void frmVXMDefinition::run(RoutedCommand command)
     case RoutedCommand::Burn:
         cmdBurn->click();
         break;
+    case RoutedCommand::Update:
+        runUpdateCommand(*this);
+        break;
     case RoutedCommand::Sort:
         cmdSort->click();
         break;
