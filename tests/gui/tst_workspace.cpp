@@ -19,10 +19,13 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSettings>
 #include <QStyleOptionMenuItem>
 #include <QTemporaryDir>
@@ -64,6 +67,32 @@ QAction *windowItem(WindowMenu &menu, const QString &text)
             return action;
     }
     return nullptr;
+}
+
+// Drags the files onto the widget and drops them there, as a file manager would. Returns
+// whether the widget (or a parent it passed the drag to) took the drag.
+bool dropFiles(QWidget *target, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint place = target->rect().center();
+    QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(place), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    // The dropped files are taken once the drop has ended.
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+
+QList<QUrl> fileUrls(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    return urls;
 }
 
 QStringList recentItems(RecentMenu &menu)
@@ -317,6 +346,108 @@ private Q_SLOTS:
         QCOMPARE(!placed.intersects(definition->geometry()), beside);
         QVERIFY(placed.width() >= frmText::minimumOuterSize(report).width());
         QVERIFY(placed.height() >= frmText::minimumOuterSize(report).height());
+    }
+
+    // --- drag and drop ---
+
+    void droppedImagesAreAddedInTheOrderDropped()
+    {
+        test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_s,
+            "Game A\tA\t\tSA\tTA\nSkyrace Deluxe\tSKYRACE\t\tSCHEMEA\tSTARTA\nGame B\tB\t\tSB\tTB\n");
+        const QStringList dropped { path(u"roms/skyrace.bin"_s), path(u"roms/x.bin"_s), path(u"roms/a.bin"_s),
+            path(u"other/B.BIN"_s), path(u"notes.txt"_s) };
+        for (const QString &file : dropped)
+            test::writeFile(file, QByteArray("image"));
+        frmVXMDefinition *window = m_frame->openDefinitionWindow(u"Untitled"_s);
+        window->table().Games.append(test::entry(u"Existing"_s));
+        window->RefreshGameList();
+
+        // Onto the list, which hands the drop to its window.
+        QVERIFY(dropFiles(window->lstGameList->viewport(), fileUrls(dropped)));
+        QCOMPARE(test::menuTexts(window->table()),
+            (QStringList { u"Existing"_s, u"Skyrace Deluxe"_s, u"Game A"_s, u"Game B"_s }));
+        QCOMPARE(
+            test::romPaths(window->table()).mid(1), (QStringList { dropped[0], dropped[2], dropped[3] }));
+        QCOMPARE(window->table().Games.at(3).ROMName.trimmed(), u"B"_s);
+        QCOMPARE(window->lstGameList->count(), 4);
+        QCOMPARE(DialogSeam::messages(),
+            QStringList {
+                u"The master list does not know these 2 files; they were not added:\n\"%1\"\n\"%2\""_s.arg(
+                    dropped[1], dropped[4]) });
+    }
+
+    void droppedImagesStopAtTheLimit()
+    {
+        test::writeFile(
+            Module1::AppFolder + u"vxmmasterlist.txt"_s, "Game A\tA\t\tSA\tTA\nGame B\tB\t\tSB\tTB\n");
+        frmVXMDefinition *window = m_frame->openDefinitionWindow(u"Untitled"_s);
+        for (int k = 0; k < 4998; ++k)
+            window->table().Games.append(test::entry(u"Old %1"_s.arg(k)));
+        window->RefreshGameList();
+        const QStringList dropped { path(u"1/a.bin"_s), path(u"2/b.bin"_s), path(u"unknown.bin"_s),
+            path(u"3/a.bin"_s), path(u"4/b.bin"_s) };
+
+        QVERIFY(dropFiles(window, fileUrls(dropped)));
+        QCOMPARE(window->table().GameCount(), 5000);
+        QCOMPARE(test::romPaths(window->table()).mid(4998), (QStringList { dropped[0], dropped[1] }));
+        QCOMPARE(window->lstGameList->count(), 5000);
+        QCOMPARE(DialogSeam::messages(),
+            (QStringList {
+                u"The master list does not know this file; it was not added:\n\"%1\""_s.arg(dropped[2]),
+                u"The definition is full: it holds at most 5000 games. 2 recognised ROM images were not added."_s }));
+    }
+
+    void manyUnknownImagesAreNamedInOneShortMessage()
+    {
+        test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_s, "Game A\tA\t\tSA\tTA\n");
+        frmVXMDefinition *window = m_frame->openDefinitionWindow(u"Untitled"_s);
+        QStringList dropped;
+        for (int k = 1; k <= 23; ++k)
+            dropped.append(path(u"u%1.bin"_s.arg(k, 2, 10, QLatin1Char('0'))));
+        QVERIFY(dropFiles(window, fileUrls(dropped)));
+        QCOMPARE(window->table().GameCount(), 0);
+        QCOMPARE(DialogSeam::messages().size(), 1);
+        const QStringList lines = DialogSeam::messages().first().split(u'\n');
+        QCOMPARE(lines.size(), 22);
+        QCOMPARE(lines.first(), u"The master list does not know these 23 files; they were not added:"_s);
+        QCOMPARE(lines.at(20), u"\"%1\""_s.arg(path(u"u20.bin"_s)));
+        QCOMPARE(lines.last(), u"and 3 more."_s);
+    }
+
+    void droppedDefinitionsOpen_data()
+    {
+        QTest::addColumn<bool>("ontoWindow");
+        QTest::newRow("onto the workspace") << false;
+        QTest::newRow("onto a definition window") << true;
+    }
+
+    void droppedDefinitionsOpen()
+    {
+        QFETCH(bool, ontoWindow);
+        const QString a = writeDefinition(u"a.vxn"_s, { u"Skyrace"_s });
+        const QString b = writeDefinition(u"b.VXN"_s, { u"Tunnel"_s, u"Run"_s });
+        frmVXMDefinition *target = m_frame->openDefinitionWindow(u"Untitled"_s);
+        QWidget *onto = ontoWindow ? static_cast<QWidget *>(target) : m_frame->mdiArea()->viewport();
+        QVERIFY(dropFiles(onto, fileUrls({ a, b })));
+        const QList<QMdiSubWindow *> subs = m_frame->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+        QCOMPARE(subs.size(), 3);
+        QCOMPARE(qobject_cast<frmVXMDefinition *>(subs[1]->widget())->DefinitionName(), a);
+        QCOMPARE(qobject_cast<frmVXMDefinition *>(subs[2]->widget())->DefinitionName(), b);
+        QCOMPARE(qobject_cast<frmVXMDefinition *>(subs[2]->widget())->table().GameCount(), 2);
+        QCOMPARE(target->table().GameCount(), 0);
+        QCOMPARE(RecentDefinitions::paths(), (QStringList { b, a }));
+        QVERIFY(DialogSeam::messages().isEmpty());
+    }
+
+    void dropsThatAreNoFilesAreRefused()
+    {
+        frmVXMDefinition *window = m_frame->openDefinitionWindow(u"Untitled"_s);
+        QVERIFY(!dropFiles(window, { QUrl(u"https://example.org/a.bin"_s) }));
+        // The workspace takes definitions only.
+        QVERIFY(!dropFiles(m_frame->mdiArea()->viewport(), fileUrls({ path(u"a.bin"_s) })));
+        QCOMPARE(m_frame->mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(window->table().GameCount(), 0);
+        QVERIFY(DialogSeam::messages().isEmpty());
     }
 
     // --- Open recent ---

@@ -17,40 +17,31 @@ QString fullTableNotice(int notAdded)
                            : QStringLiteral("%1 recognised ROM images were not added.").arg(notAdded));
 }
 
-} // namespace
-
-Expected<AddAllResult> AddAllGames(GameTable &table, const QString &folder, const MasterList &masterList,
-                                   const ProgressCallback &progress)
+AddAllResult addImages(GameTable &table, const QStringList &images, const MasterList &masterList,
+    const ProgressCallback &progress, const QString &what)
 {
-    const QString what = QStringLiteral("Adding the games of \"%1\"").arg(folder);
     AddAllResult result;
-    if (!goOn(progress, {what, 0, 0})) {
-        result.cancelled = true;
-        return result;
-    }
-    const auto files = ListRomFiles(folder);
-    if (!files)
-        return files.status();
-
     // Gathered aside, so that a cancel leaves the table untouched.
     const qsizetype room = std::max(0, GameTable::Capacity - table.GameCount());
     QList<GameEntry> adding;
     GameEntry scratch;
-    const qsizetype total = files->size();
+    const qsizetype total = images.size();
     for (qsizetype k = 0; k < total; ++k) {
-        if (!goOn(progress, {what, k, total})) {
+        if (!goOn(progress, { what, k, total })) {
             result.cancelled = true;
             return result;
         }
-        IdentifyRom(files->at(k), scratch, masterList);
-        if (!isRecognised(scratch))
+        IdentifyRom(images.at(k), scratch, masterList);
+        if (!isRecognised(scratch)) {
+            result.unrecognised.append(images.at(k));
             continue;
+        }
         if (adding.size() < room)
             adding.append(scratch);
         else
             ++result.notAdded;
     }
-    if (!goOn(progress, {what, total, total})) {
+    if (!goOn(progress, { what, total, total })) {
         result.cancelled = true;
         return result;
     }
@@ -59,6 +50,29 @@ Expected<AddAllResult> AddAllGames(GameTable &table, const QString &folder, cons
     if (result.notAdded > 0)
         result.notice = fullTableNotice(result.notAdded);
     return result;
+}
+
+} // namespace
+
+Expected<AddAllResult> AddAllGames(
+    GameTable &table, const QString &folder, const MasterList &masterList, const ProgressCallback &progress)
+{
+    const QString what = QStringLiteral("Adding the games of \"%1\"").arg(folder);
+    if (!goOn(progress, { what, 0, 0 })) {
+        AddAllResult result;
+        result.cancelled = true;
+        return result;
+    }
+    const auto files = ListRomFiles(folder);
+    if (!files)
+        return files.status();
+    return addImages(table, *files, masterList, progress, what);
+}
+
+AddAllResult AddRomImages(GameTable &table, const QStringList &images, const MasterList &masterList,
+    const ProgressCallback &progress)
+{
+    return addImages(table, images, masterList, progress, QStringLiteral("Adding the games"));
 }
 
 QString addAllSummary(int added, int holds)

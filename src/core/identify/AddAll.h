@@ -13,7 +13,8 @@ struct AddAllResult
     bool cancelled = false;
     int added = 0;
     int notAdded = 0; // recognised images that did not fit into the full table
-    QString notice;   // says how many were not added; empty when all fitted
+    QString notice; // says how many were not added; empty when all fitted
+    QStringList unrecognised; // the images the master list does not know, in their order
 };
 
 // Appends every recognised ROM image of the folder to the table, in listing order, after the
@@ -23,7 +24,12 @@ struct AddAllResult
 // the progress callback, the table is left as it was. A folder that cannot be listed gives
 // the failure and changes nothing.
 Expected<AddAllResult> AddAllGames(GameTable &table, const QString &folder, const MasterList &masterList,
-                                   const ProgressCallback &progress = {});
+    const ProgressCallback &progress = {});
+
+// The same for the given ROM images (files dropped on a window, say), in the order given;
+// AddAllGames runs it on the folder's listing.
+AddAllResult AddRomImages(GameTable &table, const QStringList &images, const MasterList &masterList,
+    const ProgressCallback &progress = {});
 
 // "Added N games; the definition now holds M." ("1 game" for one).
 QString addAllSummary(int added, int holds);

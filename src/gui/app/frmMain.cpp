@@ -7,6 +7,7 @@
 
 #include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/DroppedFiles.h"
 #include "gui/common/FileFilters.h"
 #include "gui/common/Twips.h"
 #include "gui/common/WindowPlacement.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -33,6 +35,7 @@ frmMain::frmMain(QWidget *parent)
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(m_mdiArea);
+    setAcceptDrops(true);
     buildMenus();
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &frmMain::updateRoutedItems);
     updateRoutedItems();
@@ -151,6 +154,7 @@ frmVXMDefinition *frmMain::openDefinitionWindow(const QString &name)
     placeCascaded(*m_mdiArea, *sub);
     m_mdiArea->setActiveSubWindow(sub);
     connect(window, &frmVXMDefinition::definitionSaved, this, &RecentDefinitions::add);
+    connect(window, &frmVXMDefinition::definitionsDropped, this, &frmMain::openDefinitions);
     // An untitled window has no file to remember.
     if (!name.startsWith(u"Untitled"))
         RecentDefinitions::add(name);
@@ -186,6 +190,40 @@ void frmMain::openRecentDefinition(const QString &path)
     // The failure message says why; a file that is gone leaves the list.
     if (!openDefinitionWindow(path) && !QFileInfo::exists(path))
         RecentDefinitions::remove(path);
+}
+
+void frmMain::openDefinitions(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        openDefinitionWindow(path);
+}
+
+namespace {
+
+QStringList droppedDefinitions(const QDropEvent &event)
+{
+    QStringList definitions = droppedFiles(event.mimeData());
+    definitions.removeIf([](const QString &file) { return !hasDefinitionExtension(file); });
+    return definitions;
+}
+
+} // namespace
+
+void frmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedDefinitions(*event).isEmpty())
+        event->acceptProposedAction();
+}
+
+void frmMain::dropEvent(QDropEvent *event)
+{
+    const QStringList definitions = droppedDefinitions(*event);
+    if (definitions.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended, as a message may follow.
+    QMetaObject::invokeMethod(
+        this, [this, definitions] { openDefinitions(definitions); }, Qt::QueuedConnection);
 }
 
 void frmMain::mnuNew_Click()

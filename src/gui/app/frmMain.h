@@ -54,11 +54,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Definition files dropped on the frame open as by Open.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildMenus();
     void Form_Load();
     void openRecentDefinition(const QString &path);
+    void openDefinitions(const QStringList &paths);
     void mnuNew_Click();
     void mnuOpen_Click();
     void mnuExit_Click();

@@ -4,6 +4,7 @@
 #include "gui/burn/BurnCommand.h"
 #include "gui/common/ChildWindowSize.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/DroppedFiles.h"
 #include "gui/common/FileFilters.h"
 #include "gui/common/Fonts.h"
 #include "gui/common/Twips.h"
@@ -13,6 +14,7 @@
 #include "core/common/FixedField.h"
 #include "core/definition/DefinitionFile.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -87,6 +89,7 @@ frmVXMDefinition::frmVXMDefinition(QWidget *parent)
     lstGameList->installEventFilter(this);
     // Opening or activating the window puts the keyboard on the list.
     setFocusProxy(lstGameList);
+    setAcceptDrops(true);
 
     Load();
 }
@@ -196,6 +199,34 @@ bool frmVXMDefinition::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void frmVXMDefinition::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void frmVXMDefinition::dropEvent(QDropEvent *event)
+{
+    QStringList definitions;
+    QStringList images;
+    for (const QString &file : droppedFiles(event->mimeData()))
+        (hasDefinitionExtension(file) ? definitions : images).append(file);
+    if (definitions.isEmpty() && images.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended, so that the program the files came from is not kept waiting
+    // while a message or the progress is shown.
+    QMetaObject::invokeMethod(
+        this,
+        [this, definitions, images] {
+            if (!images.isEmpty())
+                runAddImagesCommand(*this, images);
+            if (!definitions.isEmpty())
+                Q_EMIT definitionsDropped(definitions);
+        },
+        Qt::QueuedConnection);
 }
 
 void frmVXMDefinition::cmdDelete_Click()

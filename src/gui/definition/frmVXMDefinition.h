@@ -58,10 +58,14 @@ public:
 Q_SIGNALS:
     // The definition was written to this file.
     void definitionSaved(const QString &path);
+    // Definition files were dropped on the window: they open as by Open.
+    void definitionsDropped(const QStringList &paths);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void Load();

@@ -9,6 +9,7 @@
 #include "gui/common/Twips.h"
 #include "gui/common/WindowPlacement.h"
 
+#include "core/common/FileMessages.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 #include "core/identify/AddAll.h"
@@ -25,6 +26,9 @@ namespace vexmire::gui {
 namespace {
 
 const QString kRomFilter = QStringLiteral("*.bin|*.bin");
+// A message names this many unknown images at most; a few thousand lines would not fit on
+// any screen.
+constexpr qsizetype kNamedUnknown = 20;
 
 // The folder of the ROM image the user picks; empty when the dialog was cancelled.
 QString pickRomFolder(QWidget *parent)
@@ -59,6 +63,19 @@ std::optional<Result> runFolderCommand(QWidget *parent, const QString &title, Wo
     if (result->value().cancelled)
         return std::nullopt;
     return std::move(*result).value();
+}
+
+QString unknownImagesMessage(const QStringList &images)
+{
+    QString text = images.size() == 1
+        ? QStringLiteral("The master list does not know this file; it was not added:")
+        : QStringLiteral("The master list does not know these %1 files; they were not added:")
+              .arg(images.size());
+    for (const QString &image : images.mid(0, kNamedUnknown))
+        text += QStringLiteral("\n\"%1\"").arg(escapeControls(image));
+    if (images.size() > kNamedUnknown)
+        text += QStringLiteral("\nand %1 more.").arg(images.size() - kNamedUnknown);
+    return text;
 }
 
 frmText *showReportWindow(QMdiArea &workspace)
@@ -114,6 +131,22 @@ void runAddAllCommand(DefinitionView &window)
     if (!added)
         return;
     window.RefreshGameList();
+    if (!added->notice.isEmpty())
+        DialogSeam::message(parent, added->notice);
+}
+
+void runAddImagesCommand(DefinitionView &window, const QStringList &images)
+{
+    QWidget *parent = window.widget();
+    const auto added = runFolderCommand<AddAllResult>(parent, QStringLiteral("Add games"),
+        [&](const MasterList &masterList, const ProgressCallback &progress) {
+            return Expected<AddAllResult>(AddRomImages(window.table(), images, masterList, progress));
+        });
+    if (!added)
+        return;
+    window.RefreshGameList();
+    if (!added->unrecognised.isEmpty())
+        DialogSeam::message(parent, unknownImagesMessage(added->unrecognised));
     if (!added->notice.isEmpty())
         DialogSeam::message(parent, added->notice);
 }

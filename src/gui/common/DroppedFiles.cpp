@@ -1,0 +1,22 @@
+#include "DroppedFiles.h"
+
+#include <QDir>
+#include <QMimeData>
+#include <QUrl>
+
+namespace vexmire::gui {
+
+QStringList droppedFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            files.append(QDir::toNativeSeparators(url.toLocalFile()));
+    }
+    return files;
+}
+
+} // namespace vexmire::gui

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStringList>
+
+class QMimeData;
+
+namespace vexmire::gui {
+
+// The local files of a drop, in the order dropped; anything else it carries is left out.
+QStringList droppedFiles(const QMimeData *data);
+
+} // namespace vexmire::gui
