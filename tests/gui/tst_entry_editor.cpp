@@ -1,5 +1,6 @@
 #include "gui/app/Module1.h"
 #include "gui/app/frmMain.h"
+#include "gui/burn/frmBurnTo.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/Twips.h"
 #include "gui/definition/frmVXMDefinition.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -492,6 +494,55 @@ private Q_SLOTS:
         }));
         QCOMPARE(table().GameCount(), 1);
         QCOMPARE(table().Games.first().MenuEntry.trimmed(), u"Typed"_qs);
+    }
+
+    // The two dialogs share their buttons: never a default one, Enter presses the focused one.
+    void dialogButtonsTakeEnterOnlyWithTheFocus_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("field");
+        for (const char *button : { "cmdOK", "cmdCancel", "cmdBrowse", "cmdBrowseManual" })
+            QTest::addRow("frmEdit %s", button)
+                << u"frmEdit"_qs << QString::fromLatin1(button) << u"txtMenuEntry"_qs;
+        for (const char *button : { "cmdOK", "cmdCancel", "cmdBrowse" })
+            QTest::addRow("frmBurnTo %s", button)
+                << u"frmBurnTo"_qs << QString::fromLatin1(button) << u"cboBurnLocation"_qs;
+    }
+
+    void dialogButtonsTakeEnterOnlyWithTheFocus()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, button);
+        QFETCH(QString, field);
+        std::unique_ptr<QDialog> shown;
+        if (dialog == u"frmEdit")
+            shown = std::make_unique<frmEdit>();
+        else
+            shown = std::make_unique<frmBurnTo>();
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        auto *pressed = shown->findChild<QPushButton *>(button);
+        QVERIFY(pressed);
+        QVERIFY(!pressed->isDefault());
+        QVERIFY(!pressed->autoDefault());
+        // Only the press is under test: what the buttons do stays cut off.
+        const QList<QPushButton *> buttons = shown->findChildren<QPushButton *>();
+        for (QPushButton *any : buttons)
+            QObject::disconnect(any, &QPushButton::clicked, nullptr, nullptr);
+        QSignalSpy presses(pressed, &QPushButton::clicked);
+
+        QWidget *typed = shown->findChild<QWidget *>(field);
+        QVERIFY(typed);
+        typed->setFocus();
+        QTest::keyClick(typed, Qt::Key_Return);
+        QCOMPARE(presses.size(), 0);
+        pressed->setFocus();
+        QTest::keyClick(pressed, Qt::Key_Return);
+        QTest::keyClick(pressed, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(presses.size(), 2);
+        QVERIFY(shown->isVisible());
+        shown->hide();
     }
 
     void missingMasterListIsSaidOnce()

@@ -1,6 +1,7 @@
 #include "frmBurnTo.h"
 
 #include "gui/app/Module1.h"
+#include "gui/common/DialogButton.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/Fonts.h"
 #include "gui/common/Twips.h"
@@ -11,10 +12,10 @@
 #include "core/common/Paths.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 
 namespace vexmire::gui {
@@ -61,13 +62,8 @@ frmBurnTo::frmBurnTo(QWidget *parent)
     cboBurnLocation->setGeometry(twipsRect(1560, 240, 3615, 360, this));
 
     const auto button = [&](const char *name, const QString &caption, int left) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
+        QPushButton *b = addDialogButton(this, name, caption, twipsRect(left, 840, 1095, 375, this));
         b->setFont(font);
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        b->setGeometry(twipsRect(left, 840, 1095, 375, this));
-        b->installEventFilter(this);
         return b;
     };
     cmdOK = button("cmdOK", QStringLiteral("OK"), 2760);
@@ -149,21 +145,6 @@ void frmBurnTo::cmdCancel_Click()
 void frmBurnTo::reject()
 {
     cmdCancel_Click();
-}
-
-bool frmBurnTo::eventFilter(QObject *watched, QEvent *event)
-{
-    // No button is a default one, so Enter in the field presses nothing; on a button that
-    // has the focus it presses that button.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        auto *pressed = qobject_cast<QPushButton *>(watched);
-        if (pressed && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            pressed->click();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace vexmire::gui

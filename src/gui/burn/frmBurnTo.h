@@ -41,7 +41,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     // Esc and the window manager's close both land here: they count as Cancel.
     void reject() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Form_Activate();

@@ -1,6 +1,7 @@
 #include "frmEdit.h"
 
 #include "gui/app/Module1.h"
+#include "gui/common/DialogButton.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/Fonts.h"
 #include "gui/common/Twips.h"
@@ -70,14 +71,7 @@ frmEdit::frmEdit(QWidget *parent)
         return c;
     };
     const auto button = [&](const char *name, const QString &caption, int left, int top, int width) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        // Neither OK nor Cancel is a default button: Enter in a field presses nothing.
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        b->setGeometry(twipsRect(left, top, width, 375, this));
-        b->installEventFilter(this);
-        return b;
+        return addDialogButton(this, name, caption, twipsRect(left, top, width, 375, this));
     };
 
     Label1 = label("Label1", QStringLiteral("Menu entry:"), 240, 195);
@@ -221,20 +215,6 @@ void frmEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-bool frmEdit::eventFilter(QObject *watched, QEvent *event)
-{
-    // Buttons that are never default ignore Enter; the one that has the focus takes it as a press.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        auto *button = qobject_cast<QPushButton *>(watched);
-        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            button->click();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void frmEdit::centreOnScreen()
