@@ -188,6 +188,13 @@ private Q_SLOTS:
         // Some kills must have hit a burn that had moved the images: else this tried nothing.
         QVERIFY2(leftAside > 0, "No kill left images aside; the kills came too early or too late.");
 
+        // A burn that runs to the end puts back what the last kill left, and says how much.
+        const int waiting = card.waitingAside();
+        const auto whole = test::runProgram(cliPath(), card.cli());
+        QCOMPARE(whole.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(whole.err), waiting > 0 ? putBackNote(card.card(), waiting) : QString());
+        QVERIFY(!exists(card.aside()));
+
         // The last kill comes once every image is aside, so that the final burn has them all
         // to put back.
         QProcess burn;
