@@ -4,15 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
-#include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
-#include <utility>
-#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -20,32 +14,7 @@
 
 namespace vexmire {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-fs::path toFsPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return fs::path(path.toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-QString fromFsName(const fs::path &name)
-{
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(name.wstring());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(name.string()));
-#endif
-}
-
-QString reasonOf(const std::error_code &error)
-{
-    return systemReason(error.value());
-}
 
 // QSaveFile refuses a folder, or an existing file that may not be replaced, with texts of its
 // own that hide the system's reason (a read-only drive, a missing permission); the system
@@ -63,89 +32,6 @@ QString refusalToReplace(const QString &path)
 }
 
 } // namespace
-
-bool isHiddenName(const QString &name)
-{
-    return name.startsWith(u'.');
-}
-
-bool wildcardMatches(const QString &pattern, const QString &name)
-{
-    if (pattern == u"*.*" || pattern == u"*")
-        return true;
-    if (pattern.startsWith(u"*.") && !pattern.mid(2).contains(u'*') && !pattern.contains(u'?'))
-        return name.endsWith(pattern.mid(1), Qt::CaseInsensitive);
-    const QRegularExpression expression(QRegularExpression::wildcardToRegularExpression(pattern),
-                                        QRegularExpression::CaseInsensitiveOption);
-    return expression.match(name).hasMatch();
-}
-
-void sortListing(QStringList &names)
-{
-    // Upper-case each name once: the comparison would otherwise dominate large listings.
-    std::vector<std::pair<QString, QString>> keyed;
-    keyed.reserve(std::size_t(names.size()));
-    for (QString &name : names)
-        keyed.emplace_back(name.toUpper(), std::move(name));
-    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-        const int byUpper = QString::compare(a.first, b.first, Qt::CaseSensitive);
-        if (byUpper != 0)
-            return byUpper < 0;
-        return QString::compare(a.second, b.second, Qt::CaseSensitive) < 0;
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        names[qsizetype(i)] = std::move(keyed[i].second);
-}
-
-Expected<QStringList> listFolder(const QString &folder, const QString &pattern, ListKind kind)
-{
-    const fs::path root = toFsPath(folder.isEmpty() ? QStringLiteral(".") : folder);
-    std::error_code error;
-    if (!fs::is_directory(root, error))
-        return QStringList();
-
-    fs::directory_iterator it(root, fs::directory_options::none, error);
-    if (error)
-        return Status::failure(couldNot(QStringLiteral("list the folder"), folder, reasonOf(error)));
-
-    QStringList names;
-    for (const fs::directory_iterator end; it != end; it.increment(error)) {
-        if (error)
-            return Status::failure(couldNot(QStringLiteral("list the folder"), folder, reasonOf(error)));
-        const QString name = fromFsName(it->path().filename());
-        if (isHiddenName(name) || !wildcardMatches(pattern, name))
-            continue;
-        std::error_code typeError;
-        const bool isFile = it->is_regular_file(typeError);
-        const bool isFolder = !isFile && it->is_directory(typeError);
-        if (isFile || (isFolder && kind == ListKind::FilesAndFolders)) {
-#ifdef Q_OS_WIN
-            if (QFileInfo(folder + name).isHidden())
-                continue;
-#endif
-            names.append(name);
-        }
-    }
-    if (error)
-        return Status::failure(couldNot(QStringLiteral("list the folder"), folder, reasonOf(error)));
-    sortListing(names);
-    return names;
-}
-
-QString resolveIgnoringCase(const QString &folderWithSeparator, const QString &name)
-{
-    const QString asWritten = folderWithSeparator + name;
-    if (QFileInfo::exists(asWritten))
-        return asWritten;
-    const auto entries = listFolder(folderWithSeparator, QStringLiteral("*"), ListKind::FilesAndFolders);
-    if (entries) {
-        for (const QString &entry : *entries) {
-            if (entry.compare(name, Qt::CaseInsensitive) == 0)
-                return folderWithSeparator + entry;
-        }
-    }
-    return asWritten;
-}
 
 bool isExistingFolder(const QString &path)
 {
@@ -165,7 +51,8 @@ Expected<QByteArray> readWholeFile(const QString &path)
         return Status::failure(couldNot(QStringLiteral("read"), path, QStringLiteral("It is a folder")));
     // A device or a pipe could be read without end.
     if (info.exists() && !info.isFile())
-        return Status::failure(couldNot(QStringLiteral("read"), path, QStringLiteral("It is not a regular file")));
+        return Status::failure(
+            couldNot(QStringLiteral("read"), path, QStringLiteral("It is not a regular file")));
     if (!file.open(QIODevice::ReadOnly))
         return Status::failure(couldNot(QStringLiteral("read"), path, file.errorString()));
     QByteArray bytes = file.readAll();

@@ -1,0 +1,219 @@
+#include "FolderListing.h"
+
+#include "DirectoryEntries.h"
+#include "WordScan.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace vexmire {
+
+namespace {
+
+char upperAscii(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
+}
+
+bool equalIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (upperAscii(a[i]) != upperAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// Listing order of two plain-ASCII names, as sortListing orders them: there the upper-cased
+// UTF-16 texts compare unit by unit, which for ASCII is byte by byte.
+bool asciiListsBefore(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(upperAscii(a[i]));
+        const auto y = static_cast<unsigned char>(upperAscii(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+}
+
+QString decodedName(QByteArrayView name)
+{
+    return QFile::decodeName(name.toByteArray());
+}
+
+// A wildcard pattern prepared once for a whole listing. Plain-ASCII names against the
+// common patterns ("*.*", "*.bin") are decided on their bytes; every other case goes
+// through the text rule of wildcardMatches, so that both agree on every name.
+class NamePattern
+{
+public:
+    explicit NamePattern(const QString &pattern)
+    {
+        if (pattern == u"*.*" || pattern == u"*") {
+            m_kind = Kind::Everything;
+        } else if (pattern.startsWith(u"*.") && !pattern.mid(2).contains(u'*') && !pattern.contains(u'?')) {
+            m_kind = Kind::Ending;
+            m_ending = pattern.mid(1);
+            m_asciiEnding = m_ending.toLatin1();
+            if (holdsByteAbove7F(m_asciiEnding) || QString::fromLatin1(m_asciiEnding) != m_ending)
+                m_asciiEnding.clear();
+        } else {
+            m_kind = Kind::Expression;
+            m_expression = QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                QRegularExpression::CaseInsensitiveOption);
+        }
+    }
+
+    bool matches(QByteArrayView name, bool ascii) const
+    {
+        if (m_kind == Kind::Everything)
+            return true;
+        if (m_kind == Kind::Ending && ascii && !m_asciiEnding.isEmpty())
+            return name.size() >= m_asciiEnding.size()
+                && equalIgnoringAsciiCase(name.last(m_asciiEnding.size()), m_asciiEnding);
+        return matches(decodedName(name));
+    }
+
+    bool matches(const QString &name) const
+    {
+        switch (m_kind) {
+        case Kind::Everything:
+            return true;
+        case Kind::Ending:
+            return name.endsWith(m_ending, Qt::CaseInsensitive);
+        case Kind::Expression:
+            return m_expression.match(name).hasMatch();
+        }
+        return false;
+    }
+
+private:
+    enum class Kind { Everything, Ending, Expression };
+    Kind m_kind = Kind::Everything;
+    QString m_ending;
+    QByteArray m_asciiEnding; // empty when the ending is not plain ASCII
+    QRegularExpression m_expression;
+};
+
+bool wanted(const DirectoryEntries::Entry &entry, ListKind kind)
+{
+    return entry.type == EntryType::File
+        || (entry.type == EntryType::Folder && kind == ListKind::FilesAndFolders);
+}
+
+} // namespace
+
+bool isHiddenName(const QString &name)
+{
+    return name.startsWith(u'.');
+}
+
+bool wildcardMatches(const QString &pattern, const QString &name)
+{
+    return NamePattern(pattern).matches(name);
+}
+
+void sortListing(QStringList &names)
+{
+    // Upper-case each name once: the comparison would otherwise dominate large listings.
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(std::size_t(names.size()));
+    for (QString &name : names)
+        keyed.emplace_back(name.toUpper(), std::move(name));
+    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        const int byUpper = QString::compare(a.first, b.first, Qt::CaseSensitive);
+        if (byUpper != 0)
+            return byUpper < 0;
+        return QString::compare(a.second, b.second, Qt::CaseSensitive) < 0;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        names[qsizetype(i)] = std::move(keyed[i].second);
+}
+
+Expected<QStringList> listFolder(const QString &folder, const QString &pattern, ListKind kind)
+{
+    const NamePattern namePattern(pattern);
+    bool allAscii = true;
+    // Names are tested before their type is looked at: on a file system that does not report
+    // types, only the names that match cost a system call.
+    const auto entries
+        = DirectoryEntries::read(folder, LinkRule::Follow, MissingFolder::IsEmpty, [&](QByteArrayView name) {
+              if (name.startsWith('.'))
+                  return false;
+              const bool ascii = !holdsByteAbove7F(name);
+              if (!namePattern.matches(name, ascii))
+                  return false;
+              allAscii = allAscii && ascii;
+              return true;
+          });
+    if (!entries)
+        return entries.status();
+
+    std::vector<QByteArrayView> chosen;
+    chosen.reserve(entries->size());
+    for (const auto &entry : *entries) {
+        if (!wanted(entry, kind))
+            continue;
+#ifdef Q_OS_WIN
+        if (QFileInfo(folder + decodedName(entry.name)).isHidden())
+            continue;
+#endif
+        chosen.push_back(entry.name);
+    }
+
+    QStringList names;
+    names.reserve(qsizetype(chosen.size()));
+    if (allAscii) {
+        std::sort(chosen.begin(), chosen.end(), asciiListsBefore);
+        for (const QByteArrayView name : chosen)
+            names.append(QString::fromLatin1(name));
+        return names;
+    }
+    for (const QByteArrayView name : chosen)
+        names.append(decodedName(name));
+    sortListing(names);
+    return names;
+}
+
+QString resolveIgnoringCase(const QString &folderWithSeparator, const QString &name)
+{
+    const QString asWritten = folderWithSeparator + name;
+    if (QFileInfo::exists(asWritten))
+        return asWritten;
+    const QByteArray wantedName = name.toUtf8();
+    const bool asciiName = !holdsByteAbove7F(wantedName);
+    const auto entries = DirectoryEntries::read(
+        folderWithSeparator, LinkRule::Follow, MissingFolder::IsEmpty, [&](QByteArrayView entry) {
+            if (entry.startsWith('.'))
+                return false;
+            if (asciiName && !holdsByteAbove7F(entry))
+                return equalIgnoringAsciiCase(entry, wantedName);
+            return decodedName(entry).compare(name, Qt::CaseInsensitive) == 0;
+        });
+    if (!entries)
+        return asWritten;
+    // Several names may differ only in case: the first in listing order is taken.
+    QStringList candidates;
+    for (const auto &entry : *entries) {
+        if (wanted(entry, ListKind::FilesAndFolders))
+            candidates.append(decodedName(entry.name));
+    }
+    if (candidates.isEmpty())
+        return asWritten;
+    sortListing(candidates);
+    return folderWithSeparator + candidates.first();
+}
+
+} // namespace vexmire

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vexmire {
+
+// Names beginning with "." (and, on Windows, files with the hidden attribute).
+bool isHiddenName(const QString &name);
+
+// Wildcard match ignoring letter case; "*.*" matches every name, also one without a dot.
+bool wildcardMatches(const QString &pattern, const QString &name);
+
+// Listing order: by upper-cased name, ordinally; ties by the names as they are.
+void sortListing(QStringList &names);
+
+enum class ListKind { FilesOnly, FilesAndFolders };
+
+// Names (not paths) of the folder's entries matching the pattern, hidden ones left out,
+// links taken as what they lead to (one that leads nowhere is left out), in listing order.
+// A folder that does not exist yields an empty list; one that exists but cannot be read, or
+// whose path cannot be followed (a link loop, a missing permission), yields the failure.
+Expected<QStringList> listFolder(
+    const QString &folder, const QString &pattern, ListKind kind = ListKind::FilesOnly);
+
+// For names the program forms itself ("settings.dat", "MENU.VXM", "BANKING", ...): the
+// path as written when it exists, else an entry of the folder equal to the name ignoring
+// case, else the path as written.
+QString resolveIgnoringCase(const QString &folderWithSeparator, const QString &name);
+
+} // namespace vexmire
