@@ -22,12 +22,12 @@ inline constexpr int MaxMasterListFields = 200;
 QStringList SplitFields(const QString &line);
 
 // What identification takes from a matching line: fields 1, 4 and 5. Fields a short line
-// does not have are empty.
+// does not have are empty. Views into the list's text, valid while the list lives.
 struct MasterListLine
 {
-    QString MenuEntry;
-    QString Bankswitching;
-    QString Startup;
+    QStringView MenuEntry;
+    QStringView Bankswitching;
+    QStringView Startup;
 };
 
 // The master list, parsed once: for every key (field 2, upper-cased) the first line that
@@ -40,13 +40,18 @@ public:
     static MasterList parse(QByteArrayView bytes);
 
     // The first line whose key equals the base name, both upper-cased; nullptr when none.
-    const MasterListLine *find(const QString &baseName) const;
+    const MasterListLine *find(QStringView baseName) const;
 
     // The number of lines of the file (also those whose key an earlier line took).
     qsizetype lineCount() const { return m_lineCount; }
 
 private:
-    QHash<QString, MasterListLine> m_byKey;
+    // The lines are views into m_text and the keys into m_keys, so that a list of many
+    // thousand lines is read without an allocation per line. Neither text changes after
+    // parse(), so copies of the list may share them.
+    QString m_text;
+    QString m_keys;
+    QHash<QStringView, MasterListLine> m_byKey;
     qsizetype m_lineCount = 0;
 };
 
