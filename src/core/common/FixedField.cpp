@@ -20,7 +20,8 @@ qsizetype indexAfterCharacters(QStringView text, qsizetype count, qsizetype *see
     qsizetype characters = 0;
     const qsizetype size = text.size();
     for (; characters < count && index < size; ++characters) {
-        const bool pair = text[index].isHighSurrogate() && index + 1 < size && text[index + 1].isLowSurrogate();
+        const bool pair
+            = text[index].isHighSurrogate() && index + 1 < size && text[index + 1].isLowSurrogate();
         index += pair ? 2 : 1;
     }
     *seen = characters;
@@ -32,14 +33,12 @@ qsizetype indexAfterCharacters(QStringView text, qsizetype count, qsizetype *see
 FixedField::FixedField(int width)
     : m_width(width)
     , m_text(width, QChar(u'\0'))
-{
-}
+{ }
 
 FixedField::FixedField(int width, QStringView text)
     : m_width(width)
     , m_text(FitWidth(text, width))
-{
-}
+{ }
 
 void FixedField::store(QStringView text)
 {
@@ -53,15 +52,24 @@ QString FixedField::trimmed() const
 
 QString TrimField(const QString &text)
 {
+    const QStringView trimmed = trimmedFieldView(text);
+    // The text itself when nothing goes, so that it is shared rather than copied.
+    if (trimmed.size() == text.size())
+        return text;
+    return trimmed.toString();
+}
+
+QStringView trimmedFieldView(QStringView text)
+{
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
+    while (begin < end && text[begin] == u' ')
         ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
+    while (end > begin && text[end - 1] == u' ')
         --end;
-    if (begin == end || text.at(begin) == u'\0')
-        return QString();
-    return text.mid(begin, end - begin);
+    if (begin == end || text[begin] == u'\0')
+        return {};
+    return text.sliced(begin, end - begin);
 }
 
 QString FitWidth(QStringView text, int width)

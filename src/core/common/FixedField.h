@@ -36,6 +36,8 @@ private:
 // Removes leading and trailing spaces (spaces only; TAB and CR stay); a result that
 // begins with NUL is the empty string.
 QString TrimField(const QString &text);
+// The same rule on a view, for readers that would otherwise copy every field.
+QStringView trimmedFieldView(QStringView text);
 
 // The text cut to width characters, or padded on the right with spaces up to it.
 QString FitWidth(QStringView text, int width);

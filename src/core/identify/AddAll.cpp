@@ -1,7 +1,7 @@
 #include "AddAll.h"
 
+#include "IdentifyFolder.h"
 #include "IdentifyRom.h"
-#include "RomFolder.h"
 
 #include <algorithm>
 
@@ -17,31 +17,28 @@ QString fullTableNotice(int notAdded)
                            : QStringLiteral("%1 recognised ROM images were not added.").arg(notAdded));
 }
 
-AddAllResult addImages(GameTable &table, const QStringList &images, const MasterList &masterList,
-    const ProgressCallback &progress, const QString &what)
+// Adds what `walk` hands over, gathered aside so that a cancel leaves the table untouched.
+template <typename Walk> Expected<AddAllResult> addWalked(GameTable &table, Walk walk)
 {
     AddAllResult result;
-    // Gathered aside, so that a cancel leaves the table untouched.
     const qsizetype room = std::max(0, GameTable::Capacity - table.GameCount());
     QList<GameEntry> adding;
     GameEntry scratch;
-    const qsizetype total = images.size();
-    for (qsizetype k = 0; k < total; ++k) {
-        if (!goOn(progress, { what, k, total })) {
-            result.cancelled = true;
-            return result;
+    const Expected<FolderWalk> walked = walk([&](const FolderImage &image) {
+        if (!image.recognised) {
+            result.unrecognised.append(image.path);
+            return;
         }
-        IdentifyRom(images.at(k), scratch, masterList);
-        if (!isRecognised(scratch)) {
-            result.unrecognised.append(images.at(k));
-            continue;
-        }
-        if (adding.size() < room)
+        if (adding.size() < room) {
+            identifyRomFromLine(image.path, image.baseName, image.line, scratch);
             adding.append(scratch);
-        else
+        } else {
             ++result.notAdded;
-    }
-    if (!goOn(progress, { what, total, total })) {
+        }
+    });
+    if (!walked)
+        return walked.status();
+    if (*walked == FolderWalk::Cancelled) {
         result.cancelled = true;
         return result;
     }
@@ -58,21 +55,17 @@ Expected<AddAllResult> AddAllGames(
     GameTable &table, const QString &folder, const MasterList &masterList, const ProgressCallback &progress)
 {
     const QString what = QStringLiteral("Adding the games of \"%1\"").arg(folder);
-    if (!goOn(progress, { what, 0, 0 })) {
-        AddAllResult result;
-        result.cancelled = true;
-        return result;
-    }
-    const auto files = ListRomFiles(folder);
-    if (!files)
-        return files.status();
-    return addImages(table, *files, masterList, progress, what);
+    return addWalked(table,
+        [&](const ImageVisit &visit) { return identifyFolder(folder, masterList, what, progress, visit); });
 }
 
 AddAllResult AddRomImages(GameTable &table, const QStringList &images, const MasterList &masterList,
     const ProgressCallback &progress)
 {
-    return addImages(table, images, masterList, progress, QStringLiteral("Adding the games"));
+    return *addWalked(table, [&](const ImageVisit &visit) {
+        return Expected<FolderWalk>(
+            identifyImages(images, masterList, QStringLiteral("Adding the games"), progress, visit));
+    });
 }
 
 QString addAllSummary(int added, int holds)

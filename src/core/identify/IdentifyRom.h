@@ -17,7 +17,15 @@ QString romBaseName(const QString &path);
 // The image itself is not read.
 void IdentifyRom(const QString &path, GameEntry &entry, const MasterList &masterList);
 
+// IdentifyRom with the lookup already made: `baseName` is romBaseName(path), `line` what the
+// master list found for it (nullptr for none).
+void identifyRomFromLine(
+    const QString &path, const QString &baseName, const MasterListLine *line, GameEntry &entry);
+
 // The one test of "recognised" that every command uses: a non-empty Bankswitching.
 bool isRecognised(const GameEntry &entry);
+
+// Whether identifyRomFromLine with this line gives a recognised entry, without filling one.
+bool isRecognisedBy(const MasterListLine *line);
 
 } // namespace vexmire

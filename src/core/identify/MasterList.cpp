@@ -1,6 +1,7 @@
 #include "MasterList.h"
 
 #include "core/common/FileSystem.h"
+#include "core/common/FixedField.h"
 #include "core/common/TextCodec.h"
 
 #include <QFileInfo>
@@ -10,20 +11,6 @@
 namespace vexmire {
 
 namespace {
-
-// TrimField on a view: spaces go from both ends; what begins with NUL reads as empty.
-QStringView trimmedView(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    if (begin == end || text[begin] == u'\0')
-        return {};
-    return text.sliced(begin, end - begin);
-}
 
 QStringView withoutQuotes(QStringView field)
 {
@@ -37,7 +24,7 @@ QStringView withoutQuotes(QStringView field)
 // the field rule reads.
 template <typename Take> void forEachField(QStringView line, Take take)
 {
-    QStringView rest = trimmedView(line);
+    QStringView rest = trimmedFieldView(line);
     int number = 0;
     while (number < MaxMasterListFields) {
         const qsizetype tab = rest.indexOf(u'\t');
@@ -46,8 +33,8 @@ template <typename Take> void forEachField(QStringView line, Take take)
                 take(++number, withoutQuotes(rest));
             return;
         }
-        take(++number, withoutQuotes(trimmedView(rest.first(tab))));
-        rest = trimmedView(rest.sliced(tab + 1));
+        take(++number, withoutQuotes(trimmedFieldView(rest.first(tab))));
+        rest = trimmedFieldView(rest.sliced(tab + 1));
     }
 }
 

@@ -1,7 +1,7 @@
 #include "RomFolder.h"
 
-#include "core/common/FileSystem.h"
 #include "core/common/FileMessages.h"
+#include "core/common/FileSystem.h"
 #include "core/common/Paths.h"
 
 #include <QFile>

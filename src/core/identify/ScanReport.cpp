@@ -1,7 +1,6 @@
 #include "ScanReport.h"
 
-#include "IdentifyRom.h"
-#include "RomFolder.h"
+#include "IdentifyFolder.h"
 
 namespace vexmire {
 
@@ -21,37 +20,23 @@ QStringList ScanReport::lines() const
 Expected<ScanOutcome> ScanFolder(
     const QString &folder, const MasterList &masterList, const ProgressCallback &progress)
 {
-    const QString what = QStringLiteral("Scanning \"%1\"").arg(folder);
     ScanOutcome outcome;
-    if (!goOn(progress, {what, 0, 0})) {
-        outcome.cancelled = true;
-        return outcome;
-    }
     ScanReport &report = outcome.report;
     report.AddReportLine(QStringLiteral("Scan of directory ") + folder);
     report.AddReportLine(QString());
-    const auto files = ListRomFiles(folder);
-    if (!files)
-        return files.status();
     report.AddReportLine(QStringLiteral("ROM images not recognized in master list:"));
-
-    GameEntry scratch;
-    const qsizetype total = files->size();
-    for (qsizetype k = 0; k < total; ++k) {
-        if (!goOn(progress, {what, k, total})) {
-            outcome.cancelled = true;
-            return outcome;
-        }
-        const QString &path = files->at(k);
-        IdentifyRom(path, scratch, masterList);
-        if (isRecognised(scratch)) {
-            ++report.RecognisedCount;
-        } else {
-            ++report.NotRecognisedCount;
-            report.AddReportLine(path);
-        }
-    }
-    if (!goOn(progress, {what, total, total})) {
+    const auto walk = identifyFolder(folder, masterList, QStringLiteral("Scanning \"%1\"").arg(folder),
+        progress, [&report](const FolderImage &image) {
+            if (image.recognised) {
+                ++report.RecognisedCount;
+            } else {
+                ++report.NotRecognisedCount;
+                report.AddReportLine(image.path);
+            }
+        });
+    if (!walk)
+        return walk.status();
+    if (*walk == FolderWalk::Cancelled) {
         outcome.cancelled = true;
         return outcome;
     }

@@ -37,7 +37,7 @@ struct ScanOutcome
 // folder, an empty line, the heading, the path of every image not recognised, an empty line
 // and the two counts. `folder` ends with a separator. A folder that cannot be listed gives
 // the failure.
-Expected<ScanOutcome> ScanFolder(const QString &folder, const MasterList &masterList,
-                                 const ProgressCallback &progress = {});
+Expected<ScanOutcome> ScanFolder(
+    const QString &folder, const MasterList &masterList, const ProgressCallback &progress = {});
 
 } // namespace vexmire

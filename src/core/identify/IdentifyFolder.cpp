@@ -1,0 +1,36 @@
+#include "IdentifyFolder.h"
+
+#include "IdentifyRom.h"
+#include "RomFolder.h"
+
+namespace vexmire {
+
+FolderWalk identifyImages(const QStringList &images, const MasterList &masterList, const QString &what,
+    const ProgressCallback &progress, const ImageVisit &visit)
+{
+    const qsizetype total = images.size();
+    for (qsizetype k = 0; k < total; ++k) {
+        if (!goOn(progress, { what, k, total }))
+            return FolderWalk::Cancelled;
+        const QString &path = images.at(k);
+        const QString baseName = romBaseName(path);
+        const MasterListLine *line = masterList.find(baseName);
+        visit({ path, baseName, line, isRecognisedBy(line) });
+    }
+    if (!goOn(progress, { what, total, total }))
+        return FolderWalk::Cancelled;
+    return FolderWalk::Completed;
+}
+
+Expected<FolderWalk> identifyFolder(const QString &folder, const MasterList &masterList, const QString &what,
+    const ProgressCallback &progress, const ImageVisit &visit)
+{
+    if (!goOn(progress, { what, 0, 0 }))
+        return FolderWalk::Cancelled;
+    const auto files = ListRomFiles(folder);
+    if (!files)
+        return files.status();
+    return identifyImages(*files, masterList, what, progress, visit);
+}
+
+} // namespace vexmire

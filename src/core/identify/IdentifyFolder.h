@@ -1,0 +1,39 @@
+#pragma once
+
+#include "MasterList.h"
+
+#include "core/common/Progress.h"
+#include "core/common/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vexmire {
+
+// One ROM image, as the master list knows it.
+struct FolderImage
+{
+    const QString &path;
+    const QString &baseName; // romBaseName(path)
+    const MasterListLine *line; // the line for the base name, nullptr for none
+    bool recognised; // isRecognisedBy(line)
+};
+
+enum class FolderWalk { Completed, Cancelled };
+
+using ImageVisit = std::function<void(const FolderImage &)>;
+
+// The walk that add all, the images dropped on a window and the scan share: each image
+// identified once, in the order given, and handed to `visit`. Progress reports `what` with
+// k of total before image k and total of total at the end; a "no" stops the walk.
+FolderWalk identifyImages(const QStringList &images, const MasterList &masterList, const QString &what,
+    const ProgressCallback &progress, const ImageVisit &visit);
+
+// The same over the folder's ROM images (ListRomFiles), in listing order, with 0 of 0
+// reported before the folder is listed. A folder that cannot be listed gives the failure.
+Expected<FolderWalk> identifyFolder(const QString &folder, const MasterList &masterList, const QString &what,
+    const ProgressCallback &progress, const ImageVisit &visit);
+
+} // namespace vexmire
