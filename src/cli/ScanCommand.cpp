@@ -18,8 +18,11 @@ int runScan(CliContext &context, const QStringList &args)
     const auto scan = ScanFolder(folder, *masterList);
     if (!scan)
         return context.fail(scan.message());
-    for (const QString &line : scan->report.lines())
-        context.out() << line << '\n';
+    // The report's lines as the window shows them, each ended by LF: one replacement rather
+    // than a string per line.
+    QString text = scan->report.ReportText();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    context.out() << text;
     return Done;
 }
 

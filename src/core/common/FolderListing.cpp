@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,23 +31,6 @@ bool equalIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
             return false;
     }
     return true;
-}
-
-// Listing order of two plain-ASCII names, as sortListing orders them: there the upper-cased
-// UTF-16 texts compare unit by unit, which for ASCII is byte by byte.
-bool asciiListsBefore(QByteArrayView a, QByteArrayView b)
-{
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(upperAscii(a[i]));
-        const auto y = static_cast<unsigned char>(upperAscii(b[i]));
-        if (x != y)
-            return x < y;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
 }
 
 QString decodedName(QByteArrayView name)
@@ -142,7 +127,11 @@ void sortListing(QStringList &names)
         names[qsizetype(i)] = std::move(keyed[i].second);
 }
 
-Expected<QStringList> listFolder(const QString &folder, const QString &pattern, ListKind kind)
+namespace {
+
+// The listing, each name preceded by `prefix`.
+Expected<QStringList> listWithPrefix(
+    const QString &folder, const QString &pattern, ListKind kind, const QString &prefix)
 {
     const NamePattern namePattern(pattern);
     bool allAscii = true;
@@ -175,16 +164,62 @@ Expected<QStringList> listFolder(const QString &folder, const QString &pattern, 
 
     QStringList names;
     names.reserve(qsizetype(chosen.size()));
-    if (allAscii) {
-        std::sort(chosen.begin(), chosen.end(), asciiListsBefore);
+    if (!allAscii) {
         for (const QByteArrayView name : chosen)
-            names.append(QString::fromLatin1(name));
+            names.append(decodedName(name));
+        sortListing(names);
+        if (!prefix.isEmpty()) {
+            for (QString &name : names)
+                name.prepend(prefix);
+        }
         return names;
     }
+
+    // Plain ASCII: the upper-cased names in one buffer, compared as bytes (std::string_view
+    // compares unsigned, as the UTF-16 units of these names would).
+    struct Keyed
+    {
+        std::string_view upper;
+        std::string_view name;
+    };
+    std::string upper;
+    std::size_t total = 0;
     for (const QByteArrayView name : chosen)
-        names.append(decodedName(name));
-    sortListing(names);
+        total += std::size_t(name.size());
+    upper.resize(total);
+    std::vector<Keyed> keyed;
+    keyed.reserve(chosen.size());
+    std::size_t at = 0;
+    for (const QByteArrayView name : chosen) {
+        for (qsizetype i = 0; i < name.size(); ++i)
+            upper[at + std::size_t(i)] = upperAscii(name[i]);
+        keyed.push_back({ std::string_view(upper.data() + at, std::size_t(name.size())),
+            std::string_view(name.data(), std::size_t(name.size())) });
+        at += std::size_t(name.size());
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return a.upper != b.upper ? a.upper < b.upper : a.name < b.name;
+    });
+    for (const Keyed &entry : keyed) {
+        QString name;
+        name.reserve(prefix.size() + qsizetype(entry.name.size()));
+        name += prefix;
+        name += QLatin1StringView(entry.name.data(), qsizetype(entry.name.size()));
+        names.append(std::move(name));
+    }
     return names;
+}
+
+} // namespace
+
+Expected<QStringList> listFolder(const QString &folder, const QString &pattern, ListKind kind)
+{
+    return listWithPrefix(folder, pattern, kind, QString());
+}
+
+Expected<QStringList> listFolderPaths(const QString &folder, const QString &pattern, ListKind kind)
+{
+    return listWithPrefix(folder, pattern, kind, folder);
 }
 
 QString resolveIgnoringCase(const QString &folderWithSeparator, const QString &name)

@@ -25,6 +25,10 @@ enum class ListKind { FilesOnly, FilesAndFolders };
 Expected<QStringList> listFolder(
     const QString &folder, const QString &pattern, ListKind kind = ListKind::FilesOnly);
 
+// The same listing as paths: each name preceded by `folder` as given (it ends with a separator).
+Expected<QStringList> listFolderPaths(
+    const QString &folder, const QString &pattern, ListKind kind = ListKind::FilesOnly);
+
 // For names the program forms itself ("settings.dat", "MENU.VXM", "BANKING", ...): the
 // path as written when it exists, else an entry of the folder equal to the name ignoring
 // case, else the path as written.

@@ -2,7 +2,6 @@
 
 #include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
-#include "core/common/Paths.h"
 
 #include <QFile>
 
@@ -25,14 +24,7 @@ Expected<RomFiles> ListRomFiles(const QString &folder)
                                                                      : ENOTDIR;
         return Status::failure(couldNot(QStringLiteral("list the folder"), folder, systemReason(reason)));
     }
-    auto names = listFolder(folder, QStringLiteral("*.bin"));
-    if (!names)
-        return names.status();
-    RomFiles paths;
-    paths.reserve(names->size());
-    for (const QString &name : std::as_const(*names))
-        paths.append(joinPath(folder, name));
-    return paths;
+    return listFolderPaths(folder, QStringLiteral("*.bin"));
 }
 
 } // namespace vexmire
