@@ -230,7 +230,7 @@ QString resolveIgnoringCase(const QString &folderWithSeparator, const QString &n
     const QByteArray wantedName = name.toUtf8();
     const bool asciiName = !holdsByteAbove7F(wantedName);
     const auto entries = DirectoryEntries::read(
-        folderWithSeparator, LinkRule::Follow, MissingFolder::IsEmpty, [&](QByteArrayView entry) {
+        folderWithSeparator, LinkRule::Keep, MissingFolder::IsEmpty, [&](QByteArrayView entry) {
             if (entry.startsWith('.'))
                 return false;
             if (asciiName && !holdsByteAbove7F(entry))
@@ -239,12 +239,12 @@ QString resolveIgnoringCase(const QString &folderWithSeparator, const QString &n
         });
     if (!entries)
         return asWritten;
-    // Several names may differ only in case: the first in listing order is taken.
+    // Several names may differ only in case: the first in listing order is taken. A link that
+    // leads nowhere or round in a loop is taken too: it is the entry meant, and what uses the
+    // path then learns why it cannot be followed.
     QStringList candidates;
-    for (const auto &entry : *entries) {
-        if (wanted(entry, ListKind::FilesAndFolders))
-            candidates.append(decodedName(entry.name));
-    }
+    for (const auto &entry : *entries)
+        candidates.append(decodedName(entry.name));
     if (candidates.isEmpty())
         return asWritten;
     sortListing(candidates);

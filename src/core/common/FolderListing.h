@@ -30,8 +30,8 @@ Expected<QStringList> listFolderPaths(
     const QString &folder, const QString &pattern, ListKind kind = ListKind::FilesOnly);
 
 // For names the program forms itself ("settings.dat", "MENU.VXM", "BANKING", ...): the
-// path as written when it exists, else an entry of the folder equal to the name ignoring
-// case, else the path as written.
+// path as written when it exists, else a (not hidden) entry of the folder equal to the name
+// ignoring case, whatever it is, else the path as written.
 QString resolveIgnoringCase(const QString &folderWithSeparator, const QString &name);
 
 } // namespace vexmire
