@@ -5,6 +5,7 @@
 #include "core/burn/Burn.h"
 #include "core/burn/BurnChecks.h"
 #include "core/burn/BurnDestination.h"
+#include "core/burn/CardAside.h"
 #include "core/burn/CardCopy.h"
 #include "core/burn/Drives.h"
 #include "core/burn/MenuRecord.h"
@@ -492,6 +493,39 @@ private Q_SLOTS:
             u"cannot "
             u"name it on the card."_qs.arg(fx.program()));
         QCOMPARE(test::snapshot(fx.card()), before);
+    }
+
+    // What a stopped burn left aside: a check reports it and changes nothing; the next burn
+    // puts each file back over what stands at its place (the copy the stopped burn was
+    // making), says so, and then burns.
+    void folderLeftAsideIsReportedThenPutBack()
+    {
+        BurnFixture fx;
+        const QString d = fx.card();
+        test::writeFile(
+            d + u".vexmire-aside/moved.list"_qs, "1\tGAMES/PIT.BIN\n2\tMENU.VXM\n3\tGAMES/GONE.BIN\n");
+        test::writeFile(d + u".vexmire-aside/1"_qs, "the user's image");
+        test::writeFile(d + u".vexmire-aside/2"_qs, "the old menu");
+        test::writeFile(d + u"GAMES/PIT.BIN"_qs, "a cut cop");
+        const auto before = test::snapshot(d);
+        QCOMPARE(leftAsideReport(d),
+            u"A burn that stopped part-way left 2 files of the card in \"%1.vexmire-aside\" (from "
+            u"\"GAMES/PIT.BIN\", "
+            u"\"MENU.VXM\"); the next burn or update puts them back."_qs.arg(d));
+        QCOMPARE(test::snapshot(d), before);
+
+        const GameTable table
+            = tableOf({ test::entry(u"Pit"_qs, d + u"GAMES/PIT.BIN"_qs, QString(), u"PIT"_qs) });
+        const BurnResult result = burnDefinition(table, d, fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        QCOMPARE(result.note,
+            u"A burn that stopped part-way had moved 2 files of the card into \"%1.vexmire-aside\": they are "
+            u"back "
+            u"where they were."_qs.arg(d));
+        QCOMPARE(test::readFile(d + u"GAMES/PIT.BIN"_qs), QByteArray("the user's image"));
+        QCOMPARE(test::filesIn(d + u"GAMES"_qs), QStringList(u"PIT.BIN"_qs));
+        QVERIFY(!QFileInfo::exists(d + u".vexmire-aside"_qs));
+        QCOMPARE(leftAsideReport(d), QString());
     }
 
     void unreadableSourceIsRefused()
