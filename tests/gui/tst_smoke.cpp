@@ -1,6 +1,7 @@
 // Starts the real vexmire-commander on a private X server (Xvfb, xcb platform) with a
-// definition named on its command line, finds the frame and the definition window, and
-// ends the program as a person would, by closing the frame.
+// definition named on its command line, opens a second one through File > Open recent, uses
+// the Window menu and the list's keys through xdotool as a person would, checks the saved
+// files and the frame's title, and ends the program by closing the frame.
 
 #include "core/definition/DefinitionFile.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,6 +183,20 @@ private Q_SLOTS:
             test::entry(u"Skyrace"_s, u"/roms/sky.bin"_s, QString(), u"SKYRACE"_s, u"F8"_s, u"std"_s));
         table.Games.append(test::entry(u"Tunnel Run"_s, u"/roms/tun.bin"_s, QString(), u"TUNNEL"_s, u"E0"_s));
         QVERIFY(writeDefinitionFile(definition, table));
+        const QString second = dir.filePath(u"second.vxn"_s);
+        GameTable secondTable;
+        secondTable.Games.append(test::entry(u"Canyon"_s, u"/roms/canyon.bin"_s));
+        QVERIFY(writeDefinitionFile(second, secondTable));
+        const QByteArray secondBytes = test::readFile(second);
+        // The entry editor opens only where the module folders are.
+        QVERIFY(QDir(programFolder).mkdir(u"banking"_s));
+        QVERIFY(QDir(programFolder).mkdir(u"startup"_s));
+        // File > Open recent offers the second definition from the start.
+        {
+            QSettings recent(
+                dir.filePath(u"config/vexmire-commander/vexmire-commander.conf"_s), QSettings::IniFormat);
+            recent.setValue(u"recentDefinitions"_s, QStringList { second });
+        }
 
         // The server picks a free display itself and says which.
         QProcess server;
@@ -241,33 +257,111 @@ private Q_SLOTS:
         // The frame is the only top-level window: no message box came up.
         QCOMPARE(x.windowsOf("vexmire-commander").size(), 1);
 
-        // The definition window lives inside the frame, where X cannot see it. Maximised, its
-        // caption joins the frame's title, so a double-click on its title bar (the first
-        // child sits at the workspace's top left) shows it by name.
+        // The definition windows live inside the frame, where X cannot see them: what the
+        // keys did shows in the files saved, and a maximised window's caption in the frame's
+        // title.
         const std::optional<QRect> place = x.geometry(frame);
         QVERIFY(place);
         const double dpi = place->width() * 1440.0 / 9285.0;
         const int workspaceTop = place->height() - int(std::lround(7905 * dpi / 1440.0));
         QVERIFY2(workspaceTop > 0 && workspaceTop < 80, qPrintable(QString::number(workspaceTop)));
-        const QString expectedTitle = u"Vexmire Commander - [%1]"_s.arg(definition);
+        const auto xdo = [&](const QStringList &arguments) {
+            QProcess run;
+            QProcessEnvironment runEnvironment;
+            runEnvironment.insert(u"DISPLAY"_s, QString::fromLatin1(display));
+            run.setProcessEnvironment(runEnvironment);
+            run.start(xdotool, arguments);
+            return run.waitForFinished(kWaitMs) && run.exitCode() == 0;
+        };
+        // Keys one after the other, with time for the program to follow.
+        const auto keys = [&](const QStringList &names) {
+            QStringList arguments;
+            for (const QString &name : names)
+                arguments << u"key"_s << name << u"sleep"_s << u"0.25"_s;
+            return xdo(arguments);
+        };
+        // A click on "File", the first menu. The menus carry no access keys: the keyboard
+        // goes on from there (Right to the next menu; Up from the bottom of a menu, which
+        // reaches the same item whether or not the menu opened with its first item active).
+        // At 28 pixels it is hit also when a maximised window's icon stands before it.
+        const QPoint fileMenu = place->topLeft() + QPoint(28, workspaceTop / 2);
+        const auto openFileMenu = [&] {
+            return xdo({ u"mousemove"_s, QString::number(fileMenu.x()), QString::number(fileMenu.y()),
+                u"sleep"_s, u"0.3"_s, u"click"_s, u"1"_s, u"sleep"_s, u"0.4"_s });
+        };
+        const auto entriesOf = [](const QString &file) {
+            const auto read = readDefinitionFile(file);
+            return read ? test::menuTexts(read->table) : QStringList { u"unreadable"_s };
+        };
+
+        // File > Open recent > the second definition (the first one opened is listed above it).
+        QVERIFY(openFileMenu());
+        QVERIFY(keys({ u"Down"_s, u"Down"_s, u"Down"_s, u"Right"_s, u"Up"_s, u"Return"_s }));
+        // Window > Tile, then Window > the first definition, which makes it the active one.
+        QVERIFY(openFileMenu());
+        QVERIFY(keys({ u"Right"_s, u"Right"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Return"_s }));
+        QVERIFY(openFileMenu());
+        QVERIFY(keys({ u"Right"_s, u"Right"_s, u"Up"_s, u"Up"_s, u"Return"_s }));
+        // In its list: the first line selected (Down, Up: whether or not a line was current
+        // before), moved down by Ctrl+Down, then File > Save.
+        QVERIFY(keys({ u"Down"_s, u"Up"_s, u"ctrl+Down"_s }));
+        QVERIFY(openFileMenu());
+        QVERIFY(keys({ u"Up"_s, u"Up"_s, u"Up"_s, u"Return"_s }));
+        QVERIFY2(waitUntil([&] {
+            return entriesOf(definition) == QStringList { u"Tunnel Run"_s, u"Skyrace"_s };
+        }),
+            qPrintable(entriesOf(definition).join(u", "_s)));
+        QCOMPARE(test::readFile(second), secondBytes);
+        QCOMPARE(x.windowsOf("vexmire-commander").size(), 1);
+
+        // Enter edits the selected entry: the entry editor comes up, with the keyboard on its
+        // Cancel button, which Enter presses.
+        QVERIFY(keys({ u"Return"_s }));
+        xcb_window_t editor = 0;
+        QVERIFY2(waitUntil([&] {
+            for (xcb_window_t window : x.windowsOf("vexmire-commander")) {
+                if (window != frame)
+                    editor = window;
+            }
+            return editor != 0;
+        }),
+            "Enter opened no entry editor");
+        QCOMPARE(x.title(editor), u" "_s);
+        QVERIFY(keys({ u"Return"_s }));
+        QVERIFY2(waitUntil([&] { return x.windowsOf("vexmire-commander").size() == 1; }),
+            "the editor stayed open");
+        // Delete deletes the selected entry.
+        QVERIFY(keys({ u"Delete"_s }));
+        QVERIFY(openFileMenu());
+        QVERIFY(keys({ u"Up"_s, u"Up"_s, u"Up"_s, u"Return"_s }));
+        QVERIFY2(waitUntil([&] { return entriesOf(definition) == QStringList { u"Tunnel Run"_s }; }),
+            qPrintable(entriesOf(definition).join(u", "_s)));
+        QCOMPARE(test::readFile(second), secondBytes);
+
+        // Window > Cascade puts the active window at the workspace's top left; a double-click
+        // on its title bar maximises it, and its caption joins the frame's title.
+        QVERIFY(openFileMenu());
+        QVERIFY(keys({ u"Right"_s, u"Right"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Return"_s }));
+        const auto titled = [&](const QString &shown) {
+            return waitUntil(
+                [&] { return x.title(frame) == u"Vexmire Commander - [%1]"_s.arg(shown); }, 8000);
+        };
         bool maximised = false;
         for (int down : { 8, 12, 5 }) {
             const QPoint titleBar
                 = place->topLeft() + QPoint(int(std::lround(1500 * dpi / 1440.0)), workspaceTop + down);
-            QProcess click;
-            QProcessEnvironment clickEnvironment;
-            clickEnvironment.insert(u"DISPLAY"_s, QString::fromLatin1(display));
-            click.setProcessEnvironment(clickEnvironment);
-            click.start(xdotool,
-                { u"mousemove"_s, QString::number(titleBar.x()), QString::number(titleBar.y()), u"sleep"_s,
-                    u"0.3"_s, u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, u"80"_s, u"1"_s });
-            QVERIFY(click.waitForFinished(kWaitMs));
-            if (waitUntil([&] { return x.title(frame) == expectedTitle; }, 8000)) {
+            QVERIFY(xdo({ u"mousemove"_s, QString::number(titleBar.x()), QString::number(titleBar.y()),
+                u"sleep"_s, u"0.3"_s, u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, u"80"_s, u"1"_s }));
+            if (titled(definition)) {
                 maximised = true;
                 break;
             }
         }
         QVERIFY2(maximised, qPrintable(u"frame title: "_s + x.title(frame)));
+        // Window > the second definition: it takes the first one's place, maximised too.
+        QVERIFY(openFileMenu());
+        QVERIFY(keys({ u"Right"_s, u"Right"_s, u"Up"_s, u"Return"_s }));
+        QVERIFY2(titled(second), qPrintable(u"frame title: "_s + x.title(frame)));
 
         // Closing the frame ends the program normally and stores the (empty) destination.
         QVERIFY(!QFileInfo::exists(programFolder + u"/settings.dat"_s));
