@@ -38,9 +38,10 @@ Run run(const QString &program, const QStringList &arguments, const std::optiona
         process.setWorkingDirectory(workingFolder);
     process.start(program, arguments);
     Run result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(120000))
         return result;
-    result.exitCode = process.exitCode();
+    // A crash (qFatal aborts) counts as exit -1, with what it said.
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = process.readAll();
     return result;
 }
@@ -118,6 +119,55 @@ private Q_SLOTS:
             result.output.constData());
         QVERIFY2(
             result.output.contains("50% tests passed, 1 tests failed out of 2"), result.output.constData());
+    }
+
+    // A test registered with MOUNTS mounts in a namespace of its own: the other tests, which
+    // list the drives, never see its volumes come and go.
+    void mountsOfAMountingTestStayWithin()
+    {
+        QProcess probe;
+        probe.start(QStringLiteral(VEXMIRE_MOUNT_PROBE), QStringList());
+        QVERIFY(probe.waitForStarted());
+        QByteArray said;
+        const auto mountedLine = [&said] {
+            const qsizetype at = said.indexOf("MOUNTED ");
+            return at >= 0 && said.indexOf('\n', at) > at;
+        };
+        while (!mountedLine() && probe.state() == QProcess::Running && probe.waitForReadyRead(30000))
+            said += probe.readAllStandardOutput();
+        if (!mountedLine()) {
+            probe.closeWriteChannel();
+            probe.waitForFinished();
+            const QByteArray output = said + probe.readAll();
+            if (probe.exitCode() == vexmire::test::SkipExitCode)
+                VEXMIRE_REQUIRE_FACILITY(u"The probe could not mount: "_s + QString::fromLocal8Bit(output));
+            QFAIL(output.constData());
+        }
+        const qsizetype at = said.indexOf("MOUNTED ") + 8;
+        // Without its trailing separator, as the mount table names it.
+        const QByteArray mountPoint = said.mid(at, said.indexOf('\n', at) - at).chopped(1);
+        const auto mountTable = [](const QString &path) {
+            QFile table(path);
+            return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+        };
+        const QByteArray theirs = mountTable(u"/proc/%1/mounts"_s.arg(probe.processId()));
+        const QByteArray ours = mountTable(u"/proc/self/mounts"_s);
+        probe.write("\n");
+        probe.closeWriteChannel();
+        QVERIFY(probe.waitForFinished(30000));
+        QVERIFY2(theirs.contains(" " + mountPoint + " tmpfs "), theirs.constData());
+        QVERIFY2(!ours.contains(mountPoint), ours.constData());
+        QCOMPARE(probe.exitCode(), 0);
+    }
+
+    // One that mounts without being registered with MOUNTS is stopped before it mounts.
+    void undeclaredMountingTestIsStopped()
+    {
+        const Run result = run(QStringLiteral(VEXMIRE_UNDECLARED_MOUNT_PROBE), {}, std::nullopt);
+        QVERIFY2(result.output.contains("A test volume mounts a volume, but this test is not registered with "
+                                        "MOUNTS (vexmire_add_test in tests/CMakeLists.txt)"),
+            result.output.constData());
+        QVERIFY2(!result.output.contains("MOUNTED"), result.output.constData());
     }
 };
 
