@@ -214,7 +214,8 @@ private Q_SLOTS:
         const QString target = d + u"GAMES/TWO.BIN"_qs;
         const QStringList acceptable { u"Could not write \"%1\": No space left on device."_qs.arg(target)
                 + stoppedThere(d, stoppedInGames),
-            u"Could not write \"%1\": Operation not permitted."_qs.arg(target) + stoppedThere(d, stoppedInGames) };
+            u"Could not write \"%1\": Operation not permitted."_qs.arg(target)
+                + stoppedThere(d, stoppedInGames) };
         QVERIFY2(acceptable.contains(result.message), qPrintable(result.message));
 
         // The steps before stand; the half-written image is gone; nothing after was done.
@@ -325,8 +326,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("manuals"); // MANUALS afterwards
         QTest::addColumn<QString>("written"); // what the message says was written
         const QStringList oldManuals { u"OLD.TXT"_qs };
-        QTest::newRow("ROM image deleted") << u"src/two.bin"_qs << QString() << u"No such file or directory"_qs
-                                           << QStringList { u"ONE.BIN"_qs } << oldManuals << stoppedInGames;
+        QTest::newRow("ROM image deleted")
+            << u"src/two.bin"_qs << QString() << u"No such file or directory"_qs
+            << QStringList { u"ONE.BIN"_qs } << oldManuals << stoppedInGames;
         QTest::newRow("ROM image replaced by a folder")
             << u"src/three.bin"_qs << u"folder"_qs << u"Is a directory"_qs
             << QStringList { u"ONE.BIN"_qs, u"TWO.BIN"_qs } << oldManuals << stoppedInGames;
@@ -338,8 +340,9 @@ private Q_SLOTS:
             << QStringList { u"ONE.BIN"_qs, u"THREE.BIN"_qs, u"TWO.BIN"_qs } << QStringList()
             << u"MENU.VXM, BANKING, STARTUP and GAMES were written; MANUALS was not."_qs;
         QTest::newRow("module deleted")
-            << u"prog/startup/st.str"_qs << QString() << u"No such file or directory"_qs << QStringList { u"OLD.BIN"_qs }
-            << oldManuals << u"MENU.VXM and BANKING were written; STARTUP, GAMES and MANUALS were not."_qs;
+            << u"prog/startup/st.str"_qs << QString() << u"No such file or directory"_qs
+            << QStringList { u"OLD.BIN"_qs } << oldManuals
+            << u"MENU.VXM and BANKING were written; STARTUP, GAMES and MANUALS were not."_qs;
     }
     void sourceVanishesAfterTheChecks()
     {
@@ -372,7 +375,8 @@ private Q_SLOTS:
         const BurnResult result = burnDefinition(table, fx.card(), fx.program(), beforeItsCopy);
         QVERIFY(taken);
         QCOMPARE(result.outcome, BurnResult::Outcome::Failed);
-        QCOMPARE(result.message, u"Could not read \"%1\": %2."_qs.arg(path, reason) + stoppedThere(fx.card(), written));
+        QCOMPARE(result.message,
+            u"Could not read \"%1\": %2."_qs.arg(path, reason) + stoppedThere(fx.card(), written));
 
         // Every step before the failed copy stands, the ones after were not done.
         QCOMPARE(test::readFile(fx.card() + u"MENU.VXM"_qs), menuFileBytes(table));
@@ -429,6 +433,21 @@ private Q_SLOTS:
                     ? QStringList({ u"fsync file"_qs, u"fsync folder"_qs, u"sync"_qs, u"syncfs"_qs })
                     : QStringList(u"syncfs"_qs));
         }
+    }
+
+    // Through FUSE the last written file is opened again for its fsync: when that fails the
+    // flush fails, naming the file, instead of skipping the fsync.
+    void flushFailsWhenTheLastFileCannotBeReopened()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::BurnFixture fx;
+        test::LyingCard fuse(fx.root() + u"lying/"_qs);
+        QVERIFY2(fuse.isMounted(), qPrintable(fuse.problem()));
+        CardCopy card(fuse.root());
+        QVERIFY(card.write(fuse.root() + u"MENU.VXM"_qs, "menu").ok());
+        QVERIFY(QFile::remove(fuse.root() + u"MENU.VXM"_qs));
+        QCOMPARE(card.flush().message(),
+            u"Could not flush the files to \"%1MENU.VXM\": No such file or directory."_qs.arg(fuse.root()));
     }
 
     // "Burn complete." only once what was written is flushed: on a FUSE card the driver saw
