@@ -8,8 +8,9 @@ namespace vexmire::gui {
 
 class frmMain;
 
-// Start-up (Main keeps the name of the original start-up procedure): sets the shell's globals, creates and
-// shows the frame, and opens the definition named by the command line's argument text (when not empty).
+// Start-up, under the name the start-up procedure has always had: sets the shell's globals,
+// creates and shows the frame, and opens the definition named by the command line's argument
+// text (when not empty).
 std::unique_ptr<frmMain> Main(const QString &argumentText, const QString &executableFolder);
 
 // The command line's argument text as handed to the definition window: a relative path made

@@ -8,7 +8,7 @@ namespace vexmire::gui {
 
 // The shell's globals, in one place. Core functions never read them: the windows hand
 // what is needed over as parameters. reset() lets every test start clean.
-// Module1 keeps the name of the module that held the shell's globals in the original design.
+// Module1 is the name the shell's globals have always had in this system.
 struct Module1
 {
     static QString AppFolder; // program folder, with a trailing separator

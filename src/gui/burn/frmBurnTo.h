@@ -29,12 +29,12 @@ public:
     using DriveSource = std::function<QStringList()>;
     static void setDriveSource(DriveSource source);
 
-    QLabel *Label1 = nullptr; // the field's caption, named as in the original dialog
+    QLabel *Label1 = nullptr; // the field's caption, under the name it has always had
     QComboBox *cboBurnLocation = nullptr;
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
     QPushButton *cmdBrowse = nullptr;
-    // Never visible: the source of the machine's drives, named as the original dialog's drive list.
+    // Never visible: the source of the machine's drives; Drive1 is the drive list's name of old.
     QComboBox *Drive1 = nullptr;
 
 protected:

@@ -36,7 +36,7 @@ public:
     const QStringList &BankNames() const { return m_bankNames; }
     const QStringList &StartupNames() const { return m_startupNames; }
 
-    // Label1 to Label6 keep the numbered names of the editor's field captions in the original form.
+    // Label1 to Label6: the editor's field captions, under the numbered names they have always had.
     QLabel *Label1 = nullptr;
     QLineEdit *txtMenuEntry = nullptr;
     QLabel *Label2 = nullptr;
