@@ -1,14 +1,27 @@
-// The burn of 5000 ROM images of 32 KiB and 100 module files, against `cp -r` of the same
-// files to the same file system followed by `sync`, in the same run. Goal: the burn takes
-// at most 1.1 times as long as the copy.
+// The burn of 5000 ROM images of 32 KiB and 100 module files, each figure side by side with
+// the system's own tools doing the same work in the same run:
 //
-//     bench_burn [FOLDER]     FOLDER: where sources and destinations go (default: the
-//                             system's temporary folder); point it at a mounted card to
-//                             measure that file system.
+//     bench_burn [full] [FOLDER]   the full burn without read-back, against `cp -r` of the
+//                                  same files followed by `sync`. Goal: at most 1.05.
+//     bench_burn verify [FOLDER]   the read-back alone, against `cat` of the card's files
+//                                  once their pages are dropped. Goal: at most 1.2.
+//     bench_burn update [FOLDER]   an update after 10 of the 5000 images changed, against a
+//                                  full burn of the same definition (both read back).
+//                                  Goal: at most 0.5 on a local disk, 0.1 on a FUSE card.
+//     bench_burn update --exfat-fuse   the same onto an exFAT card image on a loop device,
+//                                  mounted through exfat-fuse in a mount namespace of its
+//                                  own (root, exfatprogs, exfat-fuse, losetup).
+//
+// FOLDER: where sources and cards go (default: the system's temporary folder); point it at
+// a mounted card to measure that file system. Each figure is the median of several rounds,
+// with the fastest and slowest given so that the noise of a busy machine shows.
 #include "core/burn/Burn.h"
+#include "core/burn/CardUpdate.h"
+#include "core/burn/CardVerify.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -16,7 +29,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace vexmire;
 
@@ -25,7 +45,7 @@ namespace {
 constexpr int RomCount = 5000;
 constexpr int RomSize = 32 << 10;
 constexpr int ModulesPerFolder = 50;
-constexpr int Rounds = 7;
+constexpr int ChangedForUpdate = 10;
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -42,113 +62,330 @@ QByteArray contentFor(int index, int size)
     return bytes;
 }
 
-bool run(const QString &program, const QStringList &arguments)
+bool run(const QString &program, const QStringList &arguments, const QString &outputFile = QString())
 {
     QProcess process;
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     process.start(program, arguments);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
-        std::fprintf(
-            stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
+        std::fprintf(stderr, "%s %s failed: %s\n", qPrintable(program), qPrintable(arguments.join(u' ')),
+            process.readAllStandardError().constData());
         return false;
     }
     return true;
 }
 
-double median(std::vector<double> values)
+bool sync()
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return run(QStringLiteral("sync"), {});
 }
+
+struct Figures
+{
+    std::vector<double> ms;
+
+    double median() const
+    {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+    double fastest() const { return *std::min_element(ms.begin(), ms.end()); }
+    double slowest() const { return *std::max_element(ms.begin(), ms.end()); }
+};
+
+bool timed(Figures &figures, const std::function<bool()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const bool done = work();
+    figures.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    return done;
+}
+
+void report(const char *what, const Figures &figures)
+{
+    std::printf("  %-52s median %8.1f ms  (fastest %.1f, slowest %.1f, %zu rounds)\n", what, figures.median(),
+        figures.fastest(), figures.slowest(), figures.ms.size());
+}
+
+void ratio(const char *what, const Figures &ours, const Figures &theirs, double goal)
+{
+    std::printf("  %s: %.2f of medians, %.2f of the fastest (goal: at most %.2f)\n", what,
+        ours.median() / theirs.median(), ours.fastest() / theirs.fastest(), goal);
+}
+
+// Every file below the folder.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    return files;
+}
+
+// The setup of a read with the cache dropped: the files' pages go (they are clean after a sync).
+void dropPages(const QStringList &files)
+{
+    for (const QString &file : files) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+}
+
+struct Bench
+{
+    QString root;
+    QString roms;
+    QString program;
+    GameTable table;
+
+    bool prepare(const QString &base)
+    {
+        root = base;
+        roms = root + QStringLiteral("roms/");
+        program = root + QStringLiteral("program/");
+        QDir().mkpath(roms);
+        QDir().mkpath(program + QStringLiteral("banking"));
+        QDir().mkpath(program + QStringLiteral("startup"));
+        for (int k = 0; k < RomCount; ++k) {
+            const QString name = QStringLiteral("G%1").arg(k, 4, 10, QChar(u'0'));
+            const QString path = roms + name + QStringLiteral(".bin");
+            if (!writeFile(path, contentFor(k, RomSize)))
+                return false;
+            GameEntry entry;
+            entry.MenuEntry.store(QStringLiteral("Game number %1").arg(k));
+            entry.ROMFileName.store(path);
+            entry.ROMName.store(name);
+            entry.Bankswitching.store(QStringLiteral("F8"));
+            entry.Startup.store(QStringLiteral("ST"));
+            table.Games.append(entry);
+        }
+        for (int k = 0; k < ModulesPerFolder; ++k) {
+            if (!writeFile(program + QStringLiteral("banking/B%1.bnk").arg(k), contentFor(100000 + k, 4096))
+                || !writeFile(
+                    program + QStringLiteral("startup/S%1.str").arg(k), contentFor(200000 + k, 2048)))
+                return false;
+        }
+        return sync();
+    }
+
+    bool burn(const QString &card, bool verify, CardWork work = CardWork::Burn) const
+    {
+        BurnOptions options;
+        options.verify = verify;
+        const BurnResult result = workOnCard(work, table, card, program, {}, options);
+        if (!result.complete())
+            std::fprintf(stderr, "%s\n", qPrintable(result.message));
+        return result.complete();
+    }
+};
+
+int fullBurn(Bench &bench, int rounds)
+{
+    Figures burns;
+    Figures copies;
+    for (int round = 0; round < rounds; ++round) {
+        const QString burnTo = bench.root + QStringLiteral("burn%1/").arg(round);
+        const QString copyTo = bench.root + QStringLiteral("copy%1/").arg(round);
+        QDir().mkpath(burnTo);
+        QDir().mkpath(copyTo);
+        auto burn = [&] { return timed(burns, [&] { return bench.burn(burnTo, false); }); };
+        auto copy = [&] {
+            return timed(copies, [&] {
+                return run(QStringLiteral("cp"),
+                           { QStringLiteral("-r"), bench.roms.chopped(1),
+                               bench.program + QStringLiteral("banking"),
+                               bench.program + QStringLiteral("startup"), copyTo })
+                    && sync();
+            });
+        };
+        // Alternating which goes first, so that neither always meets the other's writeback.
+        const bool done = round % 2 == 0 ? burn() && sync() && copy() : copy() && burn();
+        if (!done)
+            return 1;
+        QDir(burnTo).removeRecursively();
+        QDir(copyTo).removeRecursively();
+        sync();
+    }
+    report("burn --no-verify (checks, menu, folders, copies, flush)", burns);
+    report("cp -r of the same files, then sync", copies);
+    ratio("ratio burn / copy", burns, copies, 1.05);
+    return 0;
+}
+
+int verifyAlone(Bench &bench, int rounds)
+{
+    const QString card = bench.root + QStringLiteral("card/");
+    QDir().mkpath(card);
+    if (!bench.burn(card, false) || !sync())
+        return 1;
+    QList<PlacedFile> placed;
+    placed.append({ card + QStringLiteral("MENU.VXM"), QString(), QByteArray() });
+    {
+        QFile menu(card + QStringLiteral("MENU.VXM"));
+        if (!menu.open(QIODevice::ReadOnly))
+            return 1;
+        placed.first().bytes = menu.readAll();
+    }
+    for (const GameEntry &entry : bench.table.Games)
+        placed.append({ card + QStringLiteral("GAMES/") + entry.ROMName.trimmed() + QStringLiteral(".BIN"),
+            entry.ROMFileName.trimmed(), QByteArray() });
+    for (const char *folder : { "banking", "startup" }) {
+        const QString from = bench.program + QString::fromLatin1(folder) + u'/';
+        const QString to = card + QString::fromLatin1(folder).toUpper() + u'/';
+        for (const QString &name : QDir(from).entryList(QDir::Files))
+            placed.append({ to + name, from + name, QByteArray() });
+    }
+    const QStringList cardFiles = filesBelow(card);
+
+    Figures verifies;
+    Figures reads;
+    for (int round = 0; round < rounds; ++round) {
+        auto verify = [&] {
+            dropPages(cardFiles);
+            return timed(verifies,
+                [&] { return verifyPlacedFiles(placed).outcome == VerifyResult::Outcome::Matches; });
+        };
+        auto read = [&] {
+            dropPages(cardFiles);
+            return timed(reads, [&] {
+                return run(QStringLiteral("find"),
+                    { card, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-exec"),
+                        QStringLiteral("cat"), QStringLiteral("{}"), QStringLiteral("+") },
+                    QStringLiteral("/dev/null"));
+            });
+        };
+        if (!(round % 2 == 0 ? verify() && read() : read() && verify()))
+            return 1;
+    }
+    std::printf("  %lld files on the card\n", qlonglong(cardFiles.size()));
+    report("read-back of every placed file (and its source)", verifies);
+    report("cat of the card's files, their pages dropped first", reads);
+    ratio("ratio read-back / cat", verifies, reads, 1.2);
+    return 0;
+}
+
+int updateAfterTen(Bench &bench, int rounds, double goal)
+{
+    const QString card = bench.root + QStringLiteral("card/");
+    QDir().mkpath(card);
+    if (!bench.burn(card, true))
+        return 1;
+    Figures updates;
+    Figures burns;
+    for (int round = 0; round < rounds; ++round) {
+        // Ten images change (other bytes, the same size) before each update.
+        for (int k = 0; k < ChangedForUpdate; ++k) {
+            const int index = (round * 97 + k * 491) % RomCount;
+            if (!writeFile(bench.table.Games.at(index).ROMFileName.trimmed(),
+                    contentFor(index + 1000000 * (round + 1), RomSize)))
+                return 1;
+        }
+        sync();
+        if (!timed(updates, [&] { return bench.burn(card, true, CardWork::Update); }))
+            return 1;
+        sync();
+        if (!timed(burns, [&] { return bench.burn(card, true); }))
+            return 1;
+        sync();
+    }
+    report("update after 10 of 5000 images changed", updates);
+    report("full burn of the same definition", burns);
+    ratio("ratio update / full burn", updates, burns, goal);
+    return 0;
+}
+
+// An exFAT card image on a loop device, mounted through exfat-fuse where only this process
+// and its children see it; unmounted and detached when it goes.
+class ExfatFuseCard
+{
+public:
+    bool mount(const QString &work)
+    {
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            std::fprintf(stderr, "No mount namespace of our own: %s\n", std::strerror(errno));
+            return false;
+        }
+        m_image = work + QStringLiteral("card.img");
+        m_mountPoint = work + QStringLiteral("mnt");
+        QDir().mkpath(m_mountPoint);
+        QProcess losetup;
+        if (!run(QStringLiteral("truncate"), { QStringLiteral("-s"), QStringLiteral("640M"), m_image })
+            || !run(QStringLiteral("mkfs.exfat"), { m_image }))
+            return false;
+        losetup.start(
+            QStringLiteral("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), m_image });
+        if (!losetup.waitForFinished(-1) || losetup.exitCode() != 0)
+            return false;
+        m_loop = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+        if (!run(QStringLiteral("mount.exfat-fuse"), { m_loop, m_mountPoint }))
+            return false;
+        m_mounted = true;
+        return true;
+    }
+    ~ExfatFuseCard()
+    {
+        if (m_mounted)
+            run(QStringLiteral("umount"), { m_mountPoint });
+        if (!m_loop.isEmpty())
+            run(QStringLiteral("losetup"), { QStringLiteral("-d"), m_loop });
+    }
+    QString root() const { return m_mountPoint + u'/'; }
+
+private:
+    QString m_image;
+    QString m_mountPoint;
+    QString m_loop;
+    bool m_mounted = false;
+};
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    QStringList args = app.arguments().mid(1);
+    QString mode = QStringLiteral("full");
+    if (!args.isEmpty()
+        && (args.first() == u"full" || args.first() == u"verify" || args.first() == u"update"))
+        mode = args.takeFirst();
+    const bool exfatFuse = args.removeAll(QStringLiteral("--exfat-fuse")) > 0;
+    const QString base = !args.isEmpty() ? args.first() : QDir::tempPath();
     QTemporaryDir work(base + QStringLiteral("/bench_burn-XXXXXX"));
     if (!work.isValid()) {
         std::fprintf(stderr, "Cannot create a folder in %s\n", qPrintable(base));
         return 1;
     }
-    const QString root = work.path() + u'/';
-    const QString roms = root + QStringLiteral("roms/");
-    const QString program = root + QStringLiteral("program/");
-    QDir().mkpath(roms);
-    QDir().mkpath(program + QStringLiteral("banking"));
-    QDir().mkpath(program + QStringLiteral("startup"));
-
-    GameTable table;
-    for (int k = 0; k < RomCount; ++k) {
-        const QString name = QStringLiteral("G%1").arg(k, 4, 10, QChar(u'0'));
-        const QString path = roms + name + QStringLiteral(".bin");
-        if (!writeFile(path, contentFor(k, RomSize)))
+    Bench bench;
+    ExfatFuseCard fuseCard;
+    if (exfatFuse) {
+        if (!fuseCard.mount(work.path() + u'/'))
             return 1;
-        GameEntry entry;
-        entry.MenuEntry.store(QStringLiteral("Game number %1").arg(k));
-        entry.ROMFileName.store(path);
-        entry.ROMName.store(name);
-        entry.Bankswitching.store(QStringLiteral("F8"));
-        entry.Startup.store(QStringLiteral("ST"));
-        table.Games.append(entry);
+        // Sources stay on the local disk; the card is the FUSE mount.
     }
-    for (int k = 0; k < ModulesPerFolder; ++k) {
-        if (!writeFile(program + QStringLiteral("banking/B%1.bnk").arg(k), contentFor(100000 + k, 4096))
-            || !writeFile(program + QStringLiteral("startup/S%1.str").arg(k), contentFor(200000 + k, 2048)))
-            return 1;
-    }
-    if (!run(QStringLiteral("sync"), {}))
+    if (!bench.prepare(work.path() + u'/'))
         return 1;
-
-    std::vector<double> burnTimes;
-    std::vector<double> copyTimes;
-    for (int round = 0; round < Rounds; ++round) {
-        const QString burnTo = root + QStringLiteral("burn%1/").arg(round);
-        const QString copyTo = root + QStringLiteral("copy%1/").arg(round);
-        QDir().mkpath(burnTo);
-        QDir().mkpath(copyTo);
-
-        auto burn = [&] {
-            QElapsedTimer timer;
-            timer.start();
-            const BurnResult burned = burnDefinition(table, burnTo, program);
-            burnTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
-            if (!burned.complete())
-                std::fprintf(stderr, "%s\n", qPrintable(burned.message));
-            return burned.complete();
-        };
-        auto copy = [&] {
-            QElapsedTimer timer;
-            timer.start();
-            const bool copied
-                = run(QStringLiteral("cp"),
-                      { QStringLiteral("-r"), roms.chopped(1), program + QStringLiteral("banking"),
-                          program + QStringLiteral("startup"), copyTo })
-                && run(QStringLiteral("sync"), {});
-            copyTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
-            return copied;
-        };
-        // Alternating which goes first, so that neither always meets the other's writeback.
-        const bool done
-            = round % 2 == 0 ? burn() && run(QStringLiteral("sync"), {}) && copy() : copy() && burn();
-        if (!done)
-            return 1;
-
-        // Each round writes fresh files: the old ones go, outside the timing.
-        QDir(burnTo).removeRecursively();
-        QDir(copyTo).removeRecursively();
-        run(QStringLiteral("sync"), {});
+    std::printf("bench_burn %s: %d ROM images of %d KiB and %d module files, in %s%s\n", qPrintable(mode),
+        RomCount, RomSize >> 10, 2 * ModulesPerFolder, qPrintable(base),
+        exfatFuse ? " (card: exFAT through exfat-fuse on a loop device)" : "");
+    std::fflush(stdout);
+    if (mode == u"verify")
+        return verifyAlone(bench, 7);
+    if (mode == u"update") {
+        if (exfatFuse) {
+            Bench onCard = bench;
+            onCard.root = fuseCard.root();
+            return updateAfterTen(onCard, 3, 0.1);
+        }
+        return updateAfterTen(bench, 5, 0.5);
     }
-
-    const double burn = median(burnTimes);
-    const double copy = median(copyTimes);
-    std::printf("bench_burn: %d ROM images of %d KiB and %d module files in %s\n", RomCount, RomSize >> 10,
-        2 * ModulesPerFolder, qPrintable(base));
-    std::printf(
-        "  burn (checks, menu file, folders, copies, flush): median %.1f ms of %d rounds\n", burn, Rounds);
-    std::printf(
-        "  cp -r of the same files, then sync:               median %.1f ms of %d rounds\n", copy, Rounds);
-    std::printf("  ratio burn / copy: %.2f (goal: at most 1.10)\n", burn / copy);
-    return 0;
+    return fullBurn(bench, 7);
 }

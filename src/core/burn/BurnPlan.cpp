@@ -142,14 +142,28 @@ Status planDeletions(BurnPlan &plan)
 // systems do, and through links) or by the system's identity of it; or the old menu file.
 QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
 {
+    // A file's canonical path is its folder's and its name: each folder is resolved once, not
+    // each of 5000 files. A file that is itself a link is found by its identity instead,
+    // which stat() takes from what the link leads to.
+    QHash<QString, QString> canonicalFolders;
+    auto canonicalKey = [&](const QString &path) {
+        QString parent = FolderOf(path);
+        if (parent.isEmpty())
+            parent = QStringLiteral(".");
+        auto found = canonicalFolders.constFind(parent);
+        if (found == canonicalFolders.constEnd())
+            found = canonicalFolders.insert(parent, QFileInfo(parent).canonicalFilePath());
+        if (found->isEmpty())
+            return QString();
+        return (withTrailingSeparator(*found) + lastPathComponent(path)).toUpper();
+    };
     QHash<QPair<quint64, quint64>, QString> deletedByIdentity;
     QHash<QString, QString> deletedByPath;
     auto noteDeleted = [&](const QString &path, const FileIdentity &identity) {
         if (identity.isKnown())
             deletedByIdentity.insert({ identity.device, identity.inode }, path);
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (!canonical.isEmpty())
-            deletedByPath.insert(canonical.toUpper(), path);
+        if (const QString key = canonicalKey(path); !key.isEmpty())
+            deletedByPath.insert(key, path);
     };
     if (plan.menuFileExists)
         noteDeleted(plan.menuFile, plan.oldMenuFile);
@@ -168,8 +182,8 @@ QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
             seen.insert(copy.source);
             QString cardFile = deletedByIdentity.value({ copy.identity.device, copy.identity.inode });
             if (cardFile.isEmpty() || !copy.identity.isKnown()) {
-                const QString canonical = QFileInfo(copy.source).canonicalFilePath();
-                cardFile = canonical.isEmpty() ? QString() : deletedByPath.value(canonical.toUpper());
+                const QString key = canonicalKey(copy.source);
+                cardFile = key.isEmpty() ? QString() : deletedByPath.value(key);
             }
             if (!cardFile.isEmpty())
                 endangered.append({ copy.source, cardFile });

@@ -224,16 +224,24 @@ Status CardCopy::copy(const QString &source, const QString &target)
     if (!S_ISREG(inInfo.st_mode))
         return readFailure(source, QStringLiteral("It is not a regular file"));
 
-    // A target that is the source itself under another spelling is left as it is, rather
-    // than removed with the only copy of its bytes.
-    struct stat outInfo = {};
-    if (::lstat(targetName.constData(), &outInfo) == 0 && S_ISREG(outInfo.st_mode)
-        && outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino)
-        return Status();
-    int error = 0;
-    Descriptor out = createAnew(targetName, error);
-    if (!out.valid())
-        return writeFailure(target, systemReason(error));
+    // Most targets are new (their folder was just emptied), and a new file cannot be the
+    // source: only a name that is taken is looked at. A target that is the source itself
+    // under another spelling is left as it is, rather than removed with the only copy of
+    // its bytes.
+    constexpr int NewFile = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Descriptor out(::open(targetName.constData(), NewFile, 0666));
+    if (!out.valid()) {
+        if (errno != EEXIST)
+            return writeFailure(target, systemReason(errno));
+        struct stat outInfo = {};
+        if (::lstat(targetName.constData(), &outInfo) == 0 && S_ISREG(outInfo.st_mode)
+            && outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino)
+            return Status();
+        int error = 0;
+        out = createAnew(targetName, error);
+        if (!out.valid())
+            return writeFailure(target, systemReason(error));
+    }
 
     qint64 copied = 0;
 #ifdef Q_OS_LINUX
