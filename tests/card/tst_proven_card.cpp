@@ -5,6 +5,7 @@
 #include "../core/tst_burn_fixture.h"
 
 #include "core/burn/Burn.h"
+#include "core/burn/BurnSteps.h"
 #include "core/burn/CardUpdate.h"
 #include "core/burn/CardVerify.h"
 #include "core/definition/DefinitionFile.h"
@@ -209,6 +210,57 @@ private Q_SLOTS:
         QVERIFY2(result.complete(), qPrintable(result.message));
         QCOMPARE(writtenFiles(card), written);
         QCOMPARE(test::snapshot(card.root()), test::snapshot(fx.root() + u"full/"_qs));
+    }
+
+    // The dry run's lines are the steps the run then takes, in their order: what the card
+    // was asked to delete and create, as it counted them.
+    void dryRunIsWhatTheRunDoes_data()
+    {
+        QTest::addColumn<CardWork>("work");
+        QTest::newRow("burn") << CardWork::Burn;
+        QTest::newRow("update") << CardWork::Update;
+    }
+    void dryRunIsWhatTheRunDoes()
+    {
+        QFETCH(CardWork, work);
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::BurnFixture fx;
+        GameTable table = threeGames(fx);
+        test::LyingCard card(fx.root());
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        QVERIFY(burnDefinition(table, card.root(), fx.program()).complete());
+        table.Games[1].ROMName.store(u"RIVRAID"_qs);
+        test::writeFile(fx.sources() + u"kaboom.a26"_qs, image('K'));
+        card.resetCounts();
+
+        const auto steps = plannedSteps(work, table, card.root(), fx.program());
+        QVERIFY2(steps, qPrintable(steps.message()));
+        // Nothing changed on the card: the only calls are the flushes that closing a file
+        // opened for reading sends.
+        for (const QString &operation : card.operations())
+            QVERIFY2(operation.startsWith(u"flush\t"_qs), qPrintable(operation));
+        QStringList expected;
+        for (const BurnStep &step : *steps) {
+            const QString relative = step.target.mid(card.root().size());
+            if (step.kind == BurnStep::Kind::Delete)
+                expected.append(u"unlink\t"_qs + relative);
+            else if (step.kind != BurnStep::Kind::Keep)
+                expected.append(u"create\t"_qs + relative);
+        }
+        const BurnResult result = ::work(work, table, card.root(), fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        QStringList done;
+        for (const QString &operation : card.operations()) {
+            if (!operation.startsWith(u"unlink\t"_qs) && !operation.startsWith(u"create\t"_qs))
+                continue;
+            // A copy replaces what stands at its name: the card sees it go, then the new file.
+            if (operation.startsWith(u"create\t"_qs) && !done.isEmpty()
+                && done.last() == u"unlink\t"_qs + operation.mid(7) && !expected.contains(done.last()))
+                done.removeLast();
+            done.append(operation);
+        }
+        QCOMPARE(done, expected);
+        QCOMPARE(expected.size(), work == CardWork::Burn ? 20 : 5);
     }
 
     // On FAT two spellings are one name: the update must still leave the new spelling.

@@ -102,7 +102,8 @@ private Q_SLOTS:
         QCOMPARE(checked.first(), u"Checking \"MENU.VXM\""_qs);
     }
 
-    // The update reads back what it kept as well as what it copied.
+    // The update reads back the menu file and what it copied; what it kept it had read back
+    // and compared just before.
     void updateIsReadBackToo()
     {
         TwoGames fx;
@@ -110,12 +111,10 @@ private Q_SLOTS:
         test::writeFile(fx.sources() + u"river.a26"_qs, QByteArray(3000, 'R'));
         QStringList checked;
         const BurnResult result = updateCard(fx.table, fx.card(), fx.program(),
-            fx.tamperingAtCheck(
-                Tampering { { u"GAMES/PIT.BIN"_qs, u"GAMES/RIVER.BIN"_qs }, {}, {} }, checked));
+            fx.tamperingAtCheck(Tampering { { u"GAMES/RIVER.BIN"_qs }, {}, {} }, checked));
         QCOMPARE(result.message,
-            u"The card does not hold what was written: \"%1GAMES/PIT.BIN\" differs. 1 more file differs."_qs
-                .arg(fx.card()));
-        QCOMPARE(checked.size(), 9);
+            u"The card does not hold what was written: \"%1GAMES/RIVER.BIN\" differs."_qs.arg(fx.card()));
+        QCOMPARE(checked, QStringList({ u"Checking \"MENU.VXM\""_qs, u"Checking \"RIVER.BIN\""_qs }));
     }
 
     void cancelledCheckSaysUnchecked_data()

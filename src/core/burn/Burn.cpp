@@ -67,12 +67,16 @@ BurnResult readBack(const BurnPlan &plan, const CardAside &aside, CardWork work,
     if (!options.verify)
         return { BurnResult::Outcome::Complete, complete };
 
-    // A source moved aside is compared where it lies now.
+    // A source moved aside is compared where it lies now. A file the update kept was read
+    // back past the page cache and compared byte for byte in this run, under this lock, and
+    // nothing has written it since: reading it again would double the update's time.
     QList<PlacedFile> placed;
     placed.append({ plan.menuFile, QString(), plan.menuBytes });
     for (const CardFolder &cardFolder : plan.folders) {
-        for (const CardFileCopy &copy : cardFolder.copies)
-            placed.append({ copy.target, aside.sourceFor(copy.source), QByteArray() });
+        for (const CardFileCopy &copy : cardFolder.copies) {
+            if (!copy.keep)
+                placed.append({ copy.target, aside.sourceFor(copy.source), QByteArray() });
+        }
     }
     const VerifyResult verified = verifyPlacedFiles(placed, progress);
     switch (verified.outcome) {

@@ -63,7 +63,8 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
 // are moved aside on the card; then "MENU.VXM", then "BANKING", "STARTUP", "GAMES" and
 // "MANUALS", each prepared (created, or emptied of its listed files) and filled, which is
 // the steps of stepsOf(plan) in their order; then everything is flushed to the drive, read
-// back past the page cache and compared (unless told otherwise), and the moved files
+// back past the page cache and compared (unless told otherwise: the menu file and every
+// file written; an update's kept files were compared so before), and the moved files
 // removed. The progress callback is asked before every step; when it answers false the
 // burn stops there, puts the moved files back and says that the destination is
 // incomplete, or, while reading back, that it is complete but unchecked.
