@@ -11,6 +11,8 @@
 //     bench_burn update --exfat-fuse   the same onto an exFAT card image on a loop device,
 //                                  mounted through exfat-fuse in a mount namespace of its
 //                                  own (root, exfatprogs, exfat-fuse, losetup).
+//     bench_burn update --fusefat  the same onto a FAT32 image through fusefat (root,
+//                                  dosfstools, fusefat); one round, since its writes are slow.
 //
 // FOLDER: where sources and cards go (default: the system's temporary folder); point it at
 // a mounted card to measure that file system. Each figure is the median of several rounds,
@@ -304,10 +306,12 @@ int updateAfterTen(Bench &bench, int rounds, double goal)
 
 // An exFAT card image on a loop device, mounted through exfat-fuse where only this process
 // and its children see it; unmounted and detached when it goes.
-class ExfatFuseCard
+class FuseCard
 {
 public:
-    bool mount(const QString &work)
+    enum class Kind { ExfatFuse, Fusefat };
+
+    bool mount(const QString &work, Kind kind)
     {
         if (::unshare(CLONE_NEWNS) != 0
             || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
@@ -318,8 +322,17 @@ public:
         m_mountPoint = work + QStringLiteral("mnt");
         QDir().mkpath(m_mountPoint);
         QProcess losetup;
-        if (!run(QStringLiteral("truncate"), { QStringLiteral("-s"), QStringLiteral("640M"), m_image })
-            || !run(QStringLiteral("mkfs.exfat"), { m_image }))
+        if (!run(QStringLiteral("truncate"), { QStringLiteral("-s"), QStringLiteral("640M"), m_image }))
+            return false;
+        if (kind == Kind::Fusefat) {
+            if (!run(QStringLiteral("mkfs.fat"), { QStringLiteral("-F"), QStringLiteral("32"), m_image })
+                || !run(QStringLiteral("fusefat"),
+                    { QStringLiteral("-o"), QStringLiteral("rw+"), m_image, m_mountPoint }))
+                return false;
+            m_mounted = true;
+            return true;
+        }
+        if (!run(QStringLiteral("mkfs.exfat"), { m_image }))
             return false;
         losetup.start(
             QStringLiteral("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), m_image });
@@ -331,7 +344,7 @@ public:
         m_mounted = true;
         return true;
     }
-    ~ExfatFuseCard()
+    ~FuseCard()
     {
         if (m_mounted)
             run(QStringLiteral("umount"), { m_mountPoint });
@@ -358,6 +371,7 @@ int main(int argc, char *argv[])
         && (args.first() == u"full" || args.first() == u"verify" || args.first() == u"update"))
         mode = args.takeFirst();
     const bool exfatFuse = args.removeAll(QStringLiteral("--exfat-fuse")) > 0;
+    const bool fusefat = args.removeAll(QStringLiteral("--fusefat")) > 0;
     const QString base = !args.isEmpty() ? args.first() : QDir::tempPath();
     QTemporaryDir work(base + QStringLiteral("/bench_burn-XXXXXX"));
     if (!work.isValid()) {
@@ -365,9 +379,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     Bench bench;
-    ExfatFuseCard fuseCard;
-    if (exfatFuse) {
-        if (!fuseCard.mount(work.path() + u'/'))
+    FuseCard fuseCard;
+    if (exfatFuse || fusefat) {
+        if (!fuseCard.mount(
+                work.path() + u'/', fusefat ? FuseCard::Kind::Fusefat : FuseCard::Kind::ExfatFuse))
             return 1;
         // Sources stay on the local disk; the card is the FUSE mount.
     }
@@ -375,15 +390,17 @@ int main(int argc, char *argv[])
         return 1;
     std::printf("bench_burn %s: %d ROM images of %d KiB and %d module files, in %s%s\n", qPrintable(mode),
         RomCount, RomSize >> 10, 2 * ModulesPerFolder, qPrintable(base),
-        exfatFuse ? " (card: exFAT through exfat-fuse on a loop device)" : "");
+        exfatFuse     ? " (card: exFAT through exfat-fuse on a loop device)"
+            : fusefat ? " (card: FAT32 through fusefat)"
+                      : "");
     std::fflush(stdout);
     if (mode == u"verify")
         return verifyAlone(bench, 7);
     if (mode == u"update") {
-        if (exfatFuse) {
+        if (exfatFuse || fusefat) {
             Bench onCard = bench;
             onCard.root = fuseCard.root();
-            return updateAfterTen(onCard, 3, 0.1);
+            return updateAfterTen(onCard, fusefat ? 1 : 3, 0.1);
         }
         return updateAfterTen(bench, 5, 0.5);
     }
