@@ -54,6 +54,8 @@ QString usageText()
         "  update DEF DEST          as burn, keeping the files already right on the card\n"
         "                           (burn and update: --dry-run lists the steps and touches\n"
         "                           nothing; --no-verify skips reading the card back)\n"
+        "  check DEF DEST           compare the card with the definition, read-only\n"
+        "                           (exit status 3 when it differs)\n"
         "  import-card DEST DEF     a new definition from the card's MENU.VXM and files\n"
         "\n"
         "add, add-all, sort, burn and update refuse a definition that was not read whole (text\n"

@@ -8,8 +8,8 @@
 
 namespace vexmire::cli {
 
-// Exit status of vexmire-cli.
-enum ExitCode { Done = 0, Failed = 1, WrongUsage = 2 };
+// Exit status of vexmire-cli; CardDiffers only from `check`.
+enum ExitCode { Done = 0, Failed = 1, WrongUsage = 2, CardDiffers = 3 };
 
 // What every command gets: the program folder and the two output streams.
 class CliContext

@@ -15,6 +15,7 @@ int runScan(CliContext &context, const QStringList &args);
 int runAddAll(CliContext &context, const QStringList &args);
 int runBurn(CliContext &context, const QStringList &args);
 int runImportCard(CliContext &context, const QStringList &args);
+int runCheck(CliContext &context, const QStringList &args);
 int runUpdate(CliContext &context, const QStringList &args);
 
 } // namespace vexmire::cli

@@ -60,6 +60,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("scan"), runScan},       {QStringLiteral("add-all"), runAddAll},
         {QStringLiteral("burn"), runBurn},       {QStringLiteral("update"), runUpdate},
         {QStringLiteral("import-card"), runImportCard},
+        {QStringLiteral("check"), runCheck},
     };
     const auto command = commands.find(args.first());
     if (command == commands.end())

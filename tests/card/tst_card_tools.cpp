@@ -1,9 +1,11 @@
 #include "support/CardImage.h"
+#include "support/LyingCard.h"
 
 #include "../core/tst_burn_fixture.h"
 
 #include "core/definition/DefinitionFile.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -192,6 +194,72 @@ private Q_SLOTS:
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(run.exitCode, 1);
         QVERIFY(!QFileInfo::exists(imported));
+    }
+
+    void checkFindsWhatDiffers_data() { addCardKinds(); }
+    void checkFindsWhatDiffers()
+    {
+        OPEN_CARD(card);
+        const QString d = card.root();
+        GameTable table;
+        table.Games.append(test::entry(u"Pitfall!"_qs, fx.source(u"pitfall.a26"_qs, "pitfall image"),
+            QString(), u"PIT"_qs, u"F8"_qs, u"ST"_qs));
+        table.Games.append(test::entry(u"River"_qs, fx.source(u"Riv.bin"_qs, "river image"), QString(),
+            u"RiverRd"_qs, u"e0"_qs, u"ST"_qs));
+        const QString definition = fx.root() + u"burned.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        const auto burned = cli(fx, { u"burn"_qs, definition, d });
+        QVERIFY2(burned.exitCode == 0, burned.err.constData());
+
+        const auto matching = cli(fx, { u"check"_qs, definition, d });
+        QCOMPARE(matching.err, QByteArray());
+        QCOMPARE(matching.out, QByteArray("The card matches the definition.\n"));
+        QCOMPARE(matching.exitCode, 0);
+
+        test::writeFile(d + u"GAMES/PIT.BIN"_qs, "PITFALL IMAGE");
+        QVERIFY(QFile::remove(d + u"GAMES/RiverRd.BIN"_qs));
+        test::writeFile(d + u"GAMES/OLD.BIN"_qs, "left by an earlier burn");
+        const auto tree = test::snapshot(d);
+        const auto differing = cli(fx, { u"check"_qs, definition, d });
+        QCOMPARE(differing.err, QByteArray());
+        QCOMPARE(QString::fromUtf8(differing.out),
+            u"extra\t%1GAMES/OLD.BIN\ndiffers\t%1GAMES/PIT.BIN\nmissing\t%1GAMES/RiverRd.BIN\n"_qs.arg(d));
+        QCOMPARE(differing.exitCode, 3);
+        QCOMPARE(test::snapshot(d), tree);
+
+        const auto wrong = cli(fx, { u"check"_qs, definition });
+        QCOMPARE(wrong.exitCode, 2);
+    }
+
+    // The card stores the image inverted while the page cache keeps what was written: only
+    // a read past the cache sees what the card holds.
+    void checkReadsPastThePageCache()
+    {
+        test::BurnFixture fx;
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::LyingCard card(fx.root(), test::LyingCard::Lie::CorruptWrites, u"GAMES/PIT.BIN"_qs);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QString d = card.root();
+        QByteArray image(8192, Qt::Uninitialized);
+        for (int i = 0; i < image.size(); ++i)
+            image[i] = char(i * 7);
+        GameTable table;
+        table.Games.append(test::entry(
+            u"Pitfall!"_qs, fx.source(u"pitfall.a26"_qs, image), QString(), u"PIT"_qs, u"F8"_qs, u"ST"_qs));
+        const QString definition = fx.root() + u"burned.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        const auto burned = cli(fx, { u"burn"_qs, u"--no-verify"_qs, definition, d });
+        QVERIFY2(burned.exitCode == 0, burned.err.constData());
+        QCOMPARE(test::readFile(d + u"GAMES/PIT.BIN"_qs), image);
+
+        card.resetCounts();
+        const auto run = cli(fx, { u"check"_qs, definition, d });
+        QCOMPARE(QString::fromUtf8(run.out), u"differs\t%1GAMES/PIT.BIN\n"_qs.arg(d));
+        QCOMPARE(run.exitCode, 3);
+        // The check wrote nothing.
+        const QStringList changes
+            = card.operations().filter(QRegularExpression(u"^(create|write|truncate|unlink|rename)\t"_qs));
+        QVERIFY2(changes.isEmpty(), qPrintable(changes.join(u'\n')));
     }
 
     void importNeverReplacesADefinition_data()

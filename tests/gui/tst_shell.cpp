@@ -151,10 +151,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("items"); // "name=caption", or "-" for a separator line
         QTest::newRow("File") << u"mnuFile"_s << u"File"_s
                               << QStringList { u"mnuNew=New"_s, u"mnuOpen=Open"_s,
-                                     u"mnuOpenRecent=Open recent"_s, u"-"_s, u"mnuSave=Save"_s,
-                                     u"mnuSaveAs=Save as"_s, u"-"_s, u"mnuExit=Exit"_s };
+                                     u"mnuOpenRecent=Open recent"_s, u"mnuOpenCard=Open card"_s, u"-"_s,
+                                     u"mnuSave=Save"_s, u"mnuSaveAs=Save as"_s, u"-"_s, u"mnuExit=Exit"_s };
         QTest::newRow("Tools") << u"mnuTools"_s << u"Tools"_s
-                               << QStringList { u"mnuBurn=Burn to folder"_s, u"mnuUpdate=Update card"_s, u"-"_s,
+                               << QStringList { u"mnuBurn=Burn to folder"_s, u"mnuUpdate=Update card"_s,
+                                      u"mnuCheckCard=Check card"_s, u"-"_s,
                                       u"mnuSort=Sort game list by description"_s, u"-"_s,
                                       u"mnuAddAll=Add all games from a folder"_s,
                                       u"mnuScanGames=Scan games in a folder"_s };
@@ -329,7 +330,8 @@ private Q_SLOTS:
                    + u"40 games but held 38 whole games and the start of one more, kept with its missing "
                      "fields empty."_s);
         QTest::newRow("truncated in an entry")
-            << definitionBytes(4, 2) + "Third\r\n/roms/3.bin\r\n" << 3
+            << definitionBytes(4, 2) + "Third\r\n/roms/3.bin\r\n"
+            << 3
             << QStringList(ended
                    + u"4 games but held 2 whole games and the start of one more, kept with its missing "
                      "fields empty."_s);
@@ -339,13 +341,14 @@ private Q_SLOTS:
             << definitionBytes(5003, 5003) << 5000
             << QStringList(
                    u"The definition \"%1\" holds 5003 games; only the first 5000 were read, 3 were left out."_s);
-        QTest::newRow("absurd count") << QByteArray("99999999999999999999999999\r\n") + definitionBytes(0, 1).mid(3)
-                                      << 1 << QStringList(ended + u"1e+26 games but held 1 whole game."_s);
+        QTest::newRow("absurd count")
+            << QByteArray("99999999999999999999999999\r\n") + definitionBytes(0, 1).mid(3) << 1
+            << QStringList(ended + u"1e+26 games but held 1 whole game."_s);
         QTest::newRow("count beyond any number")
             << QByteArray("1e999\r\n") + definitionBytes(0, 2).mid(3) << 2
             << QStringList(ended + u"an uncountable number of games but held 2 whole games."_s);
-        QTest::newRow("negative count") << definitionBytes(-3, 2) << 0
-                                        << QStringList(notWhole + u"line 2 holds text past the 0 games read."_s);
+        QTest::newRow("negative count") << definitionBytes(
+            -3, 2) << 0 << QStringList(notWhole + u"line 2 holds text past the 0 games read."_s);
         QTest::newRow("no number")
             << QByteArray("many\r\n") + definitionBytes(0, 2).mid(3) << 0
             << QStringList(
@@ -450,10 +453,10 @@ private Q_SLOTS:
             return names;
         };
         const QStringList always { u"mnuAbout"_s, u"mnuCascade"_s, u"mnuExit"_s, u"mnuNew"_s, u"mnuOpen"_s,
-            u"mnuScanGames"_s, u"mnuTile"_s };
+            u"mnuOpenCard"_s, u"mnuScanGames"_s, u"mnuTile"_s };
         const QStringList withDefinition { u"mnuAbout"_s, u"mnuAddAll"_s, u"mnuBurn"_s, u"mnuCascade"_s,
-            u"mnuExit"_s, u"mnuNew"_s, u"mnuOpen"_s, u"mnuSave"_s, u"mnuSaveAs"_s, u"mnuScanGames"_s,
-            u"mnuSort"_s, u"mnuTile"_s, u"mnuUpdate"_s };
+            u"mnuCheckCard"_s, u"mnuExit"_s, u"mnuNew"_s, u"mnuOpen"_s, u"mnuOpenCard"_s, u"mnuSave"_s,
+            u"mnuSaveAs"_s, u"mnuScanGames"_s, u"mnuSort"_s, u"mnuTile"_s, u"mnuUpdate"_s };
         QCOMPARE(enabled(), always);
 
         frame.mnuNew->trigger();

@@ -194,7 +194,7 @@ QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
 
 } // namespace
 
-Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, const QString &appFolder)
+Expected<BurnPlan> planCardLayout(const GameTable &table, const QString &destination, const QString &appFolder)
 {
     BurnPlan plan;
     plan.destination = destination;
@@ -214,11 +214,19 @@ Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, 
         return free;
     if (Status readable = refuseUnreadableSources(table, plan); !readable)
         return readable;
-    if (Status fits = refuseFilesTooLargeForFat(table, plan); !fits)
-        return fits;
-    if (Status room = refuseOverfullVolume(plan); !room)
-        return room;
     plan.endangeredSources = endangeredSources(plan);
+    return plan;
+}
+
+Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, const QString &appFolder)
+{
+    auto plan = planCardLayout(table, destination, appFolder);
+    if (!plan)
+        return plan;
+    if (Status fits = refuseFilesTooLargeForFat(table, *plan); !fits)
+        return fits;
+    if (Status room = refuseOverfullVolume(*plan); !room)
+        return room;
     return plan;
 }
 

@@ -94,4 +94,8 @@ struct BurnPlan
 // naming the entries or files concerned. Nothing is written.
 Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, const QString &appFolder);
 
+// The same without the checks of the volume (room, file sizes FAT can hold): what a burn
+// would leave on the card, for comparing the card with it.
+Expected<BurnPlan> planCardLayout(const GameTable &table, const QString &destination, const QString &appFolder);
+
 } // namespace vexmire

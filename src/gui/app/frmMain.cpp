@@ -5,6 +5,7 @@
 #include "RecentMenu.h"
 #include "WindowMenu.h"
 
+#include "gui/burn/CardCommands.h"
 #include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/DroppedFiles.h"
@@ -79,6 +80,7 @@ void frmMain::buildMenus()
     mnuFile->addMenu(mnuOpenRecent);
     connect(mnuFile, &QMenu::aboutToShow, mnuOpenRecent, &RecentMenu::refresh);
     connect(mnuOpenRecent, &RecentMenu::definitionChosen, this, &frmMain::openRecentDefinition);
+    mnuOpenCard = item(mnuFile, "mnuOpenCard", QStringLiteral("Open card"));
     mnuFile->addSeparator();
     mnuSave = routed(mnuFile, "mnuSave", QStringLiteral("Save"), RoutedCommand::Save);
     mnuSaveAs = routed(mnuFile, "mnuSaveAs", QStringLiteral("Save as"), RoutedCommand::SaveAs);
@@ -89,6 +91,9 @@ void frmMain::buildMenus()
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
     mnuBurn = routed(mnuTools, "mnuBurn", QStringLiteral("Burn to folder"), RoutedCommand::Burn);
     mnuUpdate = routed(mnuTools, "mnuUpdate", QStringLiteral("Update card"), RoutedCommand::Update);
+    mnuCheckCard = item(mnuTools, "mnuCheckCard", QStringLiteral("Check card"));
+    // Greyed with the routed items: it compares the card with the active definition.
+    m_routedItems.append(mnuCheckCard);
     mnuTools->addSeparator();
     mnuSort
         = routed(mnuTools, "mnuSort", QStringLiteral("Sort game list by description"), RoutedCommand::Sort);
@@ -106,6 +111,11 @@ void frmMain::buildMenus()
 
     connect(mnuNew, &QAction::triggered, this, &frmMain::mnuNew_Click);
     connect(mnuOpen, &QAction::triggered, this, &frmMain::mnuOpen_Click);
+    connect(mnuOpenCard, &QAction::triggered, this, [this] { runOpenCardCommand(*this); });
+    connect(mnuCheckCard, &QAction::triggered, this, [this] {
+        if (DefinitionView *view = activeView())
+            runCheckCardCommand(*view, *m_mdiArea);
+    });
     connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
     connect(mnuScanGames, &QAction::triggered, this, [this] { runScanCommand(*m_mdiArea); });
     connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
@@ -226,12 +236,17 @@ void frmMain::dropEvent(QDropEvent *event)
         this, [this, definitions] { openDefinitions(definitions); }, Qt::QueuedConnection);
 }
 
-void frmMain::mnuNew_Click()
+frmVXMDefinition *frmMain::openUntitledWindow()
 {
     ++Module1::UntitledCount;
-    openDefinitionWindow(Module1::UntitledCount == 1
+    return openDefinitionWindow(Module1::UntitledCount == 1
             ? QStringLiteral("Untitled")
             : QStringLiteral("Untitled %1").arg(Module1::UntitledCount));
+}
+
+void frmMain::mnuNew_Click()
+{
+    openUntitledWindow();
 }
 
 void frmMain::mnuOpen_Click()

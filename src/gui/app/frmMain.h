@@ -33,6 +33,9 @@ public:
     // read gives its message and no window. Returns the window, or nullptr.
     frmVXMDefinition *openDefinitionWindow(const QString &name);
 
+    // A new untitled definition window, named as New names it.
+    frmVXMDefinition *openUntitledWindow();
+
     // The definition window that is the active child, or nullptr.
     frmVXMDefinition *activeDefinition() const;
     // The active child as the routed menu items see it: a definition, or nullptr.
@@ -41,11 +44,13 @@ public:
     QAction *mnuNew = nullptr;
     QAction *mnuOpen = nullptr;
     RecentMenu *mnuOpenRecent = nullptr;
+    QAction *mnuOpenCard = nullptr;
     QAction *mnuSave = nullptr;
     QAction *mnuSaveAs = nullptr;
     QAction *mnuExit = nullptr;
     QAction *mnuBurn = nullptr;
     QAction *mnuUpdate = nullptr;
+    QAction *mnuCheckCard = nullptr;
     QAction *mnuSort = nullptr;
     QAction *mnuAddAll = nullptr;
     QAction *mnuScanGames = nullptr;

@@ -37,6 +37,10 @@ QString askFileName(
     if (kind == DialogSeam::FileDialogKind::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile);
+    } else if (kind == DialogSeam::FileDialogKind::Folder) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
     }
@@ -45,7 +49,9 @@ QString askFileName(
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.first());
     }
-    if (!initialName.isEmpty())
+    if (kind == DialogSeam::FileDialogKind::Folder && !initialName.isEmpty())
+        dialog.setDirectory(initialName);
+    else if (!initialName.isEmpty())
         dialog.selectFile(initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
@@ -62,6 +68,11 @@ QString DialogSeam::openFileName(QWidget *parent, const QString &filter, const Q
 QString DialogSeam::saveFileName(QWidget *parent, const QString &filter, const QString &initialName)
 {
     return askFileName(parent, FileDialogKind::Save, filter, initialName);
+}
+
+QString DialogSeam::folderName(QWidget *parent, const QString &initialFolder)
+{
+    return askFileName(parent, FileDialogKind::Folder, QString(), initialFolder);
 }
 
 void DialogSeam::message(QWidget *parent, const QString &text)

@@ -20,6 +20,8 @@ public:
         QWidget *parent, const QString &filter, const QString &initialName = QString());
     static QString saveFileName(
         QWidget *parent, const QString &filter, const QString &initialName = QString());
+    // A folder that exists, or the empty string when cancelled.
+    static QString folderName(QWidget *parent, const QString &initialFolder = QString());
 
     // A modal message box with one OK button, the application's title as caption, no icon.
     static void message(QWidget *parent, const QString &text);
@@ -32,7 +34,7 @@ public:
     static QString applicationTitle();
 
     // --- test side ---
-    enum class FileDialogKind { Open, Save };
+    enum class FileDialogKind { Open, Save, Folder };
     struct FileRequest
     {
         FileDialogKind kind;

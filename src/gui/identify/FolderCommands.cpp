@@ -78,6 +78,8 @@ QString unknownImagesMessage(const QStringList &images)
     return text;
 }
 
+} // namespace
+
 frmText *showReportWindow(QMdiArea &workspace)
 {
     frmText *window = reportWindow(workspace);
@@ -103,8 +105,6 @@ frmText *showReportWindow(QMdiArea &workspace)
     }
     return window;
 }
-
-} // namespace
 
 frmText *reportWindow(const QMdiArea &workspace)
 {

@@ -21,6 +21,9 @@ void runAddImagesCommand(DefinitionView &window, const QStringList &images);
 // (created when it is not open). A cancelled dialog or progress shows no report.
 void runScanCommand(QMdiArea &workspace);
 
+// The workspace's report window, created when it is not open, shown and made active.
+frmText *showReportWindow(QMdiArea &workspace);
+
 // The workspace's open report window, or nullptr.
 frmText *reportWindow(const QMdiArea &workspace);
 

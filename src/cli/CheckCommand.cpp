@@ -1,0 +1,37 @@
+#include "CliDefinition.h"
+#include "Commands.h"
+
+#include "core/burn/BurnDestination.h"
+#include "core/burn/CardCheck.h"
+#include "core/common/FixedField.h"
+#include "core/common/Paths.h"
+
+namespace vexmire::cli {
+
+int runCheck(CliContext &context, const QStringList &args)
+{
+    if (args.size() != 2)
+        return context.usage(QStringLiteral("check takes a definition file and a card folder."));
+    // Only read: a definition that was not read whole is compared as it was read.
+    const auto table = loadDefinition(context, absoluteFromWorkingFolder(args.at(0)));
+    if (!table)
+        return Failed;
+    const auto destination
+        = acceptBurnLocation(absoluteFromWorkingFolder(TrimField(args.at(1))), context.programFolder());
+    if (!destination)
+        return context.fail(destination.status());
+    const auto check = checkCard(*table, *destination, context.programFolder());
+    if (!check)
+        return context.fail(check.status());
+    if (!check->leftAside.isEmpty())
+        context.inform(check->leftAside);
+    if (check->matches()) {
+        context.out() << QStringLiteral("The card matches the definition.") << '\n';
+        return Done;
+    }
+    for (const QString &line : check->lines())
+        context.out() << line << '\n';
+    return CardDiffers;
+}
+
+} // namespace vexmire::cli

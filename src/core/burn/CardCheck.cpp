@@ -1,0 +1,94 @@
+#include "CardCheck.h"
+
+#include "BurnPlan.h"
+#include "BurnSteps.h"
+#include "CardAside.h"
+#include "UpdatePlan.h"
+
+#include "core/common/FileMessages.h"
+#include "core/common/FileSystem.h"
+#include "core/common/Paths.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
+namespace vexmire {
+
+QString CardDifference::line() const
+{
+    const QString word = kind == Kind::Missing ? QStringLiteral("missing")
+        : kind == Kind::Differs                ? QStringLiteral("differs")
+                                               : QStringLiteral("extra");
+    return word + u'\t' + escapeControls(path);
+}
+
+QStringList CardCheck::lines() const
+{
+    QStringList all;
+    all.reserve(differences.size());
+    for (const CardDifference &difference : differences)
+        all.append(difference.line());
+    return all;
+}
+
+Expected<CardCheck> checkCard(const GameTable &table, const QString &destination, const QString &appFolder,
+    const ProgressCallback &progress)
+{
+    // Said here, as the planner's own words are those of a burn.
+    struct stat info = {};
+    if (::stat(QFile::encodeName(destination).constData(), &info) != 0)
+        return Status::failure(couldNot(QStringLiteral("check"), destination, systemReason(errno)));
+    if (!S_ISDIR(info.st_mode))
+        return Status::failure(couldNot(QStringLiteral("check"), destination, systemReason(ENOTDIR)));
+    auto planned = planCardLayout(table, destination, appFolder);
+    if (!planned)
+        return planned.status();
+    BurnPlan &plan = *planned;
+
+    // The names the card holds now, with their letter case: a file kept or written over is
+    // no longer among the files the burn deletes once the update has marked the plan.
+    QSet<QString> onCard;
+    for (const CardFolder &folder : plan.folders) {
+        for (const StaleFile &file : folder.staleFiles)
+            onCard.insert(file.path);
+    }
+    const bool menuOnCard = plan.menuFileExists;
+
+    CardCheck check;
+    check.leftAside = leftAsideReport(plan.destination);
+    const auto marked = markWhatIsKept(plan, progress);
+    if (!marked)
+        return marked.status();
+    if (!*marked) {
+        check.cancelled = true;
+        return check;
+    }
+
+    for (const BurnStep &step : stepsOf(plan)) {
+        switch (step.kind) {
+        case BurnStep::Kind::Keep:
+            break;
+        case BurnStep::Kind::Delete:
+            // The menu file is deleted only to be written anew: that is the Write step.
+            if (step.target != plan.menuFile && !isHiddenName(lastPathComponent(step.target)))
+                check.differences.append({ CardDifference::Kind::Extra, step.target });
+            break;
+        case BurnStep::Kind::Write:
+            check.differences.append(
+                { menuOnCard ? CardDifference::Kind::Differs : CardDifference::Kind::Missing, step.target });
+            break;
+        case BurnStep::Kind::Copy:
+            check.differences.append({ onCard.contains(step.target) ? CardDifference::Kind::Differs
+                                                                    : CardDifference::Kind::Missing,
+                step.target });
+            break;
+        }
+    }
+    return check;
+}
+
+} // namespace vexmire
