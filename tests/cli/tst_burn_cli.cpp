@@ -50,6 +50,35 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_root + u"cardMENU.VXM"_qs));
     }
 
+    // The steps name the card's files by clean absolute paths, whatever "." or ".." the
+    // destination was typed with, and its trailing separator is not doubled.
+    void dryRunOfARelativeDestinationNamesCleanPaths_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("dot") << u"./dry"_qs;
+        QTest::newRow("dot-dot") << u"roms/../dry/"_qs;
+        QTest::newRow("doubled separators") << u"dry//"_qs;
+    }
+    void dryRunOfARelativeDestinationNamesCleanPaths()
+    {
+        QFETCH(QString, destination);
+        QVERIFY(QDir().mkpath(m_root + u"dry"_qs));
+        QVERIFY(QDir(m_root + u"dry"_qs).isEmpty());
+        const auto run = cli({ u"burn"_qs, u"games.vxn"_qs, destination, u"--dry-run"_qs });
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        const QByteArray root = m_root.toUtf8();
+        QCOMPARE(run.out,
+            "write\t" + root
+                + "dry/MENU.VXM\n"
+                  "copy\t"
+                + root + "program/banking/F8.bnk\t" + root
+                + "dry/BANKING/F8.bnk\n"
+                  "copy\t"
+                + root + "roms/pit.bin\t" + root + "dry/GAMES/PIT.BIN\n");
+        QVERIFY(QDir(m_root + u"dry"_qs).isEmpty());
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("args");

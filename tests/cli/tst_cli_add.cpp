@@ -68,6 +68,11 @@ private Q_SLOTS:
             << QStringList { u"--rom"_qs, u"roms/Skyrace.bin"_qs, u"--manual"_qs, u"docs/sky.txt"_qs }
             << QStringList { u"Skyrace Deluxe"_qs, u"<work>/roms/Skyrace.bin"_qs, u"<work>/docs/sky.txt"_qs,
                    u"SKYRACE"_qs, u"SCHEMEA"_qs, u"STARTA"_qs };
+        QTest::newRow("relative paths with . and .. stored clean, as a file dialog gives them")
+            << QStringList { u"--rom"_qs, u"./roms/../roms//Skyrace.bin"_qs, u"--manual"_qs,
+                   u"docs/./sky.txt"_qs }
+            << QStringList { u"Skyrace Deluxe"_qs, u"<work>/roms/Skyrace.bin"_qs, u"<work>/docs/sky.txt"_qs,
+                   u"SKYRACE"_qs, u"SCHEMEA"_qs, u"STARTA"_qs };
         QTest::newRow("options replace the identified fields as typed")
             << QStringList { u"--rom"_qs, u"/cart/Skyrace.bin"_qs, u"--menu-entry"_qs,
                    u"  Skyrace, the long edition with extras"_qs, u"--rom-name"_qs, u"sky race 2"_qs,

@@ -48,8 +48,11 @@ QString absoluteFromWorkingFolder(const QString &path)
 {
     if (path.isEmpty() || QFileInfo(path).isAbsolute())
         return path;
-    QString result = withTrailingSeparator(QDir::toNativeSeparators(QDir::currentPath())) + path;
-    return result;
+    // Stored and shown as a file dialog gives a path: no "." or ".." left, no doubled
+    // separator; a trailing separator still says that a folder is meant.
+    const QString clean = QDir::toNativeSeparators(
+        QDir::cleanPath(QDir::currentPath() + u'/' + QDir::fromNativeSeparators(path)));
+    return isPathSeparator(path.back()) ? withTrailingSeparator(clean) : clean;
 }
 
 } // namespace vexmire

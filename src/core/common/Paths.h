@@ -23,8 +23,8 @@ inline QString joinPath(const QString &folderWithSeparator, const QString &name)
     return folderWithSeparator + name;
 }
 
-// A relative path made absolute against the working folder; an absolute one unchanged
-// (not normalised, so the user's spelling stays).
+// A relative path made absolute against the working folder, with "." and ".." resolved
+// by the text; an absolute one unchanged (not normalised, so the user's spelling stays).
 QString absoluteFromWorkingFolder(const QString &path);
 
 } // namespace vexmire
