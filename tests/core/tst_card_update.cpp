@@ -197,6 +197,21 @@ private Q_SLOTS:
         QCOMPARE(test::readFile(fx.card() + u"GAMES/BOOM.BIN"_qs), BurnedCard::image('k'));
     }
 
+    // A name on the card with a line break or a control character stays on its one line.
+    void dryRunLineOfAnOddName()
+    {
+        BurnedCard fx;
+        test::writeFile(fx.card() + u"GAMES/two\nlines\x01.bin"_qs, "left by another program");
+        const auto steps = plannedSteps(CardWork::Update, fx.table, fx.card(), fx.program());
+        QVERIFY2(steps, qPrintable(steps.message()));
+        QStringList deletions;
+        for (const BurnStep &step : *steps) {
+            if (step.kind == BurnStep::Kind::Delete)
+                deletions.append(stepLine(step));
+        }
+        QCOMPARE(deletions, QStringList { u"delete\t"_qs + fx.card() + u"GAMES/two\\x0Alines\\x01.bin"_qs });
+    }
+
     void dryRunListsTheStepsAndTouchesNothing_data()
     {
         QTest::addColumn<int>("work");
