@@ -1,24 +1,17 @@
 #include "BurnSteps.h"
 
+#include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
 namespace vexmire {
 
 namespace {
 
+// Names read from the card come with their control characters escaped already; the rest
+// goes through the same escaping, so that a line stays one line.
 QString shownPath(const QString &path)
 {
-    const QString absolute = absoluteFromWorkingFolder(path);
-    QString shown;
-    shown.reserve(absolute.size());
-    for (const QChar c : absolute) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            shown
-                += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
-        else
-            shown += c;
-    }
-    return shown;
+    return escapeControls(absoluteFromWorkingFolder(path));
 }
 
 } // namespace
