@@ -305,7 +305,7 @@ Status CardCopy::write(const QString &target, QByteArrayView bytes)
 
 Status CardCopy::flush()
 {
-    const auto failed = [this](const QString &path, int error) {
+    const auto failed = [](const QString &path, int error) {
         return Status::failure(couldNot(QStringLiteral("flush the files to"), path, systemReason(error)));
     };
     Descriptor folder(::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
