@@ -1,5 +1,6 @@
 #include "FixedField.h"
 
+#include "CodePoints.h"
 #include "WordScan.h"
 
 #include <algorithm>
@@ -19,11 +20,8 @@ qsizetype indexAfterCharacters(QStringView text, qsizetype count, qsizetype *see
     qsizetype index = 0;
     qsizetype characters = 0;
     const qsizetype size = text.size();
-    for (; characters < count && index < size; ++characters) {
-        const bool pair
-            = text[index].isHighSurrogate() && index + 1 < size && text[index + 1].isLowSurrogate();
-        index += pair ? 2 : 1;
-    }
+    for (; characters < count && index < size; ++characters)
+        index = nextCharacter(text, index);
     *seen = characters;
     return index;
 }
@@ -87,11 +85,8 @@ QString FitWidth(QStringView text, int width)
 qsizetype characterCount(const QString &text)
 {
     qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
+    for (qsizetype i = 0; i < text.size(); i = nextCharacter(text, i))
         ++count;
-    }
     return count;
 }
 

@@ -1,5 +1,6 @@
 #include "TextCodec.h"
 
+#include "CodePoints.h"
 #include "WordScan.h"
 
 #include <QHash>
@@ -42,15 +43,8 @@ const QHash<char32_t, unsigned char> &specialBytes()
 template<typename Visit>
 void forEachCodePoint(const QString &text, Visit visit)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            visit(QChar::surrogateToUcs4(c, text.at(i + 1)));
-            ++i;
-        } else {
-            visit(char32_t(c.unicode()));
-        }
-    }
+    for (qsizetype i = 0; i < text.size(); i = nextCharacter(text, i))
+        visit(characterAt(text, i));
 }
 
 } // namespace

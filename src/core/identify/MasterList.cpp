@@ -6,8 +6,6 @@
 
 #include <QFileInfo>
 
-#include <vector>
-
 namespace vexmire {
 
 namespace {
@@ -19,15 +17,26 @@ QStringView withoutQuotes(QStringView field)
     return field;
 }
 
-// Calls `take(number, field)` for the fields of a line, numbered from 1. The rest of the line
-// is trimmed again after every TAB, so a rest that begins with NUL ends the line, exactly as
-// the field rule reads.
-template <typename Take> void forEachField(QStringView line, Take take)
+qsizetype indexOfTab(QStringView text)
+{
+    // Fields are short: a plain loop beats the library's search, which is set up per call.
+    const char16_t *data = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (data[i] == u'\t')
+            return i;
+    }
+    return -1;
+}
+
+// Calls `take(number, field)` for the fields of a line, numbered from 1, up to field `last`.
+// The rest of the line is trimmed again after every TAB, so a rest that begins with NUL ends
+// the line, exactly as the field rule reads.
+template <typename Take> void forEachField(QStringView line, Take take, int last = MaxMasterListFields)
 {
     QStringView rest = trimmedFieldView(line);
     int number = 0;
-    while (number < MaxMasterListFields) {
-        const qsizetype tab = rest.indexOf(u'\t');
+    while (number < last) {
+        const qsizetype tab = indexOfTab(rest);
         if (tab < 0) {
             if (!rest.isEmpty())
                 take(++number, withoutQuotes(rest));
@@ -38,15 +47,23 @@ template <typename Take> void forEachField(QStringView line, Take take)
     }
 }
 
-// Appends the key upper-cased as QString::toUpper does, without a temporary for plain ASCII.
-void appendUpper(QString &keys, QStringView key)
+enum class KeyCase { Upper, AsciiLower, Other };
+
+KeyCase caseOf(QStringView key)
 {
+    KeyCase found = KeyCase::Upper;
     for (const QChar c : key) {
-        if (c.unicode() > 0x7F) {
-            keys += key.toString().toUpper();
-            return;
-        }
+        if (c.unicode() > 0x7F)
+            return KeyCase::Other;
+        if (c >= u'a' && c <= u'z')
+            found = KeyCase::AsciiLower;
     }
+    return found;
+}
+
+// Appends a plain-ASCII key upper-cased, as QString::toUpper would.
+void appendAsciiUpper(QString &keys, QStringView key)
+{
     const qsizetype at = keys.size();
     keys.resize(at + key.size());
     QChar *out = keys.data() + at;
@@ -68,16 +85,10 @@ MasterList MasterList::parse(QByteArrayView bytes)
     MasterList list;
     list.m_text = decodeTextFile(bytes);
     const QStringView all(list.m_text);
-    // The keys' places in m_keys; the views are made once m_keys has stopped growing.
-    struct Keyed
-    {
-        qsizetype at;
-        qsizetype size;
-        MasterListLine fields;
-    };
-    std::vector<Keyed> lines;
-    lines.reserve(std::size_t(bytes.size() / 32 + 1));
-    list.m_keys.reserve(all.size() / 4);
+    // Keys hold at most the text's characters, so m_keys never moves and its views stay;
+    // pages of it that no key reaches are never touched.
+    list.m_keys.reserve(all.size());
+    list.m_byKey.reserve(all.size() / 32 + 1);
     qsizetype start = 0;
     for (qsizetype lf = all.indexOf(u'\n'); lf >= 0; start = lf + 1, lf = all.indexOf(u'\n', start)) {
         QStringView line = all.sliced(start, lf - start);
@@ -87,34 +98,45 @@ MasterList MasterList::parse(QByteArrayView bytes)
 
         QStringView key;
         MasterListLine fields;
-        forEachField(line, [&](int number, QStringView field) {
-            switch (number) {
-            case 1:
-                fields.MenuEntry = field;
-                break;
-            case 2:
-                key = field;
-                break;
-            case 4:
-                fields.Bankswitching = field;
-                break;
-            case 5:
-                fields.Startup = field;
-                break;
-            default:
-                break;
-            }
-        });
-        const qsizetype at = list.m_keys.size();
-        appendUpper(list.m_keys, key);
-        lines.push_back({ at, list.m_keys.size() - at, fields });
-    }
-    list.m_byKey.reserve(qsizetype(lines.size()));
-    const QStringView keys(list.m_keys);
-    for (const Keyed &line : lines) {
-        const QStringView key = keys.sliced(line.at, line.size);
-        if (!list.m_byKey.contains(key))
-            list.m_byKey.insert(key, line.fields);
+        forEachField(
+            line,
+            [&](int number, QStringView field) {
+                switch (number) {
+                case 1:
+                    fields.MenuEntry = field;
+                    break;
+                case 2:
+                    key = field;
+                    break;
+                case 4:
+                    fields.Bankswitching = field;
+                    break;
+                case 5:
+                    fields.Startup = field;
+                    break;
+                default:
+                    break;
+                }
+            },
+            5);
+        QStringView upperKey = key;
+        switch (caseOf(key)) {
+        case KeyCase::Upper:
+            break;
+        case KeyCase::AsciiLower: {
+            const qsizetype at = list.m_keys.size();
+            appendAsciiUpper(list.m_keys, key);
+            upperKey = QStringView(list.m_keys).sliced(at, key.size());
+            break;
+        }
+        case KeyCase::Other:
+            list.m_otherKeys.append(key.toString().toUpper());
+            upperKey = list.m_otherKeys.constLast();
+            break;
+        }
+        // The first line with a key keeps it.
+        if (!list.m_byKey.contains(upperKey))
+            list.m_byKey.insert(upperKey, fields);
     }
     return list;
 }
@@ -122,8 +144,12 @@ MasterList MasterList::parse(QByteArrayView bytes)
 const MasterListLine *MasterList::find(QStringView baseName) const
 {
     QString upper;
-    appendUpper(upper, baseName);
-    const auto it = m_byKey.constFind(QStringView(upper));
+    const KeyCase keyCase = caseOf(baseName);
+    if (keyCase == KeyCase::Other)
+        upper = baseName.toString().toUpper();
+    else if (keyCase == KeyCase::AsciiLower)
+        appendAsciiUpper(upper, baseName);
+    const auto it = m_byKey.constFind(keyCase == KeyCase::Upper ? baseName : QStringView(upper));
     return it == m_byKey.cend() ? nullptr : &it.value();
 }
 

@@ -46,11 +46,12 @@ public:
     qsizetype lineCount() const { return m_lineCount; }
 
 private:
-    // The lines are views into m_text and the keys into m_keys, so that a list of many
-    // thousand lines is read without an allocation per line. Neither text changes after
-    // parse(), so copies of the list may share them.
+    // The lines are views into m_text, and the keys into m_text, m_keys (plain-ASCII keys
+    // upper-cased) or m_otherKeys, so that a list of many thousand lines is read without an
+    // allocation per line. None of them changes after parse(), so copies may share them.
     QString m_text;
     QString m_keys;
+    QStringList m_otherKeys;
     QHash<QStringView, MasterListLine> m_byKey;
     qsizetype m_lineCount = 0;
 };
