@@ -3,6 +3,7 @@
 
 #include "core/burn/CardImport.h"
 #include "core/common/Paths.h"
+#include "core/definition/DefinitionFile.h"
 
 #include <QFileInfo>
 
@@ -25,9 +26,7 @@ int runImportCard(CliContext &context, const QStringList &args)
     if (!saveDefinition(context, definition, imported->table))
         return Failed;
     const int count = imported->table.GameCount();
-    context.out() << (count == 1 ? QStringLiteral("Imported 1 game.")
-                                 : QStringLiteral("Imported %1 games.").arg(count))
-                  << '\n';
+    context.out() << QStringLiteral("Imported %1.").arg(gameCountText(count)) << '\n';
     return Done;
 }
 

@@ -1,6 +1,7 @@
 #include "CopyMissingFiles.h"
 
 #include "core/common/FileMessages.h"
+#include "core/common/FsPath.h"
 
 #include <QFile>
 
@@ -16,19 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path toPath(const QString &path)
-{
-    return fs::path(QFile::encodeName(path).toStdString());
-}
-
-QString fromPath(const fs::path &path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-}
-
 Status failure(const QString &action, const fs::path &path, int errorNumber)
 {
-    return Status::failure(couldNot(action, fromPath(path), systemReason(errorNumber)));
+    return Status::failure(couldNot(action, fromFsPath(path), systemReason(errorNumber)));
 }
 
 bool standsThere(const fs::path &path, std::error_code &error)
@@ -71,7 +62,7 @@ Status copyFile(const fs::path &from, const fs::path &to)
         std::error_code ignored; // the copy's own failure is the one to tell
         fs::remove(part, ignored);
         return Status::failure(couldNot(
-            QStringLiteral("copy \"%1\" to").arg(fromPath(from)), fromPath(to), systemReason(error.value())));
+            QStringLiteral("copy \"%1\" to").arg(fromFsPath(from)), fromFsPath(to), systemReason(error.value())));
     }
     return linkIn(part, to);
 }
@@ -80,8 +71,8 @@ Status copyFile(const fs::path &from, const fs::path &to)
 
 Status copyMissingFiles(const QString &source, const QString &target)
 {
-    const fs::path from = toPath(source);
-    const fs::path to = toPath(target);
+    const fs::path from = fsPath(source);
+    const fs::path to = fsPath(target);
     std::error_code error;
     fs::create_directories(to, error);
     if (error)

@@ -7,6 +7,7 @@
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
+#include "core/common/FsPath.h"
 #include "core/common/Paths.h"
 
 #include <QFile>
@@ -29,11 +30,6 @@ namespace vexmire {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path fsPath(const QString &path)
-{
-    return fs::path(QFile::encodeName(path).toStdString());
-}
 
 QString describeEntry(int index, const GameEntry &entry)
 {

@@ -1,6 +1,7 @@
 #include "BurnDestination.h"
 
 #include "core/common/FixedField.h"
+#include "core/common/FsPath.h"
 #include "core/common/Paths.h"
 
 #include <QDir>
@@ -27,9 +28,7 @@ bool sameIgnoringCase(const QString &a, const QString &b)
 bool sameFolderOnDisk(const QString &a, const QString &b)
 {
     std::error_code error;
-    const std::filesystem::path first(QFile::encodeName(a).toStdString());
-    const std::filesystem::path second(QFile::encodeName(b).toStdString());
-    return std::filesystem::equivalent(first, second, error) && !error;
+    return std::filesystem::equivalent(fsPath(a), fsPath(b), error) && !error;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/common/FileSystem.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
+#include "core/definition/DefinitionFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,11 +19,6 @@ namespace vexmire {
 namespace {
 
 constexpr qint64 MostMenuBytes = qint64(GameTable::Capacity) * MenuRecord::Size;
-
-QString games(qint64 count)
-{
-    return count == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(count);
-}
 
 // The files of one of the card's folders, to be found by name ignoring letter case.
 class CardFolderFiles
@@ -130,7 +126,7 @@ Expected<CardImport> importCard(const QString &destination)
                                 .arg(rest == 1 ? QStringLiteral("it was") : QStringLiteral("they were")));
     if (wholeRecords > GameTable::Capacity)
         import.notes.append(QStringLiteral("\"%1\" holds %2; only the first %3 were read, %4 left out.")
-                                .arg(menuPath, games(wholeRecords))
+                                .arg(menuPath, gameCountText(qsizetype(wholeRecords)))
                                 .arg(GameTable::Capacity)
                                 .arg(wholeRecords - GameTable::Capacity));
     if (pathsTooLong > 0)

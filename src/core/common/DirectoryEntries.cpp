@@ -1,6 +1,7 @@
 #include "DirectoryEntries.h"
 
 #include "FileMessages.h"
+#include "FsPath.h"
 
 #include <QFile>
 
@@ -149,7 +150,7 @@ Expected<DirectoryEntries> DirectoryEntries::read(
         return Expected<DirectoryEntries>(Status::failure(
             couldNot(QStringLiteral("list the folder"), folder, QString::fromStdString(error.message()))));
     };
-    fs::directory_iterator it(fs::path(folder.isEmpty() ? std::wstring(L".") : folder.toStdWString()), error);
+    fs::directory_iterator it(fsPath(folder.isEmpty() ? QStringLiteral(".") : folder), error);
     if (error)
         return failed();
     std::vector<qsizetype> offsets;

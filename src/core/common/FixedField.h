@@ -33,6 +33,8 @@ private:
     QString m_text;
 };
 
+// The PascalCase names keep the names the rest of the system knows them by.
+
 // Removes leading and trailing spaces (spaces only; TAB and CR stay); a result that
 // begins with NUL is the empty string.
 QString TrimField(const QString &text);

@@ -8,6 +8,7 @@ namespace vexmire {
 bool isPathSeparator(QChar c);
 QChar nativeSeparator();
 
+// FolderOf keeps the name the rest of the system knows it by.
 // The part of a path up to and including its last separator; empty when it has none.
 QString FolderOf(const QString &path);
 

@@ -3,6 +3,8 @@
 #include "IdentifyFolder.h"
 #include "IdentifyRom.h"
 
+#include "core/definition/DefinitionFile.h"
+
 #include <algorithm>
 
 namespace vexmire {
@@ -71,7 +73,7 @@ AddAllResult AddRomImages(GameTable &table, const QStringList &images, const Mas
 QString addAllSummary(int added, int holds)
 {
     return QStringLiteral("Added %1; the definition now holds %2.")
-        .arg(added == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(added))
+        .arg(gameCountText(added))
         .arg(holds);
 }
 

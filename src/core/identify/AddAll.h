@@ -17,6 +17,8 @@ struct AddAllResult
     QStringList unrecognised; // the images the master list does not know, in their order
 };
 
+// The PascalCase names keep the names the rest of the system knows them by.
+
 // Appends every recognised ROM image of the folder to the table, in listing order, after the
 // entries already there: ROMFileName the path, MenuEntry, Bankswitching and Startup from the
 // master list, ROMName the base name, an empty ManualFileName. Adding stops when the table

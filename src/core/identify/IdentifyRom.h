@@ -11,6 +11,7 @@ namespace vexmire {
 // "." rule. Letter case is kept.
 QString romBaseName(const QString &path);
 
+// IdentifyRom keeps the name the rest of the system knows it by.
 // Fills the entry from the image's path and the master list: ROMFileName the path, ROMName
 // the base name; MenuEntry, Bankswitching and Startup fields 1, 4 and 5 of the line whose key
 // matches the base name, else the base name and two empty texts. ManualFileName is untouched.

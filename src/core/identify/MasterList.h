@@ -12,6 +12,8 @@
 
 namespace vexmire {
 
+// The PascalCase names keep the names the rest of the system knows them by.
+
 // A master-list line has at most this many fields; later ones are ignored.
 inline constexpr int MaxMasterListFields = 200;
 

@@ -2,6 +2,7 @@
 
 #include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
+#include "core/common/FsPath.h"
 
 #include <QFile>
 
@@ -18,7 +19,7 @@ Expected<RomFiles> ListRomFiles(const QString &folder)
     // a folder, too long, not reachable).
     if (!folder.isEmpty() && !isExistingFolder(folder)) {
         std::error_code error;
-        const auto status = std::filesystem::status(QFile::encodeName(folder).toStdString(), error);
+        const auto status = std::filesystem::status(fsPath(folder), error);
         const int reason = error                                     ? error.value()
             : status.type() == std::filesystem::file_type::not_found ? ENOENT
                                                                      : ENOTDIR;

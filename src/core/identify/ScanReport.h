@@ -10,6 +10,8 @@
 
 namespace vexmire {
 
+// The PascalCase names keep the names the rest of the system knows them by.
+
 // The report of one scan: one text, every line ended by CR LF, and the two counters.
 class ScanReport
 {
