@@ -19,18 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-
 struct Run
 {
     QProcess::ExitStatus status = QProcess::CrashExit;
@@ -114,7 +102,7 @@ private Q_SLOTS:
         const auto cardBefore = test::snapshot(m_fx->card());
 
         const Run run = cliLimited(withProgram(args), m_fx->root(), RLIMIT_AS,
-            underAddressSanitizer ? RLIM_INFINITY : rlim_t(1) << 30);
+            test::underAddressSanitizer ? RLIM_INFINITY : rlim_t(1) << 30);
         QCOMPARE(run.status, QProcess::NormalExit);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QByteArray());

@@ -14,18 +14,6 @@ using namespace vexmire;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-
 QByteArray randomBytes(qsizetype size, quint32 seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -109,7 +97,7 @@ private Q_SLOTS:
 
         qInfo("heap in use after %d burns: %lld bytes, after %d: %lld bytes; resident: %lld, %lld bytes",
             WarmUp, warm.heap, Burns, last.heap, warm.resident, last.resident);
-        if (underAddressSanitizer) {
+        if (test::underAddressSanitizer) {
             // Its allocator keeps freed memory in quarantine and hides the heap from mallinfo2:
             // the figures say nothing here. The release build of this test measures them; the
             // burns above were checked all the same.

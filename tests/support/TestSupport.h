@@ -12,6 +12,20 @@
 
 namespace vexmire::test {
 
+// AddressSanitizer reserves terabytes of address space and its quarantine holds freed
+// memory, so memory limits and growth cannot be judged under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 // Writes the bytes to the path, creating its folders; fails the test on error.
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
