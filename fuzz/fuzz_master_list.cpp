@@ -6,6 +6,8 @@
 //   field gives a field (unless a NUL cut the line); and the fields are those of the
 //   splitting rule read literally (trim, cut at each TAB, trim each part, drop a pair of
 //   surrounding quotes);
+// - the bytes read as UTF-8 exactly when one decoding of them all finds no error and they
+//   are not plain ASCII;
 // - the parsed list counts one line per LF;
 // - IdentifyRom fills the entry as a line-by-line scan of the list would (first line whose
 //   field 2 equals the base name, both upper-cased; a CR before the LF dropped; missing
@@ -18,8 +20,11 @@
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 #include "core/common/TextCodec.h"
+#include "core/common/WordScan.h"
 #include "core/identify/IdentifyRom.h"
 #include "core/identify/MasterList.h"
+
+#include <QStringDecoder>
 
 #include <cstddef>
 #include <cstdint>
@@ -133,6 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArrayView input(data, qsizetype(size));
     const QString text = decodeTextFile(input);
+    // The piecewise check against one decoding of the whole.
+    QStringDecoder wholeDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString whole = wholeDecoder.decode(input); // decodes only when taken as a QString
+    FUZZ_CHECK(readsAsUtf8(input) == (holdsByteAbove7F(input) && !wholeDecoder.hasError()));
+    if (readsAsUtf8(input))
+        FUZZ_CHECK(text == whole);
 
     QList<ReferenceLine> lines;
     qsizetype start = 0;
@@ -148,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString afterLastLine = text.mid(start);
     checkSplit(afterLastLine);
 
-    const MasterList list = MasterList::parse(input);
+    const MasterList list = MasterList::parse(input.toByteArray());
     FUZZ_CHECK(list.lineCount() == input.count('\n'));
 
     QStringList paths{afterLastLine, afterLastLine};

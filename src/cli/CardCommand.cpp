@@ -51,9 +51,7 @@ int runCardCommand(CliContext &context, const QStringList &arguments, CardWork w
 
     BurnOptions options;
     options.verify = !parser.isSet(noVerify);
-    const BurnResult result = work == CardWork::Burn
-        ? burnDefinition(*table, *destination, context.programFolder(), {}, options)
-        : updateCard(*table, *destination, context.programFolder(), {}, options);
+    const BurnResult result = workOnCard(work, *table, *destination, context.programFolder(), {}, options);
     if (!result.note.isEmpty())
         context.inform(result.note);
     if (!result.complete())

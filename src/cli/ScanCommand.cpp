@@ -18,11 +18,15 @@ int runScan(CliContext &context, const QStringList &args)
     const auto scan = ScanFolder(folder, *masterList);
     if (!scan)
         return context.fail(scan.message());
-    // The report's lines as the window shows them, each ended by LF: one replacement rather
-    // than a string per line.
-    QString text = scan->report.ReportText();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    context.out() << text;
+    // The report's lines as the window shows them, each ended by LF: written piece by piece
+    // from the report itself, with no copy of it.
+    const QString &text = scan->report.ReportText();
+    QStringView rest(text);
+    for (qsizetype end = rest.indexOf(u"\r\n"); end >= 0; end = rest.indexOf(u"\r\n")) {
+        context.out() << rest.first(end) << '\n';
+        rest = rest.sliced(end + 2);
+    }
+    context.out() << rest;
     return Done;
 }
 

@@ -18,8 +18,7 @@ class TestCardCli : public QObject
 
     test::ProcessResult cli(const QStringList &args)
     {
-        return test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
-            QStringList { u"--program-folder"_qs, m_root + u"program"_qs } + args, m_work.path());
+        return test::runCli(m_root + u"program"_qs, args, m_work.path());
     }
 
 private Q_SLOTS:

@@ -11,14 +11,7 @@ using namespace vexmire;
 
 namespace {
 
-// The six fields of an entry as the definition file holds them.
-QStringList fieldsOf(const GameEntry &entry)
-{
-    QStringList fields;
-    for (int i = 0; i < GameEntry::FieldCount; ++i)
-        fields.append(entry.field(i).trimmed());
-    return fields;
-}
+using test::fieldsOf;
 
 } // namespace
 
@@ -32,10 +25,7 @@ class TestCliAdd : public QObject
 
     test::ProcessResult cli(const QStringList &args, const QString &programFolder = QString())
     {
-        return test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
-            QStringList { u"--program-folder"_qs, programFolder.isEmpty() ? m_programFolder : programFolder }
-                + args,
-            m_workFolder);
+        return test::runCli(programFolder.isEmpty() ? m_programFolder : programFolder, args, m_workFolder);
     }
 
     // "<work>/" in an expected text stands for the working folder of the runs.

@@ -38,7 +38,7 @@ Run cliLimited(const QStringList &args, const QString &workingFolder, int resour
         const rlimit value { limit, limit };
         setrlimit(resource, &value);
     });
-    process.start(test::binFolder() + u"vexmire-cli"_s, args);
+    process.start(test::cliProgram(), args);
     Run run;
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -192,9 +192,9 @@ private Q_SLOTS:
         test::writeFile(absolute, "image");
         const QString definition = m_fx->root() + u"games.vxn"_s;
 
-        const auto run = test::runProgram(test::binFolder() + u"vexmire-cli"_s,
-            withProgram({ u"add"_s, definition, option, relative, u"--menu-entry"_s, u"Long"_s,
-                u"--rom-name"_s, u"LONG"_s, u"--bankswitching"_s, u"F8"_s, u"--startup"_s, u"st"_s }),
+        const auto run = test::runCli(m_fx->program(),
+            { u"add"_s, definition, option, relative, u"--menu-entry"_s, u"Long"_s, u"--rom-name"_s,
+                u"LONG"_s, u"--bankswitching"_s, u"F8"_s, u"--startup"_s, u"st"_s },
             m_fx->root());
         if (refused) {
             QCOMPARE(run.exitCode, 1);
@@ -226,8 +226,7 @@ private Q_SLOTS:
             volume.root() + u"filler"_s, QByteArray(int(volume.bytesFree() - before.size() / 2), 'f'));
         QVERIFY(volume.bytesFree() < before.size());
 
-        const auto run = test::runProgram(
-            test::binFolder() + u"vexmire-cli"_s, withProgram({ u"sort"_s, definition }), m_fx->root());
+        const auto run = test::runCli(m_fx->program(), { u"sort"_s, definition }, m_fx->root());
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(QString::fromUtf8(run.err),
             u"Could not write \"%1\": No space left on device.\n"_s.arg(definition));

@@ -17,13 +17,7 @@ namespace {
 
 using test::tableOf;
 
-QByteArray crlf(const QList<QByteArray> &lines)
-{
-    QByteArray bytes;
-    for (const QByteArray &line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
+using test::crlf;
 
 } // namespace
 
@@ -36,8 +30,7 @@ class TestCliDefinition : public QObject
 
     test::ProcessResult cli(const QStringList &args)
     {
-        return test::runProgram(test::binFolder() + u"vexmire-cli"_s,
-            QStringList { u"--program-folder"_s, m_work + u"program"_s } + args, m_work);
+        return test::runCli(m_work + u"program"_s, args, m_work);
     }
 
 private Q_SLOTS:
@@ -46,7 +39,7 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_work = test::folder(m_dir->path());
-        QVERIFY(QFileInfo(test::binFolder() + u"vexmire-cli"_s).isExecutable());
+        QVERIFY(QFileInfo(test::cliProgram()).isExecutable());
     }
 
     void show_data()
@@ -140,10 +133,11 @@ private Q_SLOTS:
         QProcess process;
         process.setWorkingDirectory(m_work);
         process.setStandardOutputFile(u"/dev/full"_s);
-        process.start(test::binFolder() + u"vexmire-cli"_s, { u"show"_s, u"games.vxn"_s });
+        process.start(test::cliProgram(), { u"show"_s, u"games.vxn"_s });
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 1);
-        QCOMPARE(process.readAllStandardError(), QByteArray("Could not write to standard output: No space left on device.\n"));
+        QCOMPARE(process.readAllStandardError(),
+            QByteArray("Could not write to standard output: No space left on device.\n"));
     }
 
     void wrongUsage_data()
@@ -224,7 +218,7 @@ private Q_SLOTS:
             const rlimit limit { 16, 16 };
             setrlimit(RLIMIT_FSIZE, &limit);
         });
-        process.start(test::binFolder() + u"vexmire-cli"_s, { u"sort"_s, file });
+        process.start(test::cliProgram(), { u"sort"_s, file });
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);

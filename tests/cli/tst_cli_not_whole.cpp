@@ -13,13 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray crlf(const QList<QByteArray> &lines)
-{
-    QByteArray bytes;
-    for (const QByteArray &line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
+using test::crlf;
 
 // One game as the definition file holds it; its ROM image is `rom`, its ROM name its menu text.
 QByteArray gameLines(const QString &menu, const QString &rom)
@@ -63,8 +57,7 @@ class TestCliNotWhole : public QObject
 
     test::ProcessResult cli(const QStringList &args)
     {
-        return test::runProgram(test::binFolder() + u"vexmire-cli"_s,
-            QStringList { u"--program-folder"_s, m_fx->program() } + args, m_fx->root());
+        return test::runCli(m_fx->program(), args, m_fx->root());
     }
 
     // The command's arguments on the definition; --force where `force` says, anywhere.

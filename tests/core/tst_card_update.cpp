@@ -3,6 +3,7 @@
 #include "core/burn/Burn.h"
 #include "core/burn/BurnSteps.h"
 #include "core/burn/CardUpdate.h"
+#include "core/common/Paths.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -177,6 +178,56 @@ private Q_SLOTS:
         QCOMPARE(writtenSinceAged(fx.card()), written);
     }
 
+    // Forty games, compared several at once and ending in another order than they began
+    // (every seventh image is large): each verdict lands on its own file.
+    void manyGamesEachKeptOrCopiedAsItsBytesSay_data()
+    {
+        QTest::addColumn<QList<int>>("changed"); // same size, another last byte
+        QTest::addColumn<QList<int>>("grown"); // one byte more
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("none") << QList<int>() << QList<int>()
+                              << u"Update complete: 0 copied, 45 kept, 0 deleted."_qs << QStringList();
+        QTest::newRow("a large one and two small ones")
+            << QList<int>({ 14, 3, 39 }) << QList<int>()
+            << u"Update complete: 3 copied, 42 kept, 0 deleted."_qs
+            << QStringList({ u"GAMES/G03.BIN"_qs, u"GAMES/G14.BIN"_qs, u"GAMES/G39.BIN"_qs });
+        QTest::newRow("the first, and one grown")
+            << QList<int>({ 0 }) << QList<int>({ 22 }) << u"Update complete: 2 copied, 43 kept, 0 deleted."_qs
+            << QStringList({ u"GAMES/G00.BIN"_qs, u"GAMES/G22.BIN"_qs });
+    }
+    void manyGamesEachKeptOrCopiedAsItsBytesSay()
+    {
+        QFETCH(QList<int>, changed);
+        QFETCH(QList<int>, grown);
+        QFETCH(QString, message);
+        QFETCH(QStringList, written);
+        BurnFixture fx;
+        auto imageOf = [](int k) { return QByteArray(k % 7 == 0 ? 2 << 20 : 700 + k, char('a' + k % 26)); };
+        GameTable table;
+        for (int k = 0; k < 40; ++k) {
+            const QString name = QStringLiteral("G%1").arg(k, 2, 10, QChar(u'0'));
+            table.Games.append(test::entry(name, fx.source(name + u".a26"_qs, imageOf(k)), QString(), name));
+        }
+        QVERIFY(burnDefinition(table, fx.card(), fx.program()).complete());
+        ageEverything(fx.card());
+        for (const int k : changed) {
+            QByteArray bytes = imageOf(k);
+            bytes[bytes.size() - 1] = '!';
+            test::writeFile(table.Games.at(k).ROMFileName.trimmed(), bytes);
+        }
+        for (const int k : grown)
+            test::writeFile(table.Games.at(k).ROMFileName.trimmed(), imageOf(k) + 'x');
+
+        const BurnResult result = updateCard(table, fx.card(), fx.program());
+        QCOMPARE(result.message, message);
+        QCOMPARE(writtenSinceAged(fx.card()), written);
+        const QString fresh = fx.root() + u"fresh/"_qs;
+        QVERIFY(QDir().mkpath(fresh));
+        QVERIFY(burnDefinition(table, fresh, fx.program()).complete());
+        QCOMPARE(test::snapshot(fx.card()), test::snapshot(fresh));
+    }
+
     // A definition read back from the card itself: its images are the card's own files.
     void sourcesOnTheCardItself()
     {
@@ -198,6 +249,25 @@ private Q_SLOTS:
     }
 
     // A name on the card with a line break or a control character stays on its one line.
+    // Names alike but for their letter case (a case-sensitive card) go in the order of the
+    // upper-cased names, and among equals in the order of the names themselves.
+    void deletionsInNameOrder()
+    {
+        BurnedCard fx;
+        for (const QString &name : { u"old.bin"_qs, u"b.bin"_qs, u"OLD.BIN"_qs, u"Old.bin"_qs, u"a.BIN"_qs })
+            test::writeFile(fx.card() + u"GAMES/"_qs + name, "left by another program");
+        const auto steps = plannedSteps(CardWork::Burn, fx.table, fx.card(), fx.program());
+        QVERIFY2(steps, qPrintable(steps.message()));
+        QStringList deleted;
+        for (const BurnStep &step : *steps) {
+            if (step.kind == BurnStep::Kind::Delete && step.target.startsWith(fx.card() + u"GAMES/"_qs))
+                deleted.append(lastPathComponent(step.target));
+        }
+        QCOMPARE(deleted,
+            QStringList({ u"a.BIN"_qs, u"b.bin"_qs, u"KABOOM.BIN"_qs, u"OLD.BIN"_qs, u"Old.bin"_qs,
+                u"old.bin"_qs, u"PIT.BIN"_qs, u"RIVER.BIN"_qs }));
+    }
+
     void dryRunLineOfAnOddName()
     {
         BurnedCard fx;

@@ -2,8 +2,10 @@
 
 #include "core/burn/Burn.h"
 #include "core/burn/CardUpdate.h"
+#include "core/burn/CardVerify.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vexmire;
@@ -144,6 +146,51 @@ private Q_SLOTS:
         QCOMPARE(result.message, message);
         QCOMPARE(checked.size(), 3);
         QCOMPARE(test::readFile(fx.card() + u"GAMES/RIVER.BIN"_qs), QByteArray(3000, 'r'));
+    }
+
+    // Many files read back at once: what is named is the first in the burn's order, not the
+    // first found. The first file is large, so that the later ones are read before it ends.
+    void manyFilesNamedInStepOrder_data()
+    {
+        QTest::addColumn<QList<int>>("changed");
+        QTest::addColumn<int>("sourceGone"); // -1: none
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("message"); // %C: the card, %S: the sources
+        QTest::newRow("all alike") << QList<int>() << -1 << int(VerifyResult::Outcome::Matches) << QString();
+        QTest::newRow("the large first file and a late one")
+            << QList<int>({ 0, 27 }) << -1 << int(VerifyResult::Outcome::Differs)
+            << u"The card does not hold what was written: \"%C0.BIN\" differs. 1 more file differs."_qs;
+        QTest::newRow("three late ones")
+            << QList<int>({ 29, 12, 20 }) << -1 << int(VerifyResult::Outcome::Differs)
+            << u"The card does not hold what was written: \"%C12.BIN\" differs. 2 more files differ."_qs;
+        QTest::newRow("a source gone after files that differ")
+            << QList<int>({ 0, 3 }) << 16 << int(VerifyResult::Outcome::Failed)
+            << u"Could not read \"%S16.bin\": No such file or directory."_qs;
+    }
+    void manyFilesNamedInStepOrder()
+    {
+        QFETCH(QList<int>, changed);
+        QFETCH(int, sourceGone);
+        QFETCH(int, outcome);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString card = dir.path() + u"/card/"_qs;
+        const QString sources = dir.path() + u"/src/"_qs;
+        QList<PlacedFile> placed;
+        for (int k = 0; k < 30; ++k) {
+            QByteArray bytes(k == 0 ? 16 << 20 : 500 + k, char('a' + k % 26));
+            test::writeFile(sources + QString::number(k) + u".bin"_qs, bytes);
+            if (changed.contains(k))
+                bytes[bytes.size() - 1] = '!';
+            test::writeFile(card + QString::number(k) + u".BIN"_qs, bytes);
+            placed.append({ card + QString::number(k) + u".BIN"_qs, sources + QString::number(k) + u".bin"_qs,
+                QByteArray() });
+        }
+        if (sourceGone >= 0)
+            QVERIFY(QFile::remove(sources + QString::number(sourceGone) + u".bin"_qs));
+        const VerifyResult result = verifyPlacedFiles(placed);
+        QCOMPARE(int(result.outcome), outcome);
+        QCOMPARE(result.message, message.replace(u"%C"_qs, card).replace(u"%S"_qs, sources));
     }
 
     void noVerifyReadsNothingBack()

@@ -138,6 +138,25 @@ private Q_SLOTS:
         QTest::newRow("UTF-8 list, accented key")
             << QByteArray("\xc3\x89" "cran\t\xc3\x89" "CRAN\t\tSB\tST\n") << u"/roms/\u00e9cran.bin"_qs
             << u"\u00c9cran"_qs << u"\u00e9cran"_qs << u"SB"_qs << u"ST"_qs << true;
+        QTest::newRow("upper-casing makes the key plain ASCII")
+            << QByteArray("Street\tStra\xc3\x9f"
+                          "e\t\tSB\tST\n")
+            << u"/roms/strasse.bin"_qs << u"Street"_qs << u"strasse"_qs << u"SB"_qs << u"ST"_qs << true;
+        QTest::newRow("UTF-8 byte-order mark before the first line only")
+            << QByteArray("\xef\xbb\xbf"
+                          "Caf\xc3\xa9\tCAFE\t\tSB\tST\n\xef\xbb\xbf"
+                          "Bom\tBOM\t\tSB\tST\n")
+            << u"/roms/bom.bin"_qs << u"\ufeffBom"_qs << u"bom"_qs << u"SB"_qs << u"ST"_qs << true;
+        QTest::newRow("UTF-8 byte-order mark: first line's key")
+            << QByteArray("\xef\xbb\xbf"
+                          "Caf\xc3\xa9\tCAFE\t\tSB\tST\n")
+            << u"/roms/cafe.bin"_qs << u"Caf\u00e9"_qs << u"cafe"_qs << u"SB"_qs << u"ST"_qs << true;
+        QTest::newRow("Windows-1252 bytes 0x80 to 0x9F")
+            << QByteArray("\x80uro\tEURO\t\tS\x9f\tST\n") << u"/roms/euro.bin"_qs << u"\u20acuro"_qs
+            << u"euro"_qs << u"S\u0178"_qs << u"ST"_qs << true;
+        QTest::newRow("scheme only beyond its width: not recognised")
+            << QByteArray("Sky\tSKYRACE\t\t\"        SB\"\tST\n") << u"/roms/Skyrace.bin"_qs << u"Sky"_qs
+            << u"Skyrace"_qs << QString() << u"ST"_qs << false;
     }
     void identify()
     {
@@ -165,6 +184,9 @@ private Q_SLOTS:
         QCOMPARE(entry.ROMFileName.raw(), padded(path, 255));
         QCOMPARE(entry.ManualFileName.trimmed(), u"/manuals/keep.txt"_qs);
         QCOMPARE(isRecognised(entry), recognised);
+        // The folder walks decide from the line itself, without filling an entry.
+        const auto line = list.find(romBaseNameView(path));
+        QCOMPARE(isRecognisedBy(line ? &*line : nullptr), recognised);
     }
 
     void blankEntryKeepsItsManualBlank()
@@ -197,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(load->notice,
             u"\"vxmmasterlist.txt\" was not found in the program folder \"%1\"."_qs.arg(appFolder));
         QVERIFY(load->list);
-        QCOMPARE(load->list->find(QString()), nullptr);
+        QVERIFY(!load->list->find(QString()));
     }
 
     void sourceFindsTheNameIgnoringCase()
@@ -212,16 +234,28 @@ private Q_SLOTS:
         QVERIFY(load->list->find(u"skyrace"_qs));
     }
 
+    void sourceFailsOnAnUnreadableFile_data()
+    {
+        QTest::addColumn<QString>("target"); // of a link at the file's name; empty: a folder there
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << QString() << u"It is a folder"_qs;
+        QTest::newRow("a link loop") << u"vxmmasterlist.txt"_qs << u"Too many levels of symbolic links"_qs;
+        QTest::newRow("a link that leads nowhere") << u"gone.txt"_qs << u"No such file or directory"_qs;
+    }
     void sourceFailsOnAnUnreadableFile()
     {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString appFolder = test::folder(dir.path());
-        QVERIFY(QDir(dir.path()).mkdir(u"vxmmasterlist.txt"_qs));
+        if (target.isEmpty())
+            QVERIFY(QDir(dir.path()).mkdir(u"vxmmasterlist.txt"_qs));
+        else
+            QVERIFY(QFile::link(target, appFolder + u"vxmmasterlist.txt"_qs));
         MasterListSource source;
         const auto load = source.load(appFolder);
         QVERIFY(!load.ok());
-        QCOMPARE(
-            load.message(), u"Could not read \"%1vxmmasterlist.txt\": It is a folder."_qs.arg(appFolder));
+        QCOMPARE(load.message(), u"Could not read \"%1vxmmasterlist.txt\": %2."_qs.arg(appFolder, reason));
     }
 
     void sourcePicksUpAChangedFile()

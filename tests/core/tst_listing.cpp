@@ -142,6 +142,23 @@ private Q_SLOTS:
         QCOMPARE(*listed, names);
     }
 
+    void orderPastTheFirstEightCharacters()
+    {
+        // Names alike in their first eight characters, and names shorter than that.
+        QTemporaryDir dir;
+        const QString root = test::folder(dir.path());
+        const QStringList order = { u"Lab.bin"_qs, u"lab.bin"_qs, u"LABYRINTH1.bin"_qs, u"labyrinth1.bin"_qs,
+            u"Labyrinth10.bin"_qs, u"labyrinth2.bin"_qs, u"LabyrinthZ.bin"_qs, u"Labyrinth_.bin"_qs };
+        for (const QString &name : order)
+            test::writeFile(root + name, "x");
+        const auto listed = listFolder(root, u"*.bin"_qs);
+        QVERIFY2(listed.ok(), qPrintable(listed.message()));
+        QCOMPARE(*listed, order);
+        QStringList sorted = QStringList { order.crbegin(), order.crend() };
+        sortListing(sorted);
+        QCOMPARE(sorted, order);
+    }
+
     void resolving_data()
     {
         QTest::addColumn<QString>("where");

@@ -266,6 +266,39 @@ private Q_SLOTS:
         QCOMPARE(treeOf(user), userBefore);
     }
 
+    // Of many sources, looked at several at once, the refusal names the first that cannot
+    // be read, in the order of the entries, whichever was looked at first.
+    void firstUnreadableOfManySourcesIsNamed_data()
+    {
+        QTest::addColumn<QList<int>>("gone"); // entries whose image is missing
+        QTest::addColumn<int>("named");
+        QTest::newRow("an early one and a late one") << QList<int>({ 1000, 150 }) << 150;
+        QTest::newRow("one among the last") << QList<int>({ 1190 }) << 1190;
+        QTest::newRow("the first and the last") << QList<int>({ 1199, 0 }) << 0;
+    }
+    void firstUnreadableOfManySourcesIsNamed()
+    {
+        QFETCH(QList<int>, gone);
+        QFETCH(int, named);
+        test::BurnFixture fx;
+        GameTable table;
+        for (int k = 0; k < 1200; ++k) {
+            const QString name = QStringLiteral("G%1").arg(k);
+            table.Games.append(test::entry(name, fx.source(name + u".bin"_qs, "image"), QString(), name));
+        }
+        for (const int k : gone)
+            QVERIFY(QFile::remove(fx.sources() + QStringLiteral("G%1.bin").arg(k)));
+        const BurnResult result = burnDefinition(table, fx.card(), fx.program());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Refused);
+        QCOMPARE(result.message,
+            QStringLiteral("Could not read \"%1G%2.bin\": No such file or directory. It is the ROM image of "
+                           "entry %3 (\"G%2\").")
+                .arg(fx.sources())
+                .arg(named)
+                .arg(named + 1));
+        QVERIFY(treeOf(fx.card()).isEmpty());
+    }
+
     // The permission case of an unwritable card folder, as a user whom permissions bind:
     // the command line run as "nobody" is refused before it changes anything.
     void unwritableFolderAsAnUnprivilegedUser()

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,28 @@ void earlierBurn(const QString &card)
     test::writeFile(card + u"GAMES/OLD.BIN"_qs, "old image");
     test::writeFile(card + u"MANUALS/OLD.TXT"_qs, "old manual");
     test::writeFile(card + u"photo.jpg"_qs, "the user's own file");
+}
+
+// The drive-sync calls as they are made, each named: "fsync file", "fsync folder", "sync",
+// "syncfs"; each is then made for real. Appended by the thread that makes the call.
+CardCopy::DriveSync recordingDriveSync(QStringList &calls)
+{
+    CardCopy::DriveSync recorded;
+    recorded.syncFile = [&calls](int fd) {
+        struct stat info = {};
+        ::fstat(fd, &info);
+        calls.append(S_ISDIR(info.st_mode) ? u"fsync folder"_qs : u"fsync file"_qs);
+        return ::fsync(fd);
+    };
+    recorded.syncAll = [&calls] {
+        calls.append(u"sync"_qs);
+        ::sync();
+    };
+    recorded.syncFileSystem = [&calls](int fd) {
+        calls.append(u"syncfs"_qs);
+        return ::syncfs(fd);
+    };
+    return recorded;
 }
 
 test::ProcessResult cliBurn(const test::BurnFixture &fx, const GameTable &table, const QString &destination)
@@ -409,22 +432,7 @@ private Q_SLOTS:
         QVERIFY2(fuse.isMounted(), qPrintable(fuse.problem()));
         for (const QString &folder : { fuse.root(), fx.card() }) {
             QStringList calls;
-            CardCopy::DriveSync recorded;
-            recorded.syncFile = [&](int fd) {
-                struct stat info = {};
-                ::fstat(fd, &info);
-                calls.append(S_ISDIR(info.st_mode) ? u"fsync folder"_qs : u"fsync file"_qs);
-                return ::fsync(fd);
-            };
-            recorded.syncAll = [&] {
-                calls.append(u"sync"_qs);
-                ::sync();
-            };
-            recorded.syncFileSystem = [&](int fd) {
-                calls.append(u"syncfs"_qs);
-                return ::syncfs(fd);
-            };
-            CardCopy card(folder, recorded);
+            CardCopy card(folder, recordingDriveSync(calls));
             QVERIFY(card.write(folder + u"MENU.VXM"_qs, "menu").ok());
             const Status flushed = card.flush();
             QVERIFY2(flushed.ok(), qPrintable(flushed.message()));
@@ -433,6 +441,67 @@ private Q_SLOTS:
                     ? QStringList({ u"fsync file"_qs, u"fsync folder"_qs, u"sync"_qs, u"syncfs"_qs })
                     : QStringList(u"syncfs"_qs));
         }
+    }
+
+    // On a kernel file system a sync of it starts in the background once 8 MiB are written,
+    // and the flush waits for it before its own; through FUSE nothing starts early.
+    void syncStartsWhileCopying_data()
+    {
+        QTest::addColumn<bool>("throughFuse");
+        QTest::addColumn<int>("megabytes");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("kernel, 7 MiB") << false << 7 << QStringList(u"syncfs"_qs);
+        QTest::newRow("kernel, 9 MiB") << false << 9 << QStringList({ u"syncfs"_qs, u"syncfs"_qs });
+        QTest::newRow("FUSE, 9 MiB") << true << 9
+                                     << QStringList({ u"fsync file"_qs, u"fsync folder"_qs, u"sync"_qs,
+                                            u"syncfs"_qs });
+    }
+    void syncStartsWhileCopying()
+    {
+        QFETCH(bool, throughFuse);
+        QFETCH(int, megabytes);
+        QFETCH(QStringList, calls);
+        VEXMIRE_REQUIRE_FACILITY(throughFuse ? test::LyingCard::missing() : QString());
+        test::BurnFixture fx;
+        std::unique_ptr<test::LyingCard> fuse;
+        QString folder = fx.card();
+        if (throughFuse) {
+            fuse = std::make_unique<test::LyingCard>(fx.root() + u"lying/"_qs);
+            QVERIFY2(fuse->isMounted(), qPrintable(fuse->problem()));
+            folder = fuse->root();
+        }
+        const QString source = fx.source(u"big.bin"_qs, QByteArray(megabytes << 20, 'b'));
+        // Each call is recorded by the thread that makes it; the flush waits for the
+        // background one before it makes its own, so they never run at once.
+        QStringList made;
+        CardCopy card(folder, recordingDriveSync(made));
+        QVERIFY(card.copy(source, folder + u"BIG.BIN"_qs).ok());
+        const Status flushed = card.flush();
+        QVERIFY2(flushed.ok(), qPrintable(flushed.message()));
+        QCOMPARE(made, calls);
+    }
+
+    // A sync in the background that fails fails the next flush, with its reason, even when
+    // the flush's own sync succeeds.
+    void backgroundSyncFailureFailsTheFlush()
+    {
+        test::BurnFixture fx;
+        int syncs = 0;
+        CardCopy::DriveSync failingFirst = CardCopy::DriveSync::system();
+        failingFirst.syncFileSystem = [&](int fd) {
+            if (++syncs == 1) {
+                errno = EIO;
+                return -1;
+            }
+            return ::syncfs(fd);
+        };
+        CardCopy card(fx.card(), failingFirst);
+        QVERIFY(card.write(fx.card() + u"MENU.VXM"_qs, QByteArray(9 << 20, 'm')).ok());
+        QCOMPARE(card.flush().message(),
+            u"Could not flush the files to \"%1\": Input/output error."_qs.arg(fx.card()));
+        QCOMPARE(syncs, 2);
+        // Told once: the next flush has nothing more to report.
+        QVERIFY(card.flush().ok());
     }
 
     // Through FUSE the last written file is opened again for its fsync: when that fails the

@@ -9,7 +9,8 @@
 
 #include "support/CardImage.h"
 #include "support/FaultInjection.h"
-#include "support/ModalDialog.h"
+#include "support/ShellFixture.h"
+#include "support/ShellWindows.h"
 
 #include "../core/tst_burn_fixture.h"
 
@@ -25,7 +26,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -52,27 +52,12 @@ GameTable twoGames()
     return table;
 }
 
-QStringList listLines(const frmVXMDefinition &window)
-{
-    QStringList lines;
-    for (int i = 0; i < window.lstGameList->count(); ++i)
-        lines.append(window.lstGameList->item(i)->text().trimmed());
-    return lines;
-}
-
 // Every name in the folder, hidden ones included: a save that failed must leave no
 // temporary file behind.
 QStringList namesIn(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// Runs `trigger`; if it opens the entry editor, `act` runs on it and the editor is cancelled
-// afterwards. Returns whether the editor showed.
-bool withEditor(const std::function<void()> &trigger, const std::function<void(frmEdit &)> &act)
-{
-    return test::withModalDialog<frmEdit>(trigger, act, [](frmEdit &editor) { editor.cmdCancel->click(); });
 }
 
 // Presses the window's burn button; types `location` into the destination dialog and presses
@@ -126,29 +111,12 @@ class TestFaultsGui : public QObject
         m_frame->show();
     }
 
-    frmVXMDefinition *windowWith(const QString &name, const GameTable &table)
-    {
-        frmVXMDefinition *window = m_frame->openDefinitionWindow(name);
-        if (window) {
-            window->table() = table;
-            window->RefreshGameList();
-        }
-        return window;
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // The recent definitions go to a settings folder of the tests' own.
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { test::keepRecentDefinitionsApart(); }
 
     void init()
     {
-        Module1::reset();
-        DialogSeam::setScripted(true);
-        DialogSeam::reset();
-        resetIdentifySession();
+        test::resetShell();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
@@ -156,8 +124,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        VEXMIRE_VERIFY_NO_WINDOW_LEFT();
         // What a test locked is opened again, so that its folder can go.
         test::openToEveryone(root());
         m_dir.reset();
@@ -174,11 +141,14 @@ private Q_SLOTS:
             << u"read-only folder"_qs << true << u"Read-only file system"_qs;
         QTest::newRow("over its file in a read-only folder")
             << u"read-only folder"_qs << false << u"Read-only file system"_qs;
-        QTest::newRow("over a read-only file") << u"read-only file"_qs << false << u"Read-only file system"_qs;
+        QTest::newRow("over a read-only file")
+            << u"read-only file"_qs << false << u"Read-only file system"_qs;
         QTest::newRow("Save as, over a read-only file")
             << u"save as over read-only file"_qs << true << u"Read-only file system"_qs;
-        QTest::newRow("untitled, onto a full volume") << u"full volume"_qs << true << u"No space left on device"_qs;
-        QTest::newRow("over its file on a full volume") << u"full volume"_qs << false << u"No space left on device"_qs;
+        QTest::newRow("untitled, onto a full volume")
+            << u"full volume"_qs << true << u"No space left on device"_qs;
+        QTest::newRow("over its file on a full volume")
+            << u"full volume"_qs << false << u"No space left on device"_qs;
         QTest::newRow("into a folder that is a file")
             << u"folder is a file"_qs << true << u"Not a directory"_qs;
     }
@@ -207,7 +177,8 @@ private Q_SLOTS:
             QVERIFY(writeDefinitionFile(file, old).ok());
         const QByteArray oldBytes = test::readFile(file);
 
-        frmVXMDefinition *window = windowWith(untitled ? u"Untitled"_qs : file, twoGames());
+        frmVXMDefinition *window
+            = test::openWindowWith(*m_frame, untitled ? u"Untitled"_qs : file, twoGames());
         QVERIFY(window);
         const QString name = window->DefinitionName();
         const QString caption = window->windowTitle();
@@ -240,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(namesIn(folder), before);
         // The window keeps its entries, its name and its caption.
         QCOMPARE(window->table(), twoGames());
-        QCOMPARE(listLines(*window), menuTexts(twoGames()));
+        QCOMPARE(test::trimmedListLines(*window), menuTexts(twoGames()));
         QCOMPARE(window->DefinitionName(), name);
         QCOMPARE(window->windowTitle(), caption);
 
@@ -308,7 +279,8 @@ private Q_SLOTS:
         const QStringList atClose = namesIn(program);
 
         QVERIFY(m_frame->close());
-        QCOMPARE(DialogSeam::messages(), QStringList(u"Could not write \"%1\": %2."_qs.arg(settings, reason)));
+        QCOMPARE(
+            DialogSeam::messages(), QStringList(u"Could not write \"%1\": %2."_qs.arg(settings, reason)));
         // The frame closed all the same, with its windows.
         QVERIFY(!m_frame->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -343,8 +315,8 @@ private Q_SLOTS:
             VEXMIRE_REQUIRE_FACILITY(asNobody.problem());
             Module1::AppFolder = program;
             m_frame = std::make_unique<frmMain>();
-            QCOMPARE(
-                DialogSeam::messages(), QStringList(u"Could not read \"%1\": Permission denied."_qs.arg(settings)));
+            QCOMPARE(DialogSeam::messages(),
+                QStringList(u"Could not read \"%1\": Permission denied."_qs.arg(settings)));
             QCOMPARE(Module1::BurnLocation, QString());
             if (burnedMeanwhile)
                 Module1::BurnLocation = u"/media/new card/"_qs;
@@ -412,7 +384,7 @@ private Q_SLOTS:
         GameTable table;
         table.Games.append(test::entry(u"One"_qs, fx.source(u"one.bin"_qs, QByteArray(100 << 10, '1')),
             QString(), u"ONE"_qs, u"F8"_qs, u"st"_qs));
-        frmVXMDefinition *window = windowWith(u"Untitled"_qs, table);
+        frmVXMDefinition *window = test::openWindowWith(*m_frame, u"Untitled"_qs, table);
         QVERIFY(window);
 
         const QString accepted = how == u"long destination"_qs ? d + u'/' : d;
@@ -434,7 +406,8 @@ private Q_SLOTS:
 
         QString expected;
         if (how == u"read-only card"_qs)
-            expected = u"Could not burn to \"%1\": \"%1\" cannot be written: Read-only file system."_qs.arg(d);
+            expected
+                = u"Could not burn to \"%1\": \"%1\" cannot be written: Read-only file system."_qs.arg(d);
         else if (how == u"full card"_qs)
             expected = u"There is not enough room on the drive of \"%1\": the burn needs "_qs.arg(d);
         else if (how == u"unreadable modules"_qs)
@@ -504,7 +477,7 @@ private Q_SLOTS:
         } else if (command == u"scan"_qs) {
             m_frame->mnuScanGames->trigger();
         } else {
-            editorShown = withEditor([&] { window->cmdAdd->click(); },
+            editorShown = test::withEditorCancelledAfter([&] { window->cmdAdd->click(); },
                 [&](frmEdit &editor) {
                     editor.cmdBrowse->click();
                     romField = editor.txtROMFileName->text();
@@ -513,11 +486,11 @@ private Q_SLOTS:
         asNobody.reset();
 
         QCOMPARE(DialogSeam::messages(),
-            QStringList(
-                u"Could not read \"%1\": %2."_qs.arg(masterList, permission ? u"Permission denied"_qs : u"It is a folder"_qs)));
+            QStringList(u"Could not read \"%1\": %2."_qs.arg(
+                masterList, permission ? u"Permission denied"_qs : u"It is a folder"_qs)));
         // Nothing was added, no report was made, the file is as it was.
         QCOMPARE(window->table(), twoGames());
-        QCOMPARE(listLines(*window), menuTexts(twoGames()));
+        QCOMPARE(test::trimmedListLines(*window), menuTexts(twoGames()));
         QCOMPARE(test::readFile(definition), serializeDefinition(twoGames()));
         for (QMdiSubWindow *sub : m_frame->mdiArea()->subWindowList())
             QVERIFY(!qobject_cast<frmText *>(sub->widget()));
@@ -542,12 +515,12 @@ private Q_SLOTS:
         test::openToEveryone(root());
         const QString modules = Module1::AppFolder + folder;
         QVERIFY(QFile::setPermissions(modules, QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        frmVXMDefinition *window = windowWith(u"Untitled"_qs, twoGames());
+        frmVXMDefinition *window = test::openWindowWith(*m_frame, u"Untitled"_qs, twoGames());
         QVERIFY(window);
 
         test::UnprivilegedFiles asNobody;
         VEXMIRE_REQUIRE_FACILITY(asNobody.problem());
-        const bool shown = withEditor([&] { window->cmdAdd->click(); }, [](frmEdit &) {});
+        const bool shown = test::withEditorCancelledAfter([&] { window->cmdAdd->click(); }, [](frmEdit &) {});
         QCOMPARE(DialogSeam::messages(),
             QStringList(u"Could not list the folder \"%1\": Permission denied."_qs.arg(modules + u'/')));
         QVERIFY(!shown);

@@ -9,38 +9,7 @@
 
 using namespace vexmire;
 
-namespace {
-
-// A path of exactly `length` characters below the folder, in components of 200 characters,
-// so that the whole path is what is too long, not one name.
-QString pathOfLength(const QString &folder, qsizetype length, const QString &ending = QString())
-{
-    QString path = folder;
-    const qsizetype body = length - ending.size();
-    while (path.size() < body) {
-        const qsizetype room = body - path.size();
-        if (room <= 200) {
-            path += QString(room, u'd');
-            break;
-        }
-        // Never end on a separator: at least one character follows it.
-        path += QString(std::min<qsizetype>(200, room - 2), u'd') + u'/';
-    }
-    return path + ending;
-}
-
-QByteArray padded(const QByteArray &text, int width)
-{
-    return text + QByteArray(width - text.size(), ' ');
-}
-
-QByteArray record(
-    const QByteArray &menu, const QByteArray &romName, const QByteArray &bank, const QByteArray &startup)
-{
-    return padded(menu, 40) + padded(romName, 8) + padded(bank, 8) + padded(startup, 8);
-}
-
-} // namespace
+using test::pathOfLength;
 
 // vexmire-cli with odd but valid input: names with spaces, quotes, "#" and non-Latin letters
 // everywhere, paths of 4096 characters, and definitions named like untitled windows.
@@ -54,8 +23,7 @@ class TestOddInputCli : public QObject
 
     test::ProcessResult cli(const QString &programFolder, const QStringList &args)
     {
-        return test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
-            QStringList { u"--program-folder"_qs, programFolder } + args, root());
+        return test::runCli(programFolder, args, root());
     }
 
 private Q_SLOTS:
@@ -134,11 +102,11 @@ private Q_SLOTS:
         QCOMPARE(run.out, QByteArray("Burn complete.\n"));
         QMap<QString, QByteArray> expected;
         expected.insert(u"MENU.VXM"_qs,
-            record("Quoted \"game\" #3", "QU #3 \xdc", "F8", "ST")
-                + record("Space Game #1 \x97 \xc9"
-                         "dition",
+            test::menuRecord("Quoted \"game\" #3", "QU #3 \xdc", "F8", "ST")
+                + test::menuRecord("Space Game #1 \x97 \xc9"
+                                   "dition",
                     "Space Ga", "F8", "ST")
-                + record("???????? ?????????", "Ell\xe9n", "E0", "ST"));
+                + test::menuRecord("???????? ?????????", "Ell\xe9n", "E0", "ST"));
         expected.insert(u"BANKING"_qs, "<folder>");
         expected.insert(u"BANKING/F8.bnk"_qs, "f8");
         expected.insert(u"STARTUP"_qs, "<folder>");

@@ -4,10 +4,10 @@
 #include "gui/common/DialogSeam.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/editor/frmEdit.h"
-#include "gui/identify/MasterListSession.h"
 #include "gui/identify/frmText.h"
 
-#include "support/ModalDialog.h"
+#include "support/ShellFixture.h"
+#include "support/ShellWindows.h"
 #include "support/TestSupport.h"
 
 #include "core/app/SettingsFile.h"
@@ -22,7 +22,6 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -41,21 +40,10 @@ const QString kGreekMenu
 const QString kGreekName = u"\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"_qs; // lower case
 const QString kGreekKey = u"\u0395\u039b\u039b\u0397\u039d\u0399\u039a\u0386"_qs; // the same, upper case
 
-// A path of exactly `length` characters below the folder, its folders created, in
-// components of at most 200 characters: the whole path is too long, not one name.
-QString pathOfLength(const QString &folder, qsizetype length, const QString &ending)
+// A path of exactly `length` characters below the folder, its folders created.
+QString longPathWithFolders(const QString &folder, qsizetype length, const QString &ending)
 {
-    QString path = folder;
-    const qsizetype body = length - ending.size();
-    while (path.size() < body) {
-        const qsizetype room = body - path.size();
-        if (room <= 200) {
-            path += QString(room, u'd');
-            break;
-        }
-        path += QString(std::min<qsizetype>(200, room - 2), u'd') + u'/';
-    }
-    path += ending;
+    const QString path = test::pathOfLength(folder, length, ending);
     QDir().mkpath(QFileInfo(path).path());
     return path;
 }
@@ -80,13 +68,6 @@ QList<frmVXMDefinition *> definitionWindows(frmMain &frame)
             windows.append(window);
     }
     return windows;
-}
-
-// Runs `trigger`; if it opens the entry editor, `act` runs on it and the editor is cancelled
-// afterwards. Returns whether the editor showed.
-bool withEditor(const std::function<void()> &trigger, const std::function<void(frmEdit &)> &act)
-{
-    return test::withModalDialog<frmEdit>(trigger, act, [](frmEdit &editor) { editor.cmdCancel->click(); });
 }
 
 } // namespace
@@ -117,17 +98,13 @@ class TestOddInputGui : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // The recent definitions go to a settings folder of the tests' own.
-        QStandardPaths::setTestModeEnabled(true);
+        test::keepRecentDefinitionsApart();
         m_workingFolder = QDir::currentPath();
     }
 
     void init()
     {
-        Module1::reset();
-        DialogSeam::setScripted(true);
-        DialogSeam::reset();
-        resetIdentifySession();
+        test::resetShell();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         makeProgramFolder();
@@ -135,8 +112,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        VEXMIRE_VERIFY_NO_WINDOW_LEFT();
         QDir::setCurrent(m_workingFolder);
         m_dir.reset();
     }
@@ -204,7 +180,7 @@ private Q_SLOTS:
     void pathsOf4096Characters()
     {
         QFETCH(QString, where);
-        const QString longPath = pathOfLength(root(), 4096, u".vxn"_qs);
+        const QString longPath = longPathWithFolders(root(), 4096, u".vxn"_qs);
         QCOMPARE(longPath.size(), 4096);
         const bool reading = where == u"open"_qs || where == u"command line"_qs;
         std::unique_ptr<frmMain> frame;
@@ -233,7 +209,8 @@ private Q_SLOTS:
                 frame->mnuSaveAs->trigger();
         }
         QCOMPARE(DialogSeam::messages(),
-            QStringList(u"Could not %1 \"%2\": File name too long."_qs.arg(reading ? u"read"_qs : u"write"_qs, longPath)));
+            QStringList(u"Could not %1 \"%2\": File name too long."_qs.arg(
+                reading ? u"read"_qs : u"write"_qs, longPath)));
         QVERIFY(frame->isVisible());
         if (reading) {
             QVERIFY(definitionWindows(*frame).isEmpty());
@@ -317,7 +294,8 @@ private Q_SLOTS:
         QFETCH(QString, picked);
         QFETCH(QString, menuEntry);
         QFETCH(QString, bankswitching);
-        const QString path = picked == u"L"_qs ? pathOfLength(root(), 4096, u".bin"_qs) : root() + picked;
+        const QString path
+            = picked == u"L"_qs ? longPathWithFolders(root(), 4096, u".bin"_qs) : root() + picked;
         if (picked != u"L"_qs)
             test::writeFile(path, "image");
         else
@@ -329,7 +307,7 @@ private Q_SLOTS:
         QVERIFY(window);
         QStringList shown;
         DialogSeam::pushFileName(path);
-        const bool opened = withEditor([&] { window->cmdAdd->click(); },
+        const bool opened = test::withEditorCancelledAfter([&] { window->cmdAdd->click(); },
             [&](frmEdit &editor) {
                 editor.cmdBrowse->click();
                 shown = QStringList { editor.txtMenuEntry->text(), editor.txtROMFileName->text(),

@@ -6,6 +6,8 @@
 
 #include "core/app/SettingsFile.h"
 
+#include "support/ShellFixture.h"
+#include "support/ShellWindows.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -14,13 +16,13 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <source_location>
 
 using namespace vexmire;
 using namespace vexmire::gui;
@@ -32,23 +34,10 @@ const QString kEmpty = u"Please specify a location to burn the files to."_qs;
 
 // Presses the window's burn button and runs `act` on the destination dialog once it shows.
 // `act` is expected to close it; a dialog left open is cancelled and fails the test.
-bool withBurnDialog(frmVXMDefinition &window, const std::function<void(frmBurnTo &)> &act)
+bool withBurnDialog(frmVXMDefinition &window, const std::function<void(frmBurnTo &)> &act,
+    std::source_location caller = std::source_location::current())
 {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<frmBurnTo *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        shown = true;
-        act(*dialog);
-        if (dialog->isVisible()) {
-            dialog->cmdCancel->click();
-            QTest::qFail("the burn dialog was left open", __FILE__, __LINE__);
-        }
-    });
-    window.cmdBurn->click();
-    QCoreApplication::processEvents();
-    return shown;
+    return test::withDestinationDialog([&window] { window.cmdBurn->click(); }, act, caller);
 }
 
 void type(frmBurnTo &dialog, const QString &text)
@@ -71,17 +60,11 @@ class TestBurnGui : public QObject
     QString card() const { return root() + u"card/"_qs; }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // The recent definitions go to a settings folder of the tests' own.
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { test::keepRecentDefinitionsApart(); }
 
     void init()
     {
-        Module1::reset();
-        DialogSeam::setScripted(true);
-        DialogSeam::reset();
+        test::resetShell();
         m_dir = std::make_unique<QTemporaryDir>();
         Module1::AppFolder = root() + u"program/"_qs;
         test::writeFile(Module1::AppFolder + u"banking/F8.bnk"_qs, "f8");
@@ -89,18 +72,16 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(card()));
         m_frame = std::make_unique<frmMain>();
         m_frame->show();
-        m_window = m_frame->openDefinitionWindow(u"Untitled"_qs);
+        m_window = test::openWindowWith(*m_frame, u"Untitled"_qs,
+            { { test::entry(
+                u"Pitfall"_qs, root() + u"roms/pit.bin"_qs, QString(), u"PIT"_qs, u"F8"_qs, u"ST"_qs) } });
         QVERIFY(m_window);
-        m_window->table().Games.append(test::entry(
-            u"Pitfall"_qs, root() + u"roms/pit.bin"_qs, QString(), u"PIT"_qs, u"F8"_qs, u"ST"_qs));
-        m_window->RefreshGameList();
     }
 
     void cleanup()
     {
         m_frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        VEXMIRE_VERIFY_NO_WINDOW_LEFT();
         DialogSeam::cancelLongCommands(false);
         frmBurnTo::setDriveSource({});
         m_dir.reset();

@@ -8,7 +8,8 @@
 
 #include "core/burn/Burn.h"
 
-#include "support/ModalDialog.h"
+#include "support/ShellFixture.h"
+#include "support/ShellWindows.h"
 #include "support/TestRun.h"
 #include "support/TestSupport.h"
 
@@ -27,30 +28,16 @@
 #include <QTest>
 
 #include <memory>
+#include <source_location>
 
 using namespace vexmire;
 using namespace vexmire::gui;
 
 namespace {
 
-QByteArray padded(const QByteArray &text, int width)
-{
-    return text + QByteArray(width - text.size(), ' ');
-}
-
 QByteArray record(const QByteArray &menu, const QByteArray &romName)
 {
-    return padded(menu, 40) + padded(romName, 8) + padded("F8", 8) + padded("ST", 8);
-}
-
-QList<frmVXMDefinition *> definitionWindows(const frmMain &frame)
-{
-    QList<frmVXMDefinition *> windows;
-    for (QMdiSubWindow *sub : frame.mdiArea()->subWindowList()) {
-        if (auto *window = qobject_cast<frmVXMDefinition *>(sub->widget()); window && !sub->isHidden())
-            windows.append(window);
-    }
-    return windows;
+    return test::menuRecord(menu, romName, "F8", "ST");
 }
 
 // The list's lines without the padding of the menu field, which the list shows.
@@ -77,9 +64,10 @@ QStringList captions(const QMenu *menu)
 
 // Triggers Check card and answers the destination dialog with `destination`, or cancels
 // it when that is empty. Returns whether the dialog showed.
-bool checkCardWith(frmMain &frame, const QString &destination)
+bool checkCardWith(
+    frmMain &frame, const QString &destination, std::source_location caller = std::source_location::current())
 {
-    return test::withModalDialog<frmBurnTo>([&] { frame.mnuCheckCard->trigger(); },
+    return test::withDestinationDialog([&] { frame.mnuCheckCard->trigger(); },
         [&](frmBurnTo &dialog) {
             if (destination.isEmpty()) {
                 dialog.cmdCancel->click();
@@ -88,10 +76,7 @@ bool checkCardWith(frmMain &frame, const QString &destination)
             dialog.cboBurnLocation->lineEdit()->setText(destination);
             dialog.cmdOK->click();
         },
-        [](frmBurnTo &dialog) {
-            dialog.cmdCancel->click();
-            QTest::qFail("the destination dialog was left open", __FILE__, __LINE__);
-        });
+        caller);
 }
 
 } // namespace
@@ -110,9 +95,7 @@ class TestCardGui : public QObject
 private Q_SLOTS:
     void init()
     {
-        Module1::reset();
-        DialogSeam::setScripted(true);
-        DialogSeam::reset();
+        test::resetShell();
         m_dir = std::make_unique<QTemporaryDir>();
         Module1::AppFolder = root() + u"program/"_qs;
         QVERIFY(QDir().mkpath(card()));
@@ -124,8 +107,7 @@ private Q_SLOTS:
     {
         DialogSeam::cancelLongCommands(false);
         m_frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        VEXMIRE_VERIFY_NO_WINDOW_LEFT();
         m_dir.reset();
     }
 
@@ -151,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::fileRequests().size(), 1);
         QCOMPARE(DialogSeam::fileRequests().first().kind, DialogSeam::FileDialogKind::Folder);
         QCOMPARE(DialogSeam::messages(), QStringList());
-        const QList<frmVXMDefinition *> windows = definitionWindows(*m_frame);
+        const QList<frmVXMDefinition *> windows = test::shownDefinitionWindows(*m_frame);
         QCOMPARE(windows.size(), 2);
         frmVXMDefinition *window = m_frame->activeDefinition();
         QVERIFY(window && window != windows.first());
@@ -195,7 +177,7 @@ private Q_SLOTS:
         for (QString &message : messages)
             message = message.arg(card());
         QCOMPARE(DialogSeam::messages(), messages);
-        QCOMPARE(definitionWindows(*m_frame).size(), 0);
+        QCOMPARE(test::shownDefinitionWindows(*m_frame).size(), 0);
         QCOMPARE(Module1::UntitledCount, 0);
     }
 

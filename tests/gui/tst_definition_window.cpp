@@ -6,6 +6,7 @@
 
 #include "core/definition/DefinitionFile.h"
 
+#include "support/ShellFixture.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -63,11 +63,7 @@ class TestDefinitionWindow : public QObject
 
     QString writeDefinition(const QString &name, const QStringList &menus)
     {
-        const QString file = path(name);
-        const Status written = writeDefinitionFile(file, tableOf(menus));
-        if (!written)
-            qFatal("%s", qPrintable(written.message()));
-        return file;
+        return test::writeDefinitionOf(path(name), menus);
     }
 
     static std::unique_ptr<frmVXMDefinition> window(const QString &name)
@@ -77,34 +73,21 @@ class TestDefinitionWindow : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // The recent definitions go to a settings folder of the tests' own.
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { test::keepRecentDefinitionsApart(); }
 
     void init()
     {
-        Module1::reset();
+        test::resetShell();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         Module1::AppFolder = m_dir->path() + u'/';
-        DialogSeam::setScripted(true);
-        DialogSeam::reset();
         m_workingFolder = QDir::currentPath();
     }
 
     void cleanup()
     {
         QDir::setCurrent(m_workingFolder);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const QWidgetList left = QApplication::topLevelWidgets();
-        QStringList names;
-        for (QWidget *widget : left)
-            names.append(
-                QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->windowTitle());
-        qDeleteAll(left);
-        QVERIFY2(left.isEmpty(), qPrintable(u"top-level windows left behind: "_s + names.join(u", ")));
+        VEXMIRE_VERIFY_NO_WINDOW_LEFT();
     }
 
     void controls_data()

@@ -5,9 +5,9 @@
 #include "gui/common/Twips.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/editor/frmEdit.h"
-#include "gui/identify/MasterListSession.h"
 
 #include "support/ModalDialog.h"
+#include "support/ShellFixture.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -17,13 +17,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <source_location>
 
 using namespace vexmire;
 using namespace vexmire::gui;
@@ -37,13 +37,14 @@ const QString kStartupMessage = u"Please enter a startup code module for this RO
 const QString kRomNameMessage = u"Please enter a ROM name for this ROM."_qs;
 
 // Runs `trigger`, which may open the entry editor modally, and `act` on the editor once it
-// shows. `act` is expected to close it; an editor left open is closed and fails the test.
-// Returns whether the editor showed.
-bool withEditor(const std::function<void()> &trigger, const std::function<void(frmEdit &)> &act)
+// shows. `act` is expected to close it; an editor left open is closed and fails the test at
+// the caller's line. Returns whether the editor showed.
+bool withEditor(const std::function<void()> &trigger, const std::function<void(frmEdit &)> &act,
+    std::source_location caller = std::source_location::current())
 {
-    return test::withModalDialog<frmEdit>(trigger, act, [](frmEdit &editor) {
+    return test::withModalDialog<frmEdit>(trigger, act, [&caller](frmEdit &editor) {
         editor.done(QDialog::Rejected);
-        QTest::qFail("the editor was left open", __FILE__, __LINE__);
+        QTest::qFail("the editor was left open", caller.file_name(), int(caller.line()));
     });
 }
 
@@ -54,13 +55,7 @@ QStringList shownTexts(const frmEdit &editor)
         editor.txtROMName->text(), editor.cboBankswitching->currentText(), editor.cboStartup->currentText() };
 }
 
-QStringList fieldsOf(const GameEntry &game)
-{
-    QStringList fields;
-    for (int i = 0; i < GameEntry::FieldCount; ++i)
-        fields.append(game.field(i).trimmed());
-    return fields;
-}
+using test::fieldsOf;
 
 void type(QLineEdit *box, const QString &text)
 {
@@ -98,28 +93,23 @@ class TestEntryEditor : public QObject
         QCOMPARE(m_window->selectedIndex(), line);
     }
 
-    bool add(const std::function<void(frmEdit &)> &act)
+    bool add(const std::function<void(frmEdit &)> &act,
+        std::source_location caller = std::source_location::current())
     {
-        return withEditor([this] { m_window->cmdAdd->click(); }, act);
+        return withEditor([this] { m_window->cmdAdd->click(); }, act, caller);
     }
-    bool edit(const std::function<void(frmEdit &)> &act)
+    bool edit(const std::function<void(frmEdit &)> &act,
+        std::source_location caller = std::source_location::current())
     {
-        return withEditor([this] { m_window->cmdEdit->click(); }, act);
+        return withEditor([this] { m_window->cmdEdit->click(); }, act, caller);
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // The recent definitions go to a settings folder of the tests' own.
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { test::keepRecentDefinitionsApart(); }
 
     void init()
     {
-        Module1::reset();
-        DialogSeam::setScripted(true);
-        DialogSeam::reset();
-        resetIdentifySession();
+        test::resetShell();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         Module1::AppFolder = test::folder(m_dir->path());

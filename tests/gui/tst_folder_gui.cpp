@@ -7,6 +7,7 @@
 #include "gui/identify/MasterListSession.h"
 #include "gui/identify/frmText.h"
 
+#include "support/ShellFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -16,7 +17,6 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,18 +56,11 @@ class TestFolderGui : public QObject
     QString root() const { return test::folder(m_dir->path()); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // The recent definitions go to a settings folder of the tests' own.
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { test::keepRecentDefinitionsApart(); }
 
     void init()
     {
-        Module1::reset();
-        DialogSeam::setScripted(true);
-        DialogSeam::reset();
-        resetIdentifySession();
+        test::resetShell();
         m_dir = std::make_unique<QTemporaryDir>();
         Module1::AppFolder = root() + u"program/"_qs;
         test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_qs,
@@ -84,8 +77,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        VEXMIRE_VERIFY_NO_WINDOW_LEFT();
         DialogSeam::cancelLongCommands(false);
         m_dir.reset();
     }

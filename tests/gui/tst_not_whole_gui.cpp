@@ -4,6 +4,8 @@
 #include "gui/definition/frmVXMDefinition.h"
 
 #include "support/ModalDialog.h"
+#include "support/ShellFixture.h"
+#include "support/ShellWindows.h"
 #include "support/TestRun.h"
 #include "support/TestSupport.h"
 
@@ -13,7 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,13 +26,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray crlf(const QList<QByteArray> &lines)
-{
-    QByteArray bytes;
-    for (const QByteArray &line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
+using test::crlf;
 
 QByteArray game(const QByteArray &menu)
 {
@@ -59,29 +54,15 @@ class TestNotWholeGui : public QObject
         return window && window->DefinitionName() == file ? window : nullptr;
     }
 
-    QStringList listLines(const frmVXMDefinition &window) const
-    {
-        QStringList lines;
-        for (int i = 0; i < window.lstGameList->count(); ++i)
-            lines.append(window.lstGameList->item(i)->text().trimmed());
-        return lines;
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // The recent definitions go to a settings folder of the tests' own.
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { test::keepRecentDefinitionsApart(); }
 
     void init()
     {
-        Module1::reset();
+        test::resetShell();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         Module1::AppFolder = m_dir->path() + u'/';
-        DialogSeam::setScripted(true);
-        DialogSeam::reset();
         m_frame = std::make_unique<frmMain>();
         m_frame->show();
     }
@@ -89,10 +70,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const QWidgetList left = QApplication::topLevelWidgets();
-        qDeleteAll(left);
-        QVERIFY2(left.isEmpty(), "top-level windows left behind");
+        VEXMIRE_VERIFY_NO_WINDOW_LEFT();
     }
 
     void openingSaysSo_data()
@@ -122,7 +100,7 @@ private Q_SLOTS:
         test::writeFile(name, file);
         frmVXMDefinition *window = open(name);
         QVERIFY(window);
-        QCOMPARE(listLines(*window), shown);
+        QCOMPARE(test::trimmedListLines(*window), shown);
         QCOMPARE(DialogSeam::messages(), note.isEmpty() ? QStringList() : QStringList(note.arg(name)));
     }
 

@@ -9,6 +9,8 @@
 
 #include "core/definition/DefinitionFile.h"
 
+#include "support/ShellFixture.h"
+#include "support/ShellWindows.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -24,7 +26,6 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -46,16 +47,6 @@ QByteArray definitionBytes(int declared, int entries)
     for (int k = 0; k < entries; ++k)
         bytes += "Game " + QByteArray::number(k) + "\r\n/roms/g.bin\r\n\r\nGAME\r\nF8\r\nstd\r\n";
     return bytes;
-}
-
-QList<frmVXMDefinition *> definitionWindows(const frmMain &frame)
-{
-    QList<frmVXMDefinition *> windows;
-    for (QMdiSubWindow *sub : frame.mdiArea()->subWindowList()) {
-        if (auto *window = qobject_cast<frmVXMDefinition *>(sub->widget()); window && !sub->isHidden())
-            windows.append(window);
-    }
-    return windows;
 }
 
 QString captionOf(frmVXMDefinition *window)
@@ -102,28 +93,18 @@ class TestShell : public QObject
 
     QString writeDefinition(const QString &name, const QStringList &menus)
     {
-        const QString file = path(name);
-        const Status written = writeDefinitionFile(file, tableOf(menus));
-        if (!written)
-            qFatal("%s", qPrintable(written.message()));
-        return file;
+        return test::writeDefinitionOf(path(name), menus);
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // The recent definitions go to a settings folder of the tests' own.
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { test::keepRecentDefinitionsApart(); }
 
     void init()
     {
-        Module1::reset();
+        test::resetShell();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         Module1::AppFolder = m_dir->path() + u'/';
-        DialogSeam::setScripted(true);
-        DialogSeam::reset();
         m_workingFolder = QDir::currentPath();
         qunsetenv("VEXMIRE_PROGRAM_FOLDER");
     }
@@ -132,14 +113,7 @@ private Q_SLOTS:
     {
         QDir::setCurrent(m_workingFolder);
         qunsetenv("VEXMIRE_PROGRAM_FOLDER");
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const QWidgetList left = QApplication::topLevelWidgets();
-        QStringList names;
-        for (QWidget *widget : left)
-            names.append(
-                QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->windowTitle());
-        qDeleteAll(left);
-        QVERIFY2(left.isEmpty(), qPrintable(u"top-level windows left behind: "_s + names.join(u", ")));
+        VEXMIRE_VERIFY_NO_WINDOW_LEFT();
     }
 
     // --- the frame ---
@@ -224,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(captionOf(frame.activeDefinition()), u"Untitled 3"_s);
         QCOMPARE(frame.activeDefinition()->table().GameCount(), 0);
         QCOMPARE(Module1::UntitledCount, 3);
-        QCOMPARE(definitionWindows(frame).size(), 3);
+        QCOMPARE(test::shownDefinitionWindows(frame).size(), 3);
         QVERIFY(DialogSeam::messages().isEmpty());
     }
 
@@ -271,13 +245,13 @@ private Q_SLOTS:
         frame.show();
         DialogSeam::pushFileName(file);
         frame.mnuOpen->trigger();
-        QCOMPARE(definitionWindows(frame).size(), 1);
+        QCOMPARE(test::shownDefinitionWindows(frame).size(), 1);
 
         frame.mnuOpen->trigger(); // no answer queued: the dialog is cancelled
         DialogSeam::pushFileName(u"   "_s);
         frame.mnuOpen->trigger();
         QCOMPARE(DialogSeam::fileRequests().size(), 3);
-        QCOMPARE(definitionWindows(frame).size(), 1);
+        QCOMPARE(test::shownDefinitionWindows(frame).size(), 1);
         QVERIFY(DialogSeam::messages().isEmpty());
         QCOMPARE(Module1::NextFileName, file);
     }
@@ -668,7 +642,7 @@ private Q_SLOTS:
         const std::unique_ptr<frmMain> frame = Main(argumentText, root);
         QVERIFY(frame->isVisible());
         QCOMPARE(Module1::UntitledCount, 0);
-        const QList<frmVXMDefinition *> windows = definitionWindows(*frame);
+        const QList<frmVXMDefinition *> windows = test::shownDefinitionWindows(*frame);
         if (expectedName.isEmpty()) {
             QVERIFY(windows.isEmpty());
         } else {
@@ -785,7 +759,7 @@ private Q_SLOTS:
         QCOMPARE(test::readFile(settings), QByteArray("/mnt/old/\r\n"));
         // No closing step ran: the frame and its window are as they were.
         QVERIFY(frame.isVisible());
-        QCOMPARE(definitionWindows(frame).size(), 1);
+        QCOMPARE(test::shownDefinitionWindows(frame).size(), 1);
     }
 };
 

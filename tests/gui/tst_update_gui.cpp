@@ -6,6 +6,8 @@
 
 #include "support/FaultInjection.h"
 #include "support/LyingCard.h"
+#include "support/ShellFixture.h"
+#include "support/ShellWindows.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <source_location>
 
 using namespace vexmire;
 using namespace vexmire::gui;
@@ -27,23 +30,10 @@ namespace {
 
 // Chooses the menu item and runs `act` on the destination dialog once it shows; a dialog
 // left open is cancelled and fails the test.
-bool withDialogOf(QAction *item, const std::function<void(frmBurnTo &)> &act)
+bool withDialogOf(QAction *item, const std::function<void(frmBurnTo &)> &act,
+    std::source_location caller = std::source_location::current())
 {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<frmBurnTo *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        shown = true;
-        act(*dialog);
-        if (dialog->isVisible()) {
-            dialog->cmdCancel->click();
-            QTest::qFail("the destination dialog was left open", __FILE__, __LINE__);
-        }
-    });
-    item->trigger();
-    QCoreApplication::processEvents();
-    return shown;
+    return test::withDestinationDialog([item] { item->trigger(); }, act, caller);
 }
 
 void accept(frmBurnTo &dialog, const QString &location)
@@ -69,27 +59,23 @@ class TestUpdateGui : public QObject
 private Q_SLOTS:
     void init()
     {
-        Module1::reset();
-        DialogSeam::setScripted(true);
-        DialogSeam::reset();
+        test::resetShell();
         m_dir = std::make_unique<QTemporaryDir>();
         Module1::AppFolder = root() + u"program/"_qs;
         test::writeFile(Module1::AppFolder + u"banking/F8.bnk"_qs, "f8");
         test::writeFile(root() + u"roms/pit.bin"_qs, QByteArray(8192, 'p'));
         m_frame = std::make_unique<frmMain>();
         m_frame->show();
-        m_window = m_frame->openDefinitionWindow(u"Untitled"_qs);
+        m_window = test::openWindowWith(*m_frame, u"Untitled"_qs,
+            { { test::entry(
+                u"Pitfall"_qs, root() + u"roms/pit.bin"_qs, QString(), u"PIT"_qs, u"F8"_qs, u"ST"_qs) } });
         QVERIFY(m_window);
-        m_window->table().Games.append(test::entry(
-            u"Pitfall"_qs, root() + u"roms/pit.bin"_qs, QString(), u"PIT"_qs, u"F8"_qs, u"ST"_qs));
-        m_window->RefreshGameList();
     }
 
     void cleanup()
     {
         m_frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        VEXMIRE_VERIFY_NO_WINDOW_LEFT();
         DialogSeam::cancelLongCommands(false);
         m_dir.reset();
     }

@@ -10,11 +10,11 @@
 #include "gui/common/WindowPlacement.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/identify/FolderCommands.h"
-#include "gui/identify/MasterListSession.h"
 #include "gui/identify/frmText.h"
 
 #include "core/definition/DefinitionFile.h"
 
+#include "support/ShellFixture.h"
 #include "support/TestRun.h"
 #include "support/TestSupport.h"
 
@@ -118,11 +118,7 @@ class TestWorkspace : public QObject
 
     QString writeDefinition(const QString &name, const QStringList &menus = { u"Skyrace"_s })
     {
-        const QString file = path(name);
-        const Status written = writeDefinitionFile(file, test::tableOf(menus));
-        if (!written)
-            qFatal("%s", qPrintable(written.message()));
-        return file;
+        return test::writeDefinitionOf(path(name), menus);
     }
 
     QRect workspaceRect() const { return m_frame->mdiArea()->viewport()->rect(); }
@@ -141,10 +137,7 @@ private Q_SLOTS:
 
     void init()
     {
-        Module1::reset();
-        DialogSeam::setScripted(true);
-        DialogSeam::reset();
-        resetIdentifySession();
+        test::resetShell();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         Module1::AppFolder = m_dir->path() + u"/program/"_s;
@@ -157,8 +150,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        VEXMIRE_VERIFY_NO_WINDOW_LEFT();
         m_dir.reset();
     }
 

@@ -1,12 +1,15 @@
 #include "TestSupport.h"
 
 #include "core/common/Paths.h"
+#include "core/definition/DefinitionFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+
+#include <algorithm>
 
 namespace vexmire::test {
 
@@ -27,7 +30,7 @@ QByteArray readFile(const QString &path)
 }
 
 GameEntry entry(const QString &menuEntry, const QString &romFileName, const QString &manualFileName,
-                const QString &romName, const QString &bankswitching, const QString &startup)
+    const QString &romName, const QString &bankswitching, const QString &startup)
 {
     GameEntry e;
     e.MenuEntry.store(menuEntry);
@@ -44,8 +47,24 @@ GameTable tableOf(const QStringList &menus)
     GameTable table;
     for (int k = 0; k < menus.size(); ++k)
         table.Games.append(entry(menus.at(k), QStringLiteral("/roms/%1.bin").arg(k + 1), QString(),
-                                 QStringLiteral("GAME%1").arg(k + 1), QStringLiteral("F8"), QStringLiteral("std")));
+            QStringLiteral("GAME%1").arg(k + 1), QStringLiteral("F8"), QStringLiteral("std")));
     return table;
+}
+
+QStringList fieldsOf(const GameEntry &entry)
+{
+    QStringList fields;
+    for (int i = 0; i < GameEntry::FieldCount; ++i)
+        fields.append(entry.field(i).trimmed());
+    return fields;
+}
+
+QByteArray menuRecord(const QByteArray &menu, const QByteArray &romName, const QByteArray &bankswitching,
+    const QByteArray &startup)
+{
+    const auto padded
+        = [](const QByteArray &text, qsizetype width) { return text + QByteArray(width - text.size(), ' '); };
+    return padded(menu, 40) + padded(romName, 8) + padded(bankswitching, 8) + padded(startup, 8);
 }
 
 QStringList menuTexts(const GameTable &table)
@@ -64,6 +83,38 @@ QStringList romPaths(const GameTable &table)
     return paths;
 }
 
+QByteArray crlf(const QList<QByteArray> &lines)
+{
+    QByteArray bytes;
+    for (const QByteArray &line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+QString writeDefinitionOf(const QString &path, const QStringList &menus)
+{
+    const Status written = writeDefinitionFile(path, tableOf(menus));
+    if (!written)
+        qFatal("%s", qPrintable(written.message()));
+    return path;
+}
+
+QString pathOfLength(const QString &folder, qsizetype length, const QString &ending)
+{
+    QString path = folder;
+    const qsizetype body = length - ending.size();
+    while (path.size() < body) {
+        const qsizetype room = body - path.size();
+        if (room <= 200) {
+            path += QString(room, u'd');
+            break;
+        }
+        // Never end on a separator: at least one character follows it.
+        path += QString(std::min<qsizetype>(200, room - 2), u'd') + u'/';
+    }
+    return path + ending;
+}
+
 QString folder(const QString &path)
 {
     return withTrailingSeparator(path);
@@ -79,8 +130,8 @@ QString binFolder()
     return folder(qEnvironmentVariable("VEXMIRE_BIN_DIR"));
 }
 
-ProcessResult runProgram(const QString &program, const QStringList &arguments, const QString &workingFolder,
-                         int timeoutMs)
+ProcessResult runProgram(
+    const QString &program, const QStringList &arguments, const QString &workingFolder, int timeoutMs)
 {
     QProcess process;
     if (!workingFolder.isEmpty())
@@ -96,6 +147,17 @@ ProcessResult runProgram(const QString &program, const QStringList &arguments, c
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+QString cliProgram()
+{
+    return binFolder() + QStringLiteral("vexmire-cli");
+}
+
+ProcessResult runCli(const QString &programFolder, const QStringList &arguments, const QString &workingFolder)
+{
+    return runProgram(cliProgram(),
+        QStringList { QStringLiteral("--program-folder"), programFolder } + arguments, workingFolder);
 }
 
 } // namespace vexmire::test

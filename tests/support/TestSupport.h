@@ -32,16 +32,36 @@ QByteArray readFile(const QString &path);
 
 // A game entry with its six fields stored from the texts, in file order.
 GameEntry entry(const QString &menuEntry, const QString &romFileName = QString(),
-                const QString &manualFileName = QString(), const QString &romName = QString(),
-                const QString &bankswitching = QString(), const QString &startup = QString());
+    const QString &manualFileName = QString(), const QString &romName = QString(),
+    const QString &bankswitching = QString(), const QString &startup = QString());
 
 // A table of entries with these menu texts, told apart by their ROM paths
 // ("/roms/<k>.bin", ROM name "GAME<k>", k from 1), so that the order of equal texts shows.
 GameTable tableOf(const QStringList &menus);
 
+// The entry's six fields, trimmed, in file order.
+QStringList fieldsOf(const GameEntry &entry);
+
+// One record of a card's MENU.VXM: the four fields, each padded with spaces to its width
+// (40, 8, 8, 8).
+QByteArray menuRecord(const QByteArray &menu, const QByteArray &romName, const QByteArray &bankswitching,
+    const QByteArray &startup);
+
 // The trimmed menu texts, and the trimmed ROM paths, of the table's entries in order.
 QStringList menuTexts(const GameTable &table);
 QStringList romPaths(const GameTable &table);
+
+// The lines, each ended by CR LF as the definition files end them.
+QByteArray crlf(const QList<QByteArray> &lines);
+
+// Writes a definition of entries with these menu texts (as tableOf makes them) to the path and
+// returns the path; a fixture that cannot be written stops the run.
+QString writeDefinitionOf(const QString &path, const QStringList &menus);
+
+// A path of exactly `length` characters below the folder, in components of at most 200
+// characters, so that the whole path is what is too long, not one name; a separator is never
+// the last character before `ending`. Creates nothing.
+QString pathOfLength(const QString &folder, qsizetype length, const QString &ending = QString());
 
 // A folder path with a trailing separator.
 QString folder(const QString &path);
@@ -75,6 +95,14 @@ struct ProcessResult
 
 // Runs a program with arguments, in a working folder, waiting at most `timeoutMs`.
 ProcessResult runProgram(const QString &program, const QStringList &arguments,
-                         const QString &workingFolder = QString(), int timeoutMs = 60000);
+    const QString &workingFolder = QString(), int timeoutMs = 60000);
+
+// The built vexmire-cli.
+QString cliProgram();
+
+// Runs the built vexmire-cli in the working folder, "--program-folder" and the program folder
+// before the arguments.
+ProcessResult runCli(
+    const QString &programFolder, const QStringList &arguments, const QString &workingFolder);
 
 } // namespace vexmire::test

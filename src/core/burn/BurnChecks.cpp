@@ -3,6 +3,7 @@
 #include "CardCopy.h"
 #include "CardEntryKind.h"
 #include "CardVolume.h"
+#include "InParallel.h"
 
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
@@ -23,6 +24,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vexmire {
@@ -30,6 +32,9 @@ namespace vexmire {
 namespace {
 
 namespace fs = std::filesystem;
+
+// How many sources are looked at at once.
+constexpr int SourceLookups = 4;
 
 QString describeEntry(int index, const GameEntry &entry)
 {
@@ -101,11 +106,13 @@ Status refuseSharedNamesIn(const GameTable &table, const CardFolder &folder, con
         QString name;
     };
     QHash<QString, StoredName> byName;
+    byName.reserve(folder.copies.size());
     for (const CardFileCopy &copy : folder.copies) {
         const QString name = lastPathComponent(copy.target);
-        const auto found = byName.constFind(name.toUpper());
+        const QString key = name.toUpper();
+        const auto found = byName.constFind(key);
         if (found == byName.constEnd()) {
-            byName.insert(name.toUpper(), { copy.entry, copy.source, name });
+            byName.insert(key, { copy.entry, copy.source, name });
             continue;
         }
         if (sameFile(found->source, copy.source))
@@ -236,22 +243,36 @@ Status refuseBlockedTargets(const BurnPlan &plan)
 Status refuseUnreadableSources(const GameTable &table, BurnPlan &plan)
 {
     // Entries first, in folder order (their images, then their manuals), then the modules.
+    struct Source
+    {
+        CardFileCopy *copy;
+        bool isImage;
+    };
+    std::vector<Source> sources;
     for (const int f : { BurnPlan::Games, BurnPlan::Manuals, BurnPlan::Banking, BurnPlan::Startup }) {
-        const QString what = f == BurnPlan::Games ? QStringLiteral("ROM image") : QStringLiteral("manual");
-        for (CardFileCopy &copy : plan.folders.at(f).copies) {
-            if (copy.entry >= 0 && holdsControl(copy.source))
-                return Status::failure(QStringLiteral(
-                    "The %1 path of %2 holds a control character, which no file name can hold.")
-                                           .arg(what, describeEntry(copy.entry, table.Games.at(copy.entry))));
-            const auto identity = inspectSource(copy.source);
-            if (!identity && copy.entry >= 0)
-                return Status::failure(QStringLiteral("%1 It is the %2 of %3.")
-                                           .arg(identity.message(), what,
-                                               describeEntry(copy.entry, table.Games.at(copy.entry))));
-            if (!identity)
-                return identity.status();
-            copy.identity = *identity;
-        }
+        for (CardFileCopy &copy : plan.folders.at(f).copies)
+            sources.push_back({ &copy, f == BurnPlan::Games });
+    }
+    // Looked at several at once (thousands of stat calls, each waiting on the sources' file
+    // system), then judged in order, so that the refusal is the one of the first source.
+    std::vector<Expected<FileIdentity>> found(sources.size(), Expected<FileIdentity>(Status()));
+    inParallel(qsizetype(sources.size()), SourceLookups,
+        [&](qsizetype i) { found[size_t(i)] = inspectSource(sources[size_t(i)].copy->source); });
+    for (size_t i = 0; i < sources.size(); ++i) {
+        CardFileCopy &copy = *sources[i].copy;
+        const QString what = sources[i].isImage ? QStringLiteral("ROM image") : QStringLiteral("manual");
+        if (copy.entry >= 0 && holdsControl(copy.source))
+            return Status::failure(
+                QStringLiteral("The %1 path of %2 holds a control character, which no file name can hold.")
+                    .arg(what, describeEntry(copy.entry, table.Games.at(copy.entry))));
+        const Expected<FileIdentity> &identity = found[i];
+        if (!identity && copy.entry >= 0)
+            return Status::failure(
+                QStringLiteral("%1 It is the %2 of %3.")
+                    .arg(identity.message(), what, describeEntry(copy.entry, table.Games.at(copy.entry))));
+        if (!identity)
+            return identity.status();
+        copy.identity = *identity;
     }
     return Status();
 }
@@ -290,17 +311,31 @@ Status refuseOverfullVolume(const BurnPlan &plan)
         if (!folder.exists)
             written += block;
         // A name written twice (two entries, one file) takes its room once.
+        // All targets of a folder lie in it: their names tell them apart.
         QSet<QString> counted;
+        counted.reserve(folder.copies.size());
         for (const CardFileCopy &copy : folder.copies) {
-            if (!counted.contains(copy.target.toUpper())) {
-                counted.insert(copy.target.toUpper());
+            const qsizetype before = counted.size();
+            counted.insert(QStringView(copy.target).sliced(folder.path.size()).toString().toUpper());
+            if (counted.size() != before)
                 written += roundUpToBlock(copy.identity.size, block);
-            }
         }
         for (const StaleFile &stale : folder.staleFiles)
             freed += roundUpToBlock(stale.identity.size, block);
     }
-    const qint64 needed = written - freed;
+    qint64 needed = written - freed;
+    if (needed > volume.bytesAvailable()) {
+        // The files that are deleted and were not looked at yet free room as well.
+        for (const CardFolder &folder : plan.folders) {
+            for (const StaleFile &stale : folder.staleFiles) {
+                if (stale.isLink || stale.identity.isKnown())
+                    continue;
+                struct stat info = {};
+                if (::lstat(stale.nativePath.constData(), &info) == 0)
+                    needed -= roundUpToBlock(qint64(info.st_size), block);
+            }
+        }
+    }
     if (needed > volume.bytesAvailable())
         return Status::failure(
             QStringLiteral(

@@ -8,6 +8,7 @@
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
+#include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -29,17 +31,23 @@ void planEntryCopies(const GameTable &table, BurnPlan &plan)
 {
     const QString games = plan.folders[BurnPlan::Games].path + u'/';
     const QString manuals = plan.folders[BurnPlan::Manuals].path + u'/';
+    plan.folders[BurnPlan::Games].copies.reserve(table.GameCount());
     for (int k = 0; k < table.GameCount(); ++k) {
         const GameEntry &entry = table.Games.at(k);
-        const QString romName = entry.ROMName.trimmed();
-        const QString rom = entry.ROMFileName.trimmed();
-        const QString manual = entry.ManualFileName.trimmed();
+        // Views first: most entries have no manual, and the fields are padded to their widths.
+        const QStringView romName = trimmedFieldView(entry.ROMName.raw());
+        const QStringView rom = trimmedFieldView(entry.ROMFileName.raw());
+        const QStringView manual = trimmedFieldView(entry.ManualFileName.raw());
+        auto target = [&](const QString &folder, QStringView extension) {
+            QString path;
+            path.reserve(folder.size() + romName.size() + extension.size());
+            return path.append(folder).append(romName).append(extension);
+        };
         if (!rom.isEmpty())
-            plan.folders[BurnPlan::Games].copies.append(
-                { rom, games + romName + QStringLiteral(".BIN"), {}, k });
+            plan.folders[BurnPlan::Games].copies.append({ rom.toString(), target(games, u".BIN"), {}, k });
         if (!manual.isEmpty())
             plan.folders[BurnPlan::Manuals].copies.append(
-                { manual, manuals + romName + QStringLiteral(".TXT"), {}, k });
+                { manual.toString(), target(manuals, u".TXT"), {}, k });
     }
 }
 
@@ -60,10 +68,27 @@ FileIdentity identityOfNative(const QByteArray &path, bool followLink)
 
 void sortByName(QList<StaleFile> &files)
 {
-    std::stable_sort(files.begin(), files.end(), [](const StaleFile &a, const StaleFile &b) {
-        const int byUpper = QString::compare(a.path.toUpper(), b.path.toUpper(), Qt::CaseSensitive);
-        return byUpper != 0 ? byUpper < 0 : QString::compare(a.path, b.path, Qt::CaseSensitive) < 0;
+    // Each name upper-cased once, not at each of the sort's 60000 comparisons of 5000 names.
+    struct Keyed
+    {
+        QString upper;
+        qsizetype index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i)
+        keyed.push_back({ files.at(i).path.toUpper(), i });
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+        const int byUpper = QString::compare(a.upper, b.upper, Qt::CaseSensitive);
+        return byUpper != 0
+            ? byUpper < 0
+            : QString::compare(files.at(a.index).path, files.at(b.index).path, Qt::CaseSensitive) < 0;
     });
+    QList<StaleFile> sorted;
+    sorted.reserve(files.size());
+    for (const Keyed &k : keyed)
+        sorted.append(std::move(files[k.index]));
+    files = std::move(sorted);
 }
 
 // Every file of the program folder's "BANKING" and "STARTUP", under the same names, in
@@ -128,13 +153,36 @@ Status planDeletions(BurnPlan &plan)
             if (hidden
                 && (ownLeftover.isEmpty() || entry.name.compare(ownLeftover, Qt::CaseInsensitive) != 0))
                 continue;
-            // A link frees no room, and deleting it destroys nothing it leads to.
-            const FileIdentity identity = isLink ? FileIdentity() : identityOfNative(native, false);
-            folder.staleFiles.append({ path, identity, native, isLink });
+            folder.staleFiles.append({ path, FileIdentity(), native, isLink });
         }
         sortByName(folder.staleFiles);
     }
     return Status();
+}
+
+// The identities of the files the deletions take, where a source may be one of them: in a
+// folder on a device that holds a source. Elsewhere no source can be the same file, and
+// looking at each of thousands of card files would cost a round trip to a FUSE driver each.
+void identifyStaleFilesNearSources(BurnPlan &plan)
+{
+    QSet<quint64> sourceDevices;
+    for (const CardFolder &folder : plan.folders) {
+        for (const CardFileCopy &copy : folder.copies)
+            sourceDevices.insert(copy.identity.device);
+    }
+    for (CardFolder &folder : plan.folders) {
+        if (!folder.exists || folder.staleFiles.isEmpty())
+            continue;
+        struct stat info = {};
+        const bool known = ::stat(QFile::encodeName(folder.path).constData(), &info) == 0;
+        if (known && !sourceDevices.contains(quint64(info.st_dev)))
+            continue;
+        for (StaleFile &stale : folder.staleFiles) {
+            // A link frees no room, and deleting it destroys nothing it leads to.
+            if (!stale.isLink)
+                stale.identity = identityOfNative(stale.nativePath, false);
+        }
+    }
 }
 
 // Sources that the deletions would destroy, each with the card's file that holds it: a
@@ -144,26 +192,32 @@ QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
 {
     // A file's canonical path is its folder's and its name: each folder is resolved once, not
     // each of 5000 files. A file that is itself a link is found by its identity instead,
-    // which stat() takes from what the link leads to.
+    // which stat() takes from what the link leads to. Keys are upper-cased.
     QHash<QString, QString> canonicalFolders;
-    auto canonicalKey = [&](const QString &path) {
+    auto folderKey = [&](const QString &path) {
         QString parent = FolderOf(path);
         if (parent.isEmpty())
             parent = QStringLiteral(".");
         auto found = canonicalFolders.constFind(parent);
-        if (found == canonicalFolders.constEnd())
-            found = canonicalFolders.insert(parent, QFileInfo(parent).canonicalFilePath());
-        if (found->isEmpty())
-            return QString();
-        return (withTrailingSeparator(*found) + lastPathComponent(path)).toUpper();
+        if (found == canonicalFolders.constEnd()) {
+            const QString canonical = QFileInfo(parent).canonicalFilePath();
+            found = canonicalFolders.insert(
+                parent, canonical.isEmpty() ? QString() : withTrailingSeparator(canonical).toUpper());
+        }
+        return *found;
     };
     QHash<QPair<quint64, quint64>, QString> deletedByIdentity;
     QHash<QString, QString> deletedByPath;
+    // The folders anything is deleted from: a source in another folder is not reached by
+    // its path, and needs no key of its own.
+    QSet<QString> deletedFromFolders;
     auto noteDeleted = [&](const QString &path, const FileIdentity &identity) {
         if (identity.isKnown())
             deletedByIdentity.insert({ identity.device, identity.inode }, path);
-        if (const QString key = canonicalKey(path); !key.isEmpty())
-            deletedByPath.insert(key, path);
+        if (const QString folder = folderKey(path); !folder.isEmpty()) {
+            deletedByPath.insert(folder + lastPathComponent(path).toUpper(), path);
+            deletedFromFolders.insert(folder);
+        }
     };
     if (plan.menuFileExists)
         noteDeleted(plan.menuFile, plan.oldMenuFile);
@@ -181,9 +235,11 @@ QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
                 continue;
             seen.insert(copy.source);
             QString cardFile = deletedByIdentity.value({ copy.identity.device, copy.identity.inode });
-            if (cardFile.isEmpty() || !copy.identity.isKnown()) {
-                const QString key = canonicalKey(copy.source);
-                cardFile = key.isEmpty() ? QString() : deletedByPath.value(key);
+            if ((cardFile.isEmpty() || !copy.identity.isKnown()) && !deletedByPath.isEmpty()) {
+                const QString sourceFolder = folderKey(copy.source);
+                cardFile = sourceFolder.isEmpty() || !deletedFromFolders.contains(sourceFolder)
+                    ? QString()
+                    : deletedByPath.value(sourceFolder + lastPathComponent(copy.source).toUpper());
             }
             if (!cardFile.isEmpty())
                 endangered.append({ copy.source, cardFile });
@@ -194,7 +250,8 @@ QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
 
 } // namespace
 
-Expected<BurnPlan> planCardLayout(const GameTable &table, const QString &destination, const QString &appFolder)
+Expected<BurnPlan> planCardLayout(
+    const GameTable &table, const QString &destination, const QString &appFolder)
 {
     BurnPlan plan;
     plan.destination = destination;
@@ -214,6 +271,7 @@ Expected<BurnPlan> planCardLayout(const GameTable &table, const QString &destina
         return free;
     if (Status readable = refuseUnreadableSources(table, plan); !readable)
         return readable;
+    identifyStaleFilesNearSources(plan);
     plan.endangeredSources = endangeredSources(plan);
     return plan;
 }

@@ -28,6 +28,8 @@ struct CardFileCopy
 struct StaleFile
 {
     QString path; // for messages: a name that is not valid UTF-8 shows its odd bytes as \xNN
+    // Looked at only where a source may be this very file (its folder lies on a device that
+    // holds sources); all zero otherwise, or when it cannot be looked at.
     FileIdentity identity;
     QByteArray nativePath; // the path as the system stores it: what is deleted
     bool isLink = false; // a link to a file: the link itself goes, never what it leads to
@@ -96,6 +98,7 @@ Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, 
 
 // The same without the checks of the volume (room, file sizes FAT can hold): what a burn
 // would leave on the card, for comparing the card with it.
-Expected<BurnPlan> planCardLayout(const GameTable &table, const QString &destination, const QString &appFolder);
+Expected<BurnPlan> planCardLayout(
+    const GameTable &table, const QString &destination, const QString &appFolder);
 
 } // namespace vexmire

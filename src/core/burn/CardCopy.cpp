@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <system_error>
 #include <utility>
 
 #ifndef Q_OS_UNIX
@@ -149,7 +150,46 @@ CardCopy::CardCopy(const QString &destinationFolder, DriveSync sync)
     : m_folder(destinationFolder)
     , m_throughFuse(isFuse(destinationFolder))
     , m_sync(std::move(sync))
-{ }
+{
+    // A FUSE driver holds a file's bytes once its close() succeeded; a sync of its file
+    // system in the background would only add round trips.
+    if (!m_throughFuse)
+        m_folderFd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+CardCopy::~CardCopy()
+{
+    waitForBackgroundSync();
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+}
+
+void CardCopy::noteWritten(qint64 bytes)
+{
+    m_writtenSinceSync += bytes;
+    if (m_folderFd < 0 || m_writtenSinceSync < BackgroundSyncBytes || m_backgroundSyncRunning)
+        return;
+    if (m_backgroundSync.joinable())
+        m_backgroundSync.join(); // it has ended: only its error is left to keep
+    m_writtenSinceSync = 0;
+    m_backgroundSyncRunning = true;
+    try {
+        m_backgroundSync = std::thread([this] {
+            if (m_sync.syncFileSystem(m_folderFd) != 0 && m_backgroundSyncError == 0)
+                m_backgroundSyncError = errno;
+            m_backgroundSyncRunning = false;
+        });
+    } catch (const std::system_error &) {
+        // No thread to spare: the flush writes it all.
+        m_backgroundSyncRunning = false;
+    }
+}
+
+void CardCopy::waitForBackgroundSync()
+{
+    if (m_backgroundSync.joinable())
+        m_backgroundSync.join();
+}
 
 namespace {
 
@@ -284,8 +324,10 @@ Status CardCopy::copy(const QString &source, const QString &target)
         }
     }
     Status done = finish(out, target, Status());
-    if (done)
+    if (done) {
         m_lastWritten = target;
+        noteWritten(inInfo.st_size);
+    }
     return done;
 }
 
@@ -298,8 +340,10 @@ Status CardCopy::write(const QString &target, QByteArrayView bytes)
     if (const int writeError = writeAll(out.get(), bytes.data(), bytes.size()))
         return finish(out, target, writeFailure(target, systemReason(writeError)));
     Status done = finish(out, target, Status());
-    if (done)
+    if (done) {
         m_lastWritten = target;
+        noteWritten(bytes.size());
+    }
     return done;
 }
 
@@ -308,9 +352,20 @@ Status CardCopy::flush()
     const auto failed = [](const QString &path, int error) {
         return Status::failure(couldNot(QStringLiteral("flush the files to"), path, systemReason(error)));
     };
-    Descriptor folder(::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid())
-        return failed(m_folder, errno);
+    waitForBackgroundSync();
+    // A failure of the sync in the background is this flush's: what it wrote may be lost.
+    const int backgroundError = std::exchange(m_backgroundSyncError, 0);
+    m_writtenSinceSync = 0;
+    // The folder held since before the first write where there is one (its syncs report every
+    // writeback failure since); else opened now.
+    int folder = m_folderFd;
+    Descriptor opened(-1);
+    if (folder < 0) {
+        opened = Descriptor(::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!opened.valid())
+            return failed(m_folder, errno);
+        folder = opened.get();
+    }
     if (m_throughFuse) {
         if (!m_lastWritten.isEmpty()) {
             Descriptor file(::open(QFile::encodeName(m_lastWritten).constData(),
@@ -320,12 +375,14 @@ Status CardCopy::flush()
             if (const int error = syncDescriptor(m_sync, file.get()))
                 return failed(m_lastWritten, error);
         }
-        if (const int error = syncDescriptor(m_sync, folder.get()))
+        if (const int error = syncDescriptor(m_sync, folder))
             return failed(m_folder, error);
         m_sync.syncAll();
     }
-    if (m_sync.syncFileSystem(folder.get()) != 0)
+    if (m_sync.syncFileSystem(folder) != 0)
         return failed(m_folder, errno);
+    if (backgroundError != 0)
+        return failed(m_folder, backgroundError);
     return Status();
 }
 

@@ -1,5 +1,6 @@
 #include "CardFileName.h"
 
+#include "core/common/CodePoints.h"
 #include "core/common/TextCodec.h"
 
 #include <QSet>
@@ -18,9 +19,12 @@ bool isControl(QChar c)
 QString reservedDeviceName(const QString &romName)
 {
     // Windows takes these for devices whatever follows the first dot.
-    QString base = romName.section(u'.', 0, 0);
+    QStringView base
+        = QStringView(romName).left(romName.indexOf(u'.') < 0 ? romName.size() : romName.indexOf(u'.'));
     while (base.endsWith(u' '))
         base.chop(1);
+    if (base.size() != 3 && base.size() != 4)
+        return QString();
     static const QSet<QString> reserved = [] {
         QSet<QString> names { QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
             QStringLiteral("NUL") };
@@ -30,7 +34,7 @@ QString reservedDeviceName(const QString &romName)
         }
         return names;
     }();
-    return reserved.contains(base.toUpper()) ? base : QString();
+    return reserved.contains(base.toString().toUpper()) ? base.toString() : QString();
 }
 
 } // namespace
@@ -51,8 +55,10 @@ QString cardFileNameProblem(const QString &romName)
     }
     // The device finds the file by the menu record's bytes, one Windows-1252 byte per
     // character: a name that the record cannot hold exactly names no file there.
-    for (const char32_t c : QStringView(romName).toUcs4()) {
-        const QString character = QString::fromUcs4(&c, 1);
+    for (qsizetype i = 0; i < romName.size(); i = nextCharacter(romName, i)) {
+        const char32_t c = characterAt(romName, i);
+        if (c < 0x80)
+            continue; // ASCII: neither a mark nor outside the code page
         const QChar::Category category = QChar::category(c);
         if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
             || category == QChar::Mark_Enclosing)
@@ -60,7 +66,8 @@ QString cardFileNameProblem(const QString &romName)
                                   "(type the accented letter as one character)")
                 .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
         if (windows1252ByteFor(c) < 0)
-            return QStringLiteral("it holds \"%1\", which the menu file cannot hold").arg(character);
+            return QStringLiteral("it holds \"%1\", which the menu file cannot hold")
+                .arg(QString::fromUcs4(&c, 1));
     }
     // Hidden here: a later burn would not see it, so would never delete it.
     if (romName.startsWith(u'.'))

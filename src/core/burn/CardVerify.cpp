@@ -1,6 +1,6 @@
 #include "CardVerify.h"
 
-#include "CardReadBack.h"
+#include "ReadBackPool.h"
 
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
@@ -21,23 +21,31 @@ VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCal
         }
     }
 
-    CardReadBack reader;
-    QString firstDiffering;
-    qsizetype differing = 0;
+    ReadBackPool pool;
+    bool cancelled = false;
     for (qsizetype i = 0; i < toRead.size(); ++i) {
         const PlacedFile &file = *toRead.at(i);
         if (!goOn(progress,
-                { QStringLiteral("Checking \"%1\"").arg(escapeControls(lastPathComponent(file.cardFile))), i,
-                    toRead.size() }))
-            return { VerifyResult::Outcome::Cancelled, QString() };
-        const Expected<bool> same = file.source.isEmpty() ? reader.holdsBytes(file.cardFile, file.bytes)
-                                                          : reader.holdsFile(file.cardFile, file.source);
-        if (!same)
-            return { VerifyResult::Outcome::Failed, same.message() };
-        if (*same)
+                { QStringLiteral("Checking \"%1\"").arg(escapeControls(lastPathComponent(file.cardFile))),
+                    pool.finishedCount(), toRead.size() })) {
+            cancelled = true;
+            break;
+        }
+        if (!pool.start(i, file.cardFile, file.source, file.bytes))
+            break;
+    }
+    const ReadBackPool::Results results = pool.finish();
+    if (!results.failure)
+        return { VerifyResult::Outcome::Failed, results.failure.message() };
+    if (cancelled)
+        return { VerifyResult::Outcome::Cancelled, QString() };
+    QString firstDiffering;
+    qsizetype differing = 0;
+    for (qsizetype i = 0; i < toRead.size(); ++i) {
+        if (results.same(i))
             continue;
         if (differing++ == 0)
-            firstDiffering = file.cardFile;
+            firstDiffering = toRead.at(i)->cardFile;
     }
     if (differing == 0)
         return {};

@@ -34,8 +34,10 @@ struct VerifyResult
 
 // Reads every placed file back from the card past the page cache and compares it byte for
 // byte with what it must hold; all of them, so that the message can say how many differ.
-// A file read back twice (two entries, one name) counts once. The progress callback is
-// asked before each file ("Checking ..."); when it answers false the check stops.
+// A file read back twice (two entries, one name) counts once. Several files are read at
+// once; what differs or fails is told in the list's order all the same. The progress
+// callback is asked before each file starts ("Checking ..."); when it answers false no more
+// start, and the check stops once those under way have ended.
 VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCallback &progress = {});
 
 } // namespace vexmire

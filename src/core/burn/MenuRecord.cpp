@@ -1,5 +1,6 @@
 #include "MenuRecord.h"
 
+#include "core/common/CodePoints.h"
 #include "core/common/FixedField.h"
 #include "core/common/TextCodec.h"
 
@@ -7,11 +8,18 @@ namespace vexmire {
 
 namespace {
 
+// The field cut or padded to `width` characters, one Windows-1252 byte each ("?" for a
+// character it has none for), so the field takes exactly `width` bytes whatever the entry
+// holds. Written straight into the record: 5000 entries make 20000 fields.
 void appendField(QByteArray &record, const FixedField &field, int width)
 {
-    // FitWidth and the encoder both count code points, so the field takes exactly `width`
-    // bytes whatever the entry holds.
-    record.append(encodeWindows1252Lossy(FitWidth(field.raw(), width)));
+    const QStringView text = field.raw();
+    int placed = 0;
+    for (qsizetype i = 0; i < text.size() && placed < width; i = nextCharacter(text, i), ++placed) {
+        const int byte = windows1252ByteFor(characterAt(text, i));
+        record.append(byte < 0 ? '?' : char(byte));
+    }
+    record.append(width - placed, ' ');
 }
 
 } // namespace

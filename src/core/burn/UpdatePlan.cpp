@@ -1,6 +1,6 @@
 #include "UpdatePlan.h"
 
-#include "CardReadBack.h"
+#include "ReadBackPool.h"
 
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
@@ -45,25 +45,32 @@ Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress)
         total += folder.copies.size();
     }
 
-    CardReadBack reader;
-    qsizetype done = 0;
+    // The comparisons run several at once; each is asked for, in the order of the copies,
+    // before it starts. Id 0 is the menu file's, id n the n-th entry of `compared`.
+    struct Compared
+    {
+        CardFileCopy *copy;
+        QString cardFile;
+        FileIdentity onCard;
+    };
+    QList<Compared> compared;
+    ReadBackPool pool;
+    qsizetype settled = 0; // the copies decided without reading anything
+    bool stopped = false;
     auto goOnWith = [&](const QString &path) {
-        return goOn(progress,
-            { QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path))), done++,
-                total });
+        stopped = !goOn(progress,
+            { QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path))),
+                settled + pool.finishedCount(), total });
+        return !stopped;
     };
 
     if (plan.menuFileExists) {
         if (!goOnWith(plan.menuFile))
             return false;
-        const auto same = reader.holdsBytes(plan.menuFile, plan.menuBytes);
-        if (!same)
-            return same.status();
-        plan.menuKept = *same;
+        pool.start(0, plan.menuFile, QString(), plan.menuBytes);
     }
 
-    QSet<QPair<quint64, quint64>> keptIdentities;
-    QSet<QString> keptPaths;
+    bool failed = false;
     for (CardFolder &folder : plan.folders) {
         // The card's files by their names as listed, letter case and all.
         QHash<QString, qsizetype> onCard;
@@ -71,28 +78,26 @@ Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress)
             onCard.insert(lastPathComponent(folder.staleFiles.at(i).path), i);
         QList<bool> stays(folder.staleFiles.size(), false);
         for (CardFileCopy &copy : folder.copies) {
-            if (!goOnWith(copy.target))
-                return false;
+            if (stopped || failed || !goOnWith(copy.target))
+                break;
             const auto found = onCard.constFind(lastPathComponent(copy.target));
-            if (found == onCard.constEnd())
+            if (found == onCard.constEnd()) {
+                ++settled;
                 continue;
+            }
             // Written over in place, or kept: not deleted either way.
             stays[*found] = true;
             const StaleFile &present = folder.staleFiles.at(*found);
             if (present.identity.isKnown() && present.identity.device == copy.identity.device
                 && present.identity.inode == copy.identity.inode) {
                 copy.keep = true; // the source is this very file
-            } else if (present.identity.size == copy.identity.size) {
-                const auto same = reader.holdsFile(present.path, copy.source);
-                if (!same)
-                    return same.status();
-                copy.keep = *same;
-            }
-            if (copy.keep) {
-                if (present.identity.isKnown())
-                    keptIdentities.insert({ present.identity.device, present.identity.inode });
-                if (const QString key = canonicalKey(present.path); !key.isEmpty())
-                    keptPaths.insert(key);
+                compared.append({ &copy, present.path, present.identity });
+                ++settled;
+            } else if (present.identity.isKnown() && present.identity.size != copy.identity.size) {
+                ++settled;
+            } else {
+                compared.append({ &copy, present.path, present.identity });
+                failed = !pool.start(compared.size(), present.path, copy.source);
             }
         }
         QList<StaleFile> deleted;
@@ -103,8 +108,33 @@ Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress)
         folder.staleFiles = std::move(deleted);
     }
 
+    const ReadBackPool::Results results = pool.finish();
+    if (!results.failure)
+        return results.failure;
+    if (stopped)
+        return false;
+    if (plan.menuFileExists)
+        plan.menuKept = results.same(0);
+    for (qsizetype i = 0; i < compared.size(); ++i) {
+        if (!compared.at(i).copy->keep)
+            compared.at(i).copy->keep = results.same(i + 1);
+    }
+    if (plan.endangeredSources.isEmpty())
+        return true;
+
     // A source that is a kept file is neither deleted nor written over: it needs no copy
     // aside. Every other file in the four folders is one or the other.
+    QSet<QPair<quint64, quint64>> keptIdentities;
+    QSet<QString> keptPaths;
+    for (const Compared &kept : std::as_const(compared)) {
+        if (!kept.copy->keep)
+            continue;
+        // Not looked at: it lies where no source does.
+        if (kept.onCard.isKnown())
+            keptIdentities.insert({ kept.onCard.device, kept.onCard.inode });
+        if (const QString key = canonicalKey(kept.cardFile); !key.isEmpty())
+            keptPaths.insert(key);
+    }
     QHash<QString, FileIdentity> identityOfSource;
     for (const CardFolder &folder : plan.folders) {
         for (const CardFileCopy &copy : folder.copies)

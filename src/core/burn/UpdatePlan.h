@@ -12,9 +12,10 @@ namespace vexmire {
 // the page cache, are kept; a target name that the card holds with other bytes is written
 // over; only the files of the four folders that no target names are deleted; the menu file
 // is kept when it holds the menu bytes. A name that two entries store to is placed once.
-// Sources that only the kept files held are no longer in danger. The progress callback is
-// asked before each comparison; returns false when it answered false (the plan is then
-// half marked and must not run), and fails when a card file or a source cannot be read.
+// Sources that only the kept files held are no longer in danger. Several files are compared
+// at once. The progress callback is asked before each copy's comparison starts; returns false
+// when it answered false (the plan is then half marked and must not run), and fails when a
+// card file or a source cannot be read (the first such in the copies' order).
 Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress = {});
 
 // What an update changes in the four folders, counted in files.

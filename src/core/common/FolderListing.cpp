@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <string>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -175,37 +175,48 @@ Expected<QStringList> listWithPrefix(
         return names;
     }
 
-    // Plain ASCII: the upper-cased names in one buffer, compared as bytes (std::string_view
-    // compares unsigned, as the UTF-16 units of these names would).
+    // Plain ASCII: compared as bytes, upper-cased on the fly (unsigned, as the UTF-16 units
+    // of these names would compare). The first eight upper-cased bytes, packed high byte
+    // first, decide most comparisons; the sort moves sixteen bytes per name.
     struct Keyed
     {
-        std::string_view upper;
-        std::string_view name;
+        std::uint64_t head;
+        std::size_t index; // in chosen
     };
-    std::string upper;
-    std::size_t total = 0;
-    for (const QByteArrayView name : chosen)
-        total += std::size_t(name.size());
-    upper.resize(total);
     std::vector<Keyed> keyed;
     keyed.reserve(chosen.size());
-    std::size_t at = 0;
-    for (const QByteArrayView name : chosen) {
-        for (qsizetype i = 0; i < name.size(); ++i)
-            upper[at + std::size_t(i)] = upperAscii(name[i]);
-        keyed.push_back({ std::string_view(upper.data() + at, std::size_t(name.size())),
-            std::string_view(name.data(), std::size_t(name.size())) });
-        at += std::size_t(name.size());
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        const QByteArrayView name = chosen[k];
+        std::uint64_t head = 0;
+        for (qsizetype i = 0; i < name.size() && i < 8; ++i)
+            head |= std::uint64_t(static_cast<unsigned char>(upperAscii(name[i]))) << (56 - 8 * i);
+        keyed.push_back({ head, k });
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        return a.upper != b.upper ? a.upper < b.upper : a.name < b.name;
+    // Names hold no NUL, so equal heads mean equal first eight bytes and, for a name shorter
+    // than that, an equal name.
+    std::sort(keyed.begin(), keyed.end(), [&chosen](const Keyed &a, const Keyed &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const QByteArrayView x = chosen[a.index];
+        const QByteArrayView y = chosen[b.index];
+        const qsizetype common = std::min(x.size(), y.size());
+        for (qsizetype i = 8; i < common; ++i) {
+            const auto cx = static_cast<unsigned char>(upperAscii(x[i]));
+            const auto cy = static_cast<unsigned char>(upperAscii(y[i]));
+            if (cx != cy)
+                return cx < cy;
+        }
+        if (x.size() != y.size())
+            return x.size() < y.size();
+        return std::string_view(x.data(), std::size_t(x.size())) < std::string_view(y.data(), std::size_t(y.size()));
     });
     for (const Keyed &entry : keyed) {
-        QString name;
-        name.reserve(prefix.size() + qsizetype(entry.name.size()));
-        name += prefix;
-        name += QLatin1StringView(entry.name.data(), qsizetype(entry.name.size()));
-        names.append(std::move(name));
+        const QByteArrayView name = chosen[entry.index];
+        QString path;
+        path.reserve(prefix.size() + name.size());
+        path += prefix;
+        path += QLatin1StringView(name.data(), name.size());
+        names.append(std::move(path));
     }
     return names;
 }

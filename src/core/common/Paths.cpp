@@ -5,15 +5,6 @@
 
 namespace vexmire {
 
-bool isPathSeparator(QChar c)
-{
-#ifdef Q_OS_WIN
-    return c == u'\\' || c == u'/';
-#else
-    return c == u'/';
-#endif
-}
-
 QChar nativeSeparator()
 {
 #ifdef Q_OS_WIN

@@ -5,7 +5,16 @@
 namespace vexmire {
 
 // The platform's path separator: '/' on Linux and macOS; on Windows '\\' and '/' both count.
-bool isPathSeparator(QChar c);
+// Inline: the identification walks test every character of thousands of paths.
+inline bool isPathSeparator(QChar c)
+{
+#ifdef Q_OS_WIN
+    return c == u'\\' || c == u'/';
+#else
+    return c == u'/';
+#endif
+}
+
 QChar nativeSeparator();
 
 // FolderOf keeps the name the rest of the system knows it by.

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -107,13 +108,34 @@ QByteArray encodeTextFile(const QString &text)
 
 QString decodeTextFile(QByteArrayView bytes)
 {
-    if (holdsByteAbove7F(bytes)) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8.decode(bytes);
-        if (!utf8.hasError())
-            return text;
+    // fromUtf8 drops a leading byte-order mark, as a reader of the file expects.
+    return readsAsUtf8(bytes) ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
+}
+
+bool readsAsUtf8(QByteArrayView bytes)
+{
+    if (!holdsByteAbove7F(bytes))
+        return false;
+    // Decoded piece by piece into one small buffer, each piece ending after an LF, which no
+    // UTF-8 sequence straddles: a piece is valid exactly where its part of the whole is.
+    constexpr qsizetype PieceSize = 16 * 1024;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QVarLengthArray<QChar, PieceSize + 1> buffer;
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.size();
+        if (start + PieceSize < bytes.size()) {
+            const qsizetype lf = bytes.first(start + PieceSize).lastIndexOf('\n');
+            const qsizetype next = lf >= start ? lf : bytes.indexOf('\n', start + PieceSize);
+            end = next < 0 ? bytes.size() : next + 1;
+        }
+        const QByteArrayView piece = bytes.sliced(start, end - start);
+        buffer.resize(utf8.requiredSpace(piece.size()));
+        utf8.appendToBuffer(buffer.data(), piece);
+        if (utf8.hasError())
+            return false;
+        start = end;
     }
-    return decodeWindows1252(bytes);
+    return true;
 }
 
 } // namespace vexmire

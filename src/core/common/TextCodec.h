@@ -29,4 +29,7 @@ QByteArray encodeTextFile(const QString &text);
 // one byte above 0x7F, otherwise Windows-1252.
 QString decodeTextFile(QByteArrayView bytes);
 
+// Whether decodeTextFile takes the bytes as UTF-8, learned without building the text.
+bool readsAsUtf8(QByteArrayView bytes);
+
 } // namespace vexmire

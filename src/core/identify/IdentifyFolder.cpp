@@ -13,9 +13,10 @@ FolderWalk identifyImages(const QStringList &images, const MasterList &masterLis
         if (!goOn(progress, { what, k, total }))
             return FolderWalk::Cancelled;
         const QString &path = images.at(k);
-        const QString baseName = romBaseName(path);
-        const MasterListLine *line = masterList.find(baseName);
-        visit({ path, baseName, line, isRecognisedBy(line) });
+        const QStringView baseName = romBaseNameView(path);
+        const auto line = masterList.find(baseName);
+        const MasterListLine *found = line ? &*line : nullptr;
+        visit({ path, baseName, found, isRecognisedBy(found) });
     }
     if (!goOn(progress, { what, total, total }))
         return FolderWalk::Cancelled;

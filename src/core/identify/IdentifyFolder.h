@@ -16,7 +16,7 @@ namespace vexmire {
 struct FolderImage
 {
     const QString &path;
-    const QString &baseName; // romBaseName(path)
+    QStringView baseName; // romBaseNameView(path)
     const MasterListLine *line; // the line for the base name, nullptr for none
     bool recognised; // isRecognisedBy(line)
 };

@@ -18,7 +18,7 @@ qsizetype firstSeparator(QStringView path)
 
 } // namespace
 
-QString romBaseName(const QString &path)
+QStringView romBaseNameView(QStringView path)
 {
     // Component by component, each rest trimmed, so spaces around any component go.
     QStringView name = path;
@@ -27,29 +27,31 @@ QString romBaseName(const QString &path)
     const qsizetype dot = name.indexOf(u'.');
     if (dot >= 0)
         name = trimmedFieldView(name.first(dot));
-    return name.toString();
+    return name;
 }
 
 void IdentifyRom(const QString &path, GameEntry &entry, const MasterList &masterList)
 {
-    const QString baseName = romBaseName(path);
-    identifyRomFromLine(path, baseName, masterList.find(baseName), entry);
+    const QStringView baseName = romBaseNameView(path);
+    const auto line = masterList.find(baseName);
+    identifyRomFromLine(path, baseName, line ? &*line : nullptr, entry);
 }
 
 void identifyRomFromLine(
-    const QString &path, const QString &baseName, const MasterListLine *line, GameEntry &entry)
+    const QString &path, QStringView baseName, const MasterListLine *line, GameEntry &entry)
 {
-    entry.ROMFileName.store(path);
+    // baseName is a view into path: both are stored before anything could change either.
     entry.ROMName.store(baseName);
     if (line) {
-        entry.MenuEntry.store(line->MenuEntry);
-        entry.Bankswitching.store(line->Bankswitching);
-        entry.Startup.store(line->Startup);
+        entry.MenuEntry.store(line->text(line->MenuEntry));
+        entry.Bankswitching.store(line->text(line->Bankswitching));
+        entry.Startup.store(line->text(line->Startup));
     } else {
         entry.MenuEntry.store(baseName);
         entry.Bankswitching.store(QStringView());
         entry.Startup.store(QStringView());
     }
+    entry.ROMFileName.store(path);
 }
 
 bool isRecognised(const GameEntry &entry)
@@ -60,7 +62,7 @@ bool isRecognised(const GameEntry &entry)
 bool isRecognisedBy(const MasterListLine *line)
 {
     // As isRecognised of the entry the line fills: its scheme as the field stores it.
-    return line && !FixedField(GameEntry::BankswitchingWidth, line->Bankswitching).trimmed().isEmpty();
+    return line && line->holdsText(line->Bankswitching, GameEntry::BankswitchingWidth);
 }
 
 } // namespace vexmire

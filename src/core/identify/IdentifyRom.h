@@ -8,8 +8,8 @@ namespace vexmire {
 
 // The base name of a ROM image: the last path component, trimmed of spaces, then the part
 // before its first ".", trimmed again. A path without a separator is taken whole before the
-// "." rule. Letter case is kept.
-QString romBaseName(const QString &path);
+// "." rule. Letter case is kept. A view into `path`.
+QStringView romBaseNameView(QStringView path);
 
 // IdentifyRom keeps the name the rest of the system knows it by.
 // Fills the entry from the image's path and the master list: ROMFileName the path, ROMName
@@ -18,10 +18,10 @@ QString romBaseName(const QString &path);
 // The image itself is not read.
 void IdentifyRom(const QString &path, GameEntry &entry, const MasterList &masterList);
 
-// IdentifyRom with the lookup already made: `baseName` is romBaseName(path), `line` what the
+// IdentifyRom with the lookup already made: `baseName` is romBaseNameView(path), `line` what the
 // master list found for it (nullptr for none).
 void identifyRomFromLine(
-    const QString &path, const QString &baseName, const MasterListLine *line, GameEntry &entry);
+    const QString &path, QStringView baseName, const MasterListLine *line, GameEntry &entry);
 
 // The one test of "recognised" that every command uses: a non-empty Bankswitching.
 bool isRecognised(const GameEntry &entry);

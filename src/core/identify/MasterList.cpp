@@ -3,18 +3,40 @@
 #include "core/common/FileSystem.h"
 #include "core/common/FixedField.h"
 #include "core/common/TextCodec.h"
+#include "core/common/WordScan.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QVarLengthArray>
 
 namespace vexmire {
 
 namespace {
 
-QStringView withoutQuotes(QStringView field)
+// The field rule on bytes: TAB, space, quote and NUL are the same single bytes in both
+// encodings a list may have, and no UTF-8 sequence holds them, so fields cut from the bytes
+// decode to the fields cut from the text.
+QByteArrayView fieldTrimmed(QByteArrayView bytes)
 {
-    if (field.size() >= 2 && field.front() == u'"' && field.back() == u'"')
-        return field.sliced(1, field.size() - 2);
-    return field;
+    qsizetype begin = 0;
+    qsizetype end = bytes.size();
+    while (begin < end && bytes[begin] == ' ')
+        ++begin;
+    while (end > begin && bytes[end - 1] == ' ')
+        --end;
+    if (begin == end || bytes[begin] == '\0')
+        return {};
+    return bytes.sliced(begin, end - begin);
+}
+
+QStringView fieldTrimmed(QStringView text)
+{
+    return trimmedFieldView(text);
+}
+
+qsizetype indexOfTab(QByteArrayView bytes)
+{
+    return bytes.indexOf('\t');
 }
 
 qsizetype indexOfTab(QStringView text)
@@ -28,12 +50,20 @@ qsizetype indexOfTab(QStringView text)
     return -1;
 }
 
+template <typename View> View withoutQuotes(View field)
+{
+    if (field.size() >= 2 && field.front() == u'"' && field.back() == u'"')
+        return field.sliced(1, field.size() - 2);
+    return field;
+}
+
 // Calls `take(number, field)` for the fields of a line, numbered from 1, up to field `last`.
 // The rest of the line is trimmed again after every TAB, so a rest that begins with NUL ends
 // the line, exactly as the field rule reads.
-template <typename Take> void forEachField(QStringView line, Take take, int last = MaxMasterListFields)
+template <typename View, typename Take>
+void forEachField(View line, Take take, int last = MaxMasterListFields)
 {
-    QStringView rest = trimmedFieldView(line);
+    View rest = fieldTrimmed(line);
     int number = 0;
     while (number < last) {
         const qsizetype tab = indexOfTab(rest);
@@ -42,122 +72,173 @@ template <typename Take> void forEachField(QStringView line, Take take, int last
                 take(++number, withoutQuotes(rest));
             return;
         }
-        take(++number, withoutQuotes(trimmedFieldView(rest.first(tab))));
-        rest = trimmedFieldView(rest.sliced(tab + 1));
+        take(++number, withoutQuotes(fieldTrimmed(rest.first(tab))));
+        rest = fieldTrimmed(rest.sliced(tab + 1));
     }
 }
 
-enum class KeyCase { Upper, AsciiLower, Other };
-
-KeyCase caseOf(QStringView key)
+bool isAscii(QStringView text)
 {
-    KeyCase found = KeyCase::Upper;
-    for (const QChar c : key) {
+    for (const QChar c : text) {
         if (c.unicode() > 0x7F)
-            return KeyCase::Other;
-        if (c >= u'a' && c <= u'z')
-            found = KeyCase::AsciiLower;
+            return false;
     }
-    return found;
+    return true;
 }
 
-// Appends a plain-ASCII key upper-cased, as QString::toUpper would.
-void appendAsciiUpper(QString &keys, QStringView key)
+char upperAscii(char c)
 {
-    const qsizetype at = keys.size();
-    keys.resize(at + key.size());
-    QChar *out = keys.data() + at;
-    for (const QChar c : key)
-        *out++ = (c >= u'a' && c <= u'z') ? QChar(c.unicode() - (u'a' - u'A')) : c;
+    return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
 }
+
+bool holdsAsciiLower(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (c >= 'a' && c <= 'z')
+            return true;
+    }
+    return false;
+}
+
+// The table's key for an upper-cased key that is not plain ASCII: its UTF-16 units behind a
+// byte that no ASCII key holds, unless upper-casing made it plain ASCII ("ß" gives "SS").
+QByteArray tableKeyOf(const QString &upper)
+{
+    if (isAscii(upper))
+        return upper.toLatin1();
+    QByteArray key(1, '\xFF');
+    key.append(reinterpret_cast<const char *>(upper.utf16()), upper.size() * qsizetype(sizeof(char16_t)));
+    return key;
+}
+
+constexpr QByteArrayView Utf8Bom("\xEF\xBB\xBF");
 
 } // namespace
 
 QStringList SplitFields(const QString &line)
 {
     QStringList fields;
-    forEachField(line, [&fields](int, QStringView field) { fields.append(field.toString()); });
+    forEachField(QStringView(line), [&fields](int, QStringView field) { fields.append(field.toString()); });
     return fields;
 }
 
-MasterList MasterList::parse(QByteArrayView bytes)
+MasterList MasterList::parse(QByteArray bytes)
 {
     MasterList list;
-    list.m_text = decodeTextFile(bytes);
-    const QStringView all(list.m_text);
-    // Keys hold at most the text's characters, so m_keys never moves and its views stay;
-    // pages of it that no key reaches are never touched.
+    list.m_bytes = std::move(bytes);
+    const QByteArrayView all(list.m_bytes);
+    list.m_utf8 = readsAsUtf8(all);
+    list.m_lineByKey.reserve(all.size() / 32 + 1);
+    // Upper-cased keys are never longer than the file, so m_keys never moves and its views
+    // stay; pages of it that no key reaches are never touched.
     list.m_keys.reserve(all.size());
-    list.m_byKey.reserve(all.size() / 32 + 1);
-    qsizetype start = 0;
-    for (qsizetype lf = all.indexOf(u'\n'); lf >= 0; start = lf + 1, lf = all.indexOf(u'\n', start)) {
-        QStringView line = all.sliced(start, lf - start);
-        if (line.endsWith(u'\r'))
+    // A UTF-8 byte-order mark is not part of the first line, as the decoded text shows it.
+    qsizetype start = list.m_utf8 && all.startsWith(Utf8Bom) ? Utf8Bom.size() : 0;
+    for (qsizetype lf = all.indexOf('\n', start); lf >= 0; start = lf + 1, lf = all.indexOf('\n', start)) {
+        QByteArrayView line = all.sliced(start, lf - start);
+        if (line.endsWith('\r'))
             line.chop(1);
         ++list.m_lineCount;
 
-        QStringView key;
-        MasterListLine fields;
+        QByteArrayView key;
         forEachField(
             line,
-            [&](int number, QStringView field) {
-                switch (number) {
-                case 1:
-                    fields.MenuEntry = field;
-                    break;
-                case 2:
+            [&key](int number, QByteArrayView field) {
+                if (number == 2)
                     key = field;
-                    break;
-                case 4:
-                    fields.Bankswitching = field;
-                    break;
-                case 5:
-                    fields.Startup = field;
-                    break;
-                default:
-                    break;
-                }
             },
-            5);
-        QStringView upperKey = key;
-        switch (caseOf(key)) {
-        case KeyCase::Upper:
-            break;
-        case KeyCase::AsciiLower: {
+            2);
+        QByteArrayView tableKey = key;
+        if (holdsByteAbove7F(key)) {
+            list.m_otherKeys.append(
+                tableKeyOf(MasterListLine { {}, {}, {}, list.m_utf8 }.text(key).toUpper()));
+            tableKey = list.m_otherKeys.constLast();
+        } else if (holdsAsciiLower(key)) {
             const qsizetype at = list.m_keys.size();
-            appendAsciiUpper(list.m_keys, key);
-            upperKey = QStringView(list.m_keys).sliced(at, key.size());
-            break;
+            for (const char c : key)
+                list.m_keys.append(upperAscii(c));
+            tableKey = QByteArrayView(list.m_keys).sliced(at, key.size());
         }
-        case KeyCase::Other:
-            list.m_otherKeys.append(key.toString().toUpper());
-            upperKey = list.m_otherKeys.constLast();
-            break;
-        }
-        // The first line with a key keeps it.
-        if (!list.m_byKey.contains(upperKey))
-            list.m_byKey.insert(upperKey, fields);
+        // The first line with a key keeps it: one table lookup per line.
+        LineStart &kept = list.m_lineByKey[tableKey];
+        if (kept.at < 0)
+            kept.at = start;
     }
     return list;
 }
 
-const MasterListLine *MasterList::find(QStringView baseName) const
+std::optional<MasterListLine> MasterList::find(QStringView baseName) const
 {
-    QString upper;
-    const KeyCase keyCase = caseOf(baseName);
-    if (keyCase == KeyCase::Other)
-        upper = baseName.toString().toUpper();
-    else if (keyCase == KeyCase::AsciiLower)
-        appendAsciiUpper(upper, baseName);
-    const auto it = m_byKey.constFind(keyCase == KeyCase::Upper ? baseName : QStringView(upper));
-    return it == m_byKey.cend() ? nullptr : &it.value();
+    QHash<QByteArrayView, LineStart>::const_iterator found;
+    if (isAscii(baseName)) {
+        QVarLengthArray<char, 256> upper(baseName.size());
+        for (qsizetype i = 0; i < baseName.size(); ++i)
+            upper[i] = upperAscii(char(baseName[i].unicode()));
+        found = m_lineByKey.constFind(QByteArrayView(upper.data(), upper.size()));
+    } else {
+        found = m_lineByKey.constFind(tableKeyOf(baseName.toString().toUpper()));
+    }
+    if (found == m_lineByKey.cend())
+        return std::nullopt;
+
+    const QByteArrayView all(m_bytes);
+    const qsizetype start = found->at;
+    QByteArrayView line = all.sliced(start, all.indexOf('\n', start) - start);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    MasterListLine fields;
+    fields.utf8 = m_utf8;
+    forEachField(
+        line,
+        [&fields](int number, QByteArrayView field) {
+            switch (number) {
+            case 1:
+                fields.MenuEntry = field;
+                break;
+            case 4:
+                fields.Bankswitching = field;
+                break;
+            case 5:
+                fields.Startup = field;
+                break;
+            default:
+                break;
+            }
+        },
+        5);
+    return fields;
+}
+
+QString MasterListLine::text(QByteArrayView field) const
+{
+    if (!utf8)
+        return decodeWindows1252(field);
+    // Only the file's own byte-order mark goes; one at the start of a field is text.
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(field);
+}
+
+bool MasterListLine::holdsText(QByteArrayView field, int width) const
+{
+    // Characters are bytes in Windows-1252; in UTF-8 each begins at a byte that does not
+    // continue a sequence (the list is valid UTF-8 then).
+    qsizetype end = 0;
+    for (int characters = 0; end < field.size(); ++end) {
+        const bool starts = !utf8 || (static_cast<unsigned char>(field[end]) & 0xC0) != 0x80;
+        if (starts && characters++ == width)
+            break;
+    }
+    return !fieldTrimmed(field.first(end)).isEmpty();
 }
 
 Expected<MasterListLoad> MasterListSource::load(const QString &appFolder)
 {
     const QString path = resolveIgnoringCase(appFolder, fileName());
     const QFileInfo info(path);
-    if (!info.exists()) {
+    // A link that leads nowhere, or round in a loop, is there but cannot be read: the read
+    // below says why, rather than calling the file missing.
+    if (!info.exists() && !info.isSymLink()) {
         forget();
         return MasterListLoad { std::make_shared<const MasterList>(),
             QStringLiteral("\"%1\" was not found in the program folder \"%2\".").arg(fileName(), appFolder) };
@@ -165,12 +246,12 @@ Expected<MasterListLoad> MasterListSource::load(const QString &appFolder)
     if (m_list && path == m_path && info.size() == m_size && info.lastModified() == m_modified)
         return MasterListLoad { m_list, QString() };
 
-    const auto bytes = readWholeFile(path);
+    auto bytes = readWholeFile(path);
     if (!bytes) {
         forget();
         return bytes.status();
     }
-    m_list = std::make_shared<const MasterList>(MasterList::parse(*bytes));
+    m_list = std::make_shared<const MasterList>(MasterList::parse(std::move(*bytes)));
     m_path = path;
     m_size = info.size();
     m_modified = info.lastModified();

@@ -2,6 +2,8 @@
 
 #include "core/common/Result.h"
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
@@ -9,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace vexmire {
 
@@ -23,13 +26,20 @@ inline constexpr int MaxMasterListFields = 200;
 // when it is not empty. Nothing else is unescaped: a TAB between quotes still separates.
 QStringList SplitFields(const QString &line);
 
-// What identification takes from a matching line: fields 1, 4 and 5. Fields a short line
-// does not have are empty. Views into the list's text, valid while the list lives.
+// What identification takes from a matching line: fields 1, 4 and 5, as the file holds them
+// (views into the list's bytes, valid while the list lives). Fields a short line does not
+// have are empty.
 struct MasterListLine
 {
-    QStringView MenuEntry;
-    QStringView Bankswitching;
-    QStringView Startup;
+    QByteArrayView MenuEntry;
+    QByteArrayView Bankswitching;
+    QByteArrayView Startup;
+    bool utf8 = false; // the list's encoding: UTF-8, else Windows-1252
+
+    QString text(QByteArrayView field) const;
+    // Whether the field, cut to `width` characters as a fixed-width field keeps it, reads as
+    // more than nothing (TrimField).
+    bool holdsText(QByteArrayView field, int width) const;
 };
 
 // The master list, parsed once: for every key (field 2, upper-cased) the first line that
@@ -39,22 +49,29 @@ class MasterList
 {
 public:
     // The file's bytes, taken as UTF-8 when valid and not plain ASCII, else Windows-1252.
-    static MasterList parse(QByteArrayView bytes);
+    static MasterList parse(QByteArray bytes);
 
-    // The first line whose key equals the base name, both upper-cased; nullptr when none.
-    const MasterListLine *find(QStringView baseName) const;
+    // The first line whose key equals the base name, both upper-cased; none when no line has it.
+    std::optional<MasterListLine> find(QStringView baseName) const;
 
     // The number of lines of the file (also those whose key an earlier line took).
     qsizetype lineCount() const { return m_lineCount; }
 
 private:
-    // The lines are views into m_text, and the keys into m_text, m_keys (plain-ASCII keys
-    // upper-cased) or m_otherKeys, so that a list of many thousand lines is read without an
-    // allocation per line. None of them changes after parse(), so copies may share them.
-    QString m_text;
-    QString m_keys;
-    QStringList m_otherKeys;
-    QHash<QStringView, MasterListLine> m_byKey;
+    // The file stays as bytes and a line is decoded only when it is found, so that a list of
+    // many thousand lines costs one buffer and the key table, not a text copy and a record per
+    // line. Keys are views into m_bytes (plain ASCII, already upper-case), m_keys (plain ASCII,
+    // upper-cased) or m_otherKeys (the rest); none of them changes after parse(), so copies
+    // may share them.
+    QByteArray m_bytes;
+    bool m_utf8 = false;
+    QByteArray m_keys;
+    QByteArrayList m_otherKeys;
+    struct LineStart
+    {
+        qsizetype at = -1; // in m_bytes
+    };
+    QHash<QByteArrayView, LineStart> m_lineByKey;
     qsizetype m_lineCount = 0;
 };
 

@@ -15,12 +15,8 @@ namespace {
 
 void runOnCard(DefinitionView &window, CardWork work)
 {
-    const QString kept = Module1::BurnLocation;
-    frmBurnTo::showDialog(window.widget());
-    if (Module1::BurnLocation.isEmpty()) {
-        Module1::BurnLocation = kept;
+    if (!askForCardLocation(window))
         return;
-    }
     // The accepted destination stays in BurnLocation whatever the outcome, so the next burn
     // offers it again.
     BurnResult result;
@@ -35,6 +31,16 @@ void runOnCard(DefinitionView &window, CardWork work)
 }
 
 } // namespace
+
+bool askForCardLocation(DefinitionView &window)
+{
+    const QString kept = Module1::BurnLocation;
+    frmBurnTo::showDialog(window.widget());
+    if (!Module1::BurnLocation.isEmpty())
+        return true;
+    Module1::BurnLocation = kept;
+    return false;
+}
 
 void runBurnCommand(DefinitionView &window)
 {

@@ -4,6 +4,10 @@ namespace vexmire::gui {
 
 class DefinitionView;
 
+// Shows the destination dialog for the window; false when it was cancelled, BurnLocation
+// then kept as it was.
+bool askForCardLocation(DefinitionView &window);
+
 // The burn of the window's table: the destination dialog, then the burn and its read-back.
 void runBurnCommand(DefinitionView &window);
 

@@ -1,6 +1,6 @@
 #include "CardCommands.h"
 
-#include "frmBurnTo.h"
+#include "BurnCommand.h"
 
 #include "gui/app/Module1.h"
 #include "gui/app/frmMain.h"
@@ -43,12 +43,8 @@ void runOpenCardCommand(frmMain &frame)
 
 void runCheckCardCommand(DefinitionView &window, QMdiArea &workspace)
 {
-    const QString kept = Module1::BurnLocation;
-    frmBurnTo::showDialog(window.widget());
-    if (Module1::BurnLocation.isEmpty()) {
-        Module1::BurnLocation = kept;
+    if (!askForCardLocation(window))
         return;
-    }
     std::optional<Expected<CardCheck>> check;
     {
         LongCommand command(window.widget(), QStringLiteral("Check card"));

@@ -1,0 +1,43 @@
+#include "ShellFixture.h"
+
+#include "gui/app/Module1.h"
+#include "gui/common/DialogSeam.h"
+#include "gui/identify/MasterListSession.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace vexmire::test {
+
+void keepRecentDefinitionsApart()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void resetShell()
+{
+    gui::Module1::reset();
+    gui::DialogSeam::setScripted(true);
+    gui::DialogSeam::reset();
+    gui::resetIdentifySession();
+}
+
+QStringList closeWindowsLeftBehind()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QWidgetList left = QApplication::topLevelWidgets();
+    QStringList names;
+    QList<QPointer<QWidget>> alive;
+    for (QWidget *widget : left) {
+        names.append(QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->windowTitle());
+        alive.append(widget);
+    }
+    // A window owned by another one goes with its owner.
+    for (const QPointer<QWidget> &widget : alive)
+        delete widget.data();
+    return names;
+}
+
+} // namespace vexmire::test

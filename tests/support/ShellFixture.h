@@ -1,0 +1,30 @@
+#pragma once
+
+// The shell's state around each GUI test. For the GUI tests only (links the GUI library).
+
+#include <QStringList>
+
+namespace vexmire::test {
+
+// Once per test executable, before the first window: the recent definitions go to a settings
+// folder of the tests' own.
+void keepRecentDefinitionsApart();
+
+// Before each test: the shell's globals as at start (no program folder), every dialog answered
+// through the seam with none queued and none recorded, no master list loaded and no report.
+void resetShell();
+
+// After each test: deletes what was deleted later, then every top-level widget still there.
+// Returns the names ("class caption") of those it deleted; empty when the test left none.
+[[nodiscard]] QStringList closeWindowsLeftBehind();
+
+} // namespace vexmire::test
+
+// Fails the calling test at its own line when a top-level window outlived it, naming the
+// windows; they are closed either way, so that the next test starts clean.
+#define VEXMIRE_VERIFY_NO_WINDOW_LEFT()                                                                      \
+    do {                                                                                                     \
+        const QStringList vexmireLeft_ = ::vexmire::test::closeWindowsLeftBehind();                          \
+        QVERIFY2(vexmireLeft_.isEmpty(),                                                                     \
+            qPrintable(QStringLiteral("top-level windows left behind: ") + vexmireLeft_.join(u", ")));       \
+    } while (false)
