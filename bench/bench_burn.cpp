@@ -12,7 +12,9 @@
 //                                  mounted through exfat-fuse in a mount namespace of its
 //                                  own (root, exfatprogs, exfat-fuse, losetup).
 //     bench_burn update --fusefat  the same onto a FAT32 image through fusefat (root,
-//                                  dosfstools, fusefat); one round, since its writes are slow.
+//                                  dosfstools, fusefat); one round, since its writes are slow
+//                                  (cp -r of 500 images takes 40 s there, and it grows faster
+//                                  than the count: set VEXMIRE_BENCH_ROMS to measure fewer).
 //
 // FOLDER: where sources and cards go (default: the system's temporary folder); point it at
 // a mounted card to measure that file system. Each figure is the median of several rounds,
@@ -44,7 +46,10 @@ using namespace vexmire;
 
 namespace {
 
-constexpr int RomCount = 5000;
+// VEXMIRE_BENCH_ROMS sets another count, for a card too slow to take 5000 within hours.
+const int RomCount = qEnvironmentVariableIntValue("VEXMIRE_BENCH_ROMS") > 0
+    ? qEnvironmentVariableIntValue("VEXMIRE_BENCH_ROMS")
+    : 5000;
 constexpr int RomSize = 32 << 10;
 constexpr int ModulesPerFolder = 50;
 constexpr int ChangedForUpdate = 10;
@@ -298,7 +303,11 @@ int updateAfterTen(Bench &bench, int rounds, double goal)
             return 1;
         sync();
     }
-    report("update after 10 of 5000 images changed", updates);
+    const QByteArray what = QStringLiteral("update after %1 of %2 images changed")
+                                .arg(ChangedForUpdate)
+                                .arg(RomCount)
+                                .toUtf8();
+    report(what.constData(), updates);
     report("full burn of the same definition", burns);
     ratio("ratio update / full burn", updates, burns, goal);
     return 0;
