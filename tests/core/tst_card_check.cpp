@@ -162,6 +162,26 @@ private Q_SLOTS:
         QCOMPARE(treeWithTimes(d), before);
     }
 
+    // The stopped burn had moved a source of the definition aside: the check cannot read it
+    // where the definition names it, and says where it is.
+    void aSourceLeftAsideIsNamedWhenTheCheckCannotRun()
+    {
+        burn();
+        const QString d = card();
+        m_table.Games[1].ROMFileName.store(d + u"GAMES/RIV.BIN"_qs);
+        CardAside aside(d);
+        QVERIFY(aside.moveAside({ { d + u"GAMES/RIV.BIN"_qs, d + u"GAMES/RIV.BIN"_qs } }).ok());
+        const auto before = treeWithTimes(d);
+
+        const auto check = checkCard(m_table, d, m_fx->program());
+        QVERIFY(!check.ok());
+        QCOMPARE(check.message(),
+            u"Could not read \"%1GAMES/RIV.BIN\": No such file or directory. It is the ROM image of entry 2 "
+            u"(\"River\"). A burn that stopped part-way left 1 file of the card in \"%1.vexmire-aside\" (from "
+            u"\"GAMES/RIV.BIN\"); the next burn or update puts it back."_qs.arg(d));
+        QCOMPARE(treeWithTimes(d), before);
+    }
+
     void aCheckThatCannotRunSaysWhy_data()
     {
         QTest::addColumn<QString>("destination");

@@ -5,6 +5,7 @@
 #include "../core/tst_burn_fixture.h"
 
 #include "core/burn/Burn.h"
+#include "core/burn/CardCheck.h"
 #include "core/burn/CardCopy.h"
 #include "core/burn/MenuRecord.h"
 #include "core/definition/DefinitionFile.h"
@@ -136,6 +137,36 @@ private Q_SLOTS:
 
         // Mounted writable again, the card holds exactly what it held.
         QVERIFY2(card.remount(test::MountedCard::Access::ReadWrite), qPrintable(card.problem()));
+        QCOMPARE(test::snapshot(d), before);
+    }
+
+    // A check only reads: a write-protected card is checked, not refused as a burn would be.
+    void aWriteProtectedCardIsStillChecked()
+    {
+        VEXMIRE_REQUIRE_FACILITY(fusefatMissing());
+        test::BurnFixture fx;
+        test::MountedCard card(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 40 << 20);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QString d = card.root();
+        const GameTable table = threeGames(fx);
+        const BurnResult burned = burnDefinition(table, d, fx.program());
+        QVERIFY2(burned.complete(), qPrintable(burned.message));
+        QVERIFY2(card.remount(test::MountedCard::Access::ReadOnly), qPrintable(card.problem()));
+        const auto before = test::snapshot(d);
+
+        const auto matching = checkCard(table, d, fx.program());
+        QVERIFY2(matching.ok(), qPrintable(matching.message()));
+        QVERIFY(matching->matches());
+
+        GameTable fewer = table;
+        fewer.Games.removeLast();
+        const QString definition = fx.root() + u"two games.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, fewer).ok());
+        const auto run = test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
+            { u"--program-folder"_qs, fx.program(), u"check"_qs, definition, d });
+        QCOMPARE(QString::fromUtf8(run.err), QString());
+        QCOMPARE(QString::fromUtf8(run.out), u"differs\t%1MENU.VXM\nextra\t%1GAMES/THREE.BIN\n"_qs.arg(d));
+        QCOMPARE(run.exitCode, 3);
         QCOMPARE(test::snapshot(d), before);
     }
 

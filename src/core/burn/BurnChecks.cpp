@@ -139,7 +139,7 @@ QString dataSize(qint64 bytes)
 
 } // namespace
 
-Status refuseUnusableDestination(BurnPlan &plan)
+Status refuseUnusableDestination(BurnPlan &plan, CardAccess access)
 {
     std::error_code error;
     const auto status = fs::status(fsPath(plan.destination), error);
@@ -179,6 +179,8 @@ Status refuseUnusableDestination(BurnPlan &plan)
             return refuseWrongKind(plan, folder.path, entryKind(type, QFile::encodeName(folder.path)), true);
     }
 
+    if (access == CardAccess::ReadOnly)
+        return Status();
     if (Status writable = refuseUnwritable(plan, plan.destination); !writable)
         return writable;
     for (const CardFolder &folder : plan.folders) {

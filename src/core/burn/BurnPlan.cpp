@@ -251,12 +251,12 @@ QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
 } // namespace
 
 Expected<BurnPlan> planCardLayout(
-    const GameTable &table, const QString &destination, const QString &appFolder)
+    const GameTable &table, const QString &destination, const QString &appFolder, CardAccess access)
 {
     BurnPlan plan;
     plan.destination = destination;
     plan.menuBytes = menuFileBytes(table);
-    if (Status usable = refuseUnusableDestination(plan); !usable)
+    if (Status usable = refuseUnusableDestination(plan, access); !usable)
         return usable;
     planEntryCopies(table, plan);
     if (Status fit = refuseUnfitRomNames(table); !fit)

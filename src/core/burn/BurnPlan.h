@@ -96,9 +96,13 @@ struct BurnPlan
 // naming the entries or files concerned. Nothing is written.
 Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, const QString &appFolder);
 
+// What the plan is for: a burn writes the card; a check only reads it, so a write-protected
+// card can still be checked.
+enum class CardAccess { Write, ReadOnly };
+
 // The same without the checks of the volume (room, file sizes FAT can hold): what a burn
 // would leave on the card, for comparing the card with it.
-Expected<BurnPlan> planCardLayout(
-    const GameTable &table, const QString &destination, const QString &appFolder);
+Expected<BurnPlan> planCardLayout(const GameTable &table, const QString &destination, const QString &appFolder,
+    CardAccess access = CardAccess::Write);
 
 } // namespace vexmire

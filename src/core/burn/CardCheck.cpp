@@ -44,9 +44,15 @@ Expected<CardCheck> checkCard(const GameTable &table, const QString &destination
         return Status::failure(couldNot(QStringLiteral("check"), destination, systemReason(errno)));
     if (!S_ISDIR(info.st_mode))
         return Status::failure(couldNot(QStringLiteral("check"), destination, systemReason(ENOTDIR)));
-    auto planned = planCardLayout(table, destination, appFolder);
-    if (!planned)
-        return planned.status();
+    // Read first: the sources a stopped burn moved aside are missing from where the
+    // definition names them, and the failure then says where they are.
+    const QString leftAside = leftAsideReport(destination);
+    auto planned = planCardLayout(table, destination, appFolder, CardAccess::ReadOnly);
+    if (!planned) {
+        if (leftAside.isEmpty())
+            return planned.status();
+        return Status::failure(planned.message() + u' ' + leftAside);
+    }
     BurnPlan &plan = *planned;
 
     // The names the card holds now, with their letter case: a file kept or written over is
@@ -59,7 +65,7 @@ Expected<CardCheck> checkCard(const GameTable &table, const QString &destination
     const bool menuOnCard = plan.menuFileExists;
 
     CardCheck check;
-    check.leftAside = leftAsideReport(plan.destination);
+    check.leftAside = leftAside;
     const auto marked = markWhatIsKept(plan, progress);
     if (!marked)
         return marked.status();
