@@ -11,7 +11,7 @@ int runAddAll(CliContext &context, const QStringList &arguments)
 {
     QStringList args = arguments;
     const WhenNotWhole whenNotWhole = takeForceOption(args);
-    if (args.size() != 2)
+    if (args.size() != 2 || anyEmpty(args))
         return context.usage(QStringLiteral("add-all takes a definition file and a folder."));
     const QString path = absoluteFromWorkingFolder(args.at(0));
     const QString folder = withTrailingSeparator(absoluteFromWorkingFolder(args.at(1)));

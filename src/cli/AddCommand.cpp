@@ -61,7 +61,7 @@ int runAdd(CliContext &context, const QStringList &arguments)
         parser.addOption(*option);
     if (!parser.parse(QStringList { QStringLiteral("add") } + args))
         return context.usage(parser.errorText());
-    if (parser.positionalArguments().size() != 1)
+    if (parser.positionalArguments().size() != 1 || parser.positionalArguments().first().isEmpty())
         return context.usage(QStringLiteral("add takes one definition file and the options of the entry."));
 
     // The editor's single-line boxes cannot take a line break, and the definition file could

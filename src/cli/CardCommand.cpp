@@ -26,7 +26,7 @@ int runCardCommand(CliContext &context, const QStringList &arguments, CardWork w
     if (!parser.parse(QStringList { name } + args))
         return context.usage(parser.errorText());
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 2)
+    if (positional.size() != 2 || positional.at(0).isEmpty())
         return context.usage(
             QStringLiteral("%1 takes a definition file and a destination folder.").arg(name));
 

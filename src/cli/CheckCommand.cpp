@@ -10,7 +10,7 @@ namespace vexmire::cli {
 
 int runCheck(CliContext &context, const QStringList &args)
 {
-    if (args.size() != 2)
+    if (args.size() != 2 || args.at(0).isEmpty())
         return context.usage(QStringLiteral("check takes a definition file and a card folder."));
     // Only read: a definition that was not read whole is compared as it was read.
     const auto table = loadDefinition(context, absoluteFromWorkingFolder(args.at(0)));

@@ -1,5 +1,7 @@
 #include "CliContext.h"
 
+#include <algorithm>
+
 namespace vexmire::cli {
 
 CliContext::CliContext(QString programFolder, QTextStream &out, QTextStream &err)
@@ -34,6 +36,11 @@ int CliContext::usage(const QString &problem)
     m_err << usageText();
     m_err.flush();
     return WrongUsage;
+}
+
+bool anyEmpty(const QStringList &paths)
+{
+    return std::any_of(paths.cbegin(), paths.cend(), [](const QString &path) { return path.isEmpty(); });
 }
 
 QString usageText()

@@ -36,6 +36,10 @@ private:
     QTextStream &m_err;
 };
 
+// Whether an argument that names a file or folder is empty: it names none, so the command
+// was given too little (a relative path is otherwise read from the working folder).
+bool anyEmpty(const QStringList &paths);
+
 // The usage text of the whole tool.
 QString usageText();
 

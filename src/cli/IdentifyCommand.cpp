@@ -8,7 +8,7 @@ namespace vexmire::cli {
 
 int runIdentify(CliContext &context, const QStringList &args)
 {
-    if (args.isEmpty())
+    if (args.isEmpty() || anyEmpty(args))
         return context.usage(QStringLiteral("identify takes one or more ROM images."));
     const auto masterList = loadMasterList(context);
     if (!masterList)

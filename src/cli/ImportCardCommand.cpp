@@ -11,7 +11,7 @@ namespace vexmire::cli {
 
 int runImportCard(CliContext &context, const QStringList &args)
 {
-    if (args.size() != 2)
+    if (args.size() != 2 || anyEmpty(args))
         return context.usage(QStringLiteral("import-card takes a card folder and a new definition file."));
     const QString card = absoluteFromWorkingFolder(args.at(0));
     const QString definition = absoluteFromWorkingFolder(args.at(1));

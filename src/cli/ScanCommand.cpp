@@ -8,7 +8,7 @@ namespace vexmire::cli {
 
 int runScan(CliContext &context, const QStringList &args)
 {
-    if (args.size() != 1)
+    if (args.size() != 1 || anyEmpty(args))
         return context.usage(QStringLiteral("scan takes one folder."));
     const QString folder = withTrailingSeparator(absoluteFromWorkingFolder(args.first()));
     const auto masterList = loadMasterList(context);

@@ -7,7 +7,7 @@ namespace vexmire::cli {
 
 int runShow(CliContext &context, const QStringList &args)
 {
-    if (args.size() != 1)
+    if (args.size() != 1 || anyEmpty(args))
         return context.usage(QStringLiteral("show takes one definition file."));
     const auto table = loadDefinition(context, absoluteFromWorkingFolder(args.first()));
     if (!table)

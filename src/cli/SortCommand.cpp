@@ -9,7 +9,7 @@ int runSort(CliContext &context, const QStringList &arguments)
 {
     QStringList args = arguments;
     const WhenNotWhole whenNotWhole = takeForceOption(args);
-    if (args.size() != 1)
+    if (args.size() != 1 || anyEmpty(args))
         return context.usage(QStringLiteral("sort takes one definition file."));
     const QString path = absoluteFromWorkingFolder(args.first());
     auto table = loadWholeDefinition(context, path, whenNotWhole);

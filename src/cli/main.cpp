@@ -65,6 +65,11 @@ int main(int argc, char *argv[])
     const auto command = commands.find(args.first());
     if (command == commands.end())
         return context.usage(QStringLiteral("Unknown command \"%1\".").arg(args.first()));
+    // Help asked for right after a command is the tool's help, not a file of that name.
+    if (args.size() >= 2 && (args.at(1) == u"--help" || args.at(1) == u"-h")) {
+        out << helpText();
+        return Done;
+    }
     const int status = command->second(context, args.mid(1));
     out.flush();
     // A script reading our output must learn when it was cut short (a full disk, a closed pipe).

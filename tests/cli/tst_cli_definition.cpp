@@ -147,18 +147,55 @@ private Q_SLOTS:
         QTest::newRow("show with two files") << QStringList { u"show"_s, u"a.vxn"_s, u"b.vxn"_s };
         QTest::newRow("sort without a file") << QStringList { u"sort"_s };
         QTest::newRow("sort with two files") << QStringList { u"sort"_s, u"a.vxn"_s, u"b.vxn"_s };
+        // An empty path names nothing; read from the working folder it would act on that.
+        QTest::newRow("show of an empty path") << QStringList { u"show"_s, QString() };
+        QTest::newRow("sort of an empty path") << QStringList { u"sort"_s, QString() };
+        QTest::newRow("add-all from an empty path") << QStringList { u"add-all"_s, u"a.vxn"_s, QString() };
+        QTest::newRow("add-all into an empty path") << QStringList { u"add-all"_s, QString(), u"%W"_s };
+        QTest::newRow("add to an empty path") << QStringList { u"add"_s, QString() };
+        QTest::newRow("scan of an empty path") << QStringList { u"scan"_s, QString() };
+        QTest::newRow("identify of an empty path") << QStringList { u"identify"_s, u"x.bin"_s, QString() };
+        QTest::newRow("import-card from an empty path")
+            << QStringList { u"import-card"_s, QString(), u"new.vxn"_s };
+        QTest::newRow("import-card into an empty path") << QStringList { u"import-card"_s, u"%W"_s, QString() };
+        QTest::newRow("check of an empty definition path") << QStringList { u"check"_s, QString(), u"%W"_s };
+        QTest::newRow("burn of an empty definition path") << QStringList { u"burn"_s, QString(), u"%W"_s };
     }
 
     void wrongUsage()
     {
         QFETCH(QStringList, args);
+        args.replaceInStrings(u"%W"_s, m_work);
         const QByteArray before = crlf({ "0" });
         test::writeFile(m_work + u"a.vxn"_s, before);
+        const auto entries = [this] {
+            return QDir(m_work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        };
+        const QStringList entriesBefore = entries();
         const test::ProcessResult result = cli(args);
         QCOMPARE(result.exitCode, 2);
         QCOMPARE(result.out, QByteArray());
         QVERIFY2(result.err.contains("Usage: vexmire-cli"), result.err.constData());
         QCOMPARE(test::readFile(m_work + u"a.vxn"_s), before);
+        QCOMPARE(entries(), entriesBefore);
+    }
+
+    // Help asked for after a command, as users of other tools ask for it.
+    void helpAfterACommand_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("show --help") << QStringList { u"show"_s, u"--help"_s };
+        QTest::newRow("add -h") << QStringList { u"add"_s, u"-h"_s };
+        QTest::newRow("burn --help") << QStringList { u"burn"_s, u"--help"_s, u"a.vxn"_s };
+    }
+
+    void helpAfterACommand()
+    {
+        QFETCH(QStringList, args);
+        const test::ProcessResult result = cli(args);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.startsWith("Usage: vexmire-cli"), result.out.constData());
+        QCOMPARE(result.err, QByteArray());
     }
 
     void sort_data()
