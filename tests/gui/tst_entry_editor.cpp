@@ -6,11 +6,14 @@
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/editor/frmEdit.h"
 
+#include "core/definition/DefinitionFile.h"
+
 #include "support/ModalDialog.h"
 #include "support/ShellFixture.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -312,6 +315,48 @@ private Q_SLOTS:
         }));
         QCOMPARE(DialogSeam::messages(), message.isEmpty() ? QStringList() : QStringList { message });
         QCOMPARE(table().GameCount(), message.isEmpty() ? 1 : 0);
+    }
+
+    // Pasted text keeps each box on one line; otherwise the entry is taken and only Save
+    // finds that a definition cannot store it.
+    void pastedLineBreaksBecomeSpaces_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown"); // "AB" typed, the text pasted between A and B
+        QTest::addColumn<int>("cursor");
+        QTest::newRow("CR LF") << u"Two\r\nlines"_qs << u"ATwo linesB"_qs << 10;
+        QTest::newRow("LF and a lone CR") << u"x\ny\rz"_qs << u"Ax y zB"_qs << 6;
+        QTest::newRow("a line break last") << u"end\r\n"_qs << u"Aend B"_qs << 5;
+        QTest::newRow("none") << u"plain"_qs << u"AplainB"_qs << 6;
+    }
+    void pastedLineBreaksBecomeSpaces()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(int, cursor);
+        QApplication::clipboard()->setText(pasted);
+        QVERIFY(add([&](frmEdit &editor) {
+            const QList<QLineEdit *> boxes = { editor.txtMenuEntry, editor.txtROMFileName,
+                editor.txtManualFileName, editor.txtROMName, editor.cboBankswitching->lineEdit(),
+                editor.cboStartup->lineEdit() };
+            for (QLineEdit *box : boxes) {
+                box->setMaxLength(300); // the paste itself, not the field's width, is under test
+                type(box, u"AB"_qs);
+                box->setCursorPosition(1);
+                box->paste();
+                QCOMPARE(box->text(), shown);
+                QCOMPARE(box->cursorPosition(), cursor);
+            }
+            editor.txtROMFileName->clear();
+            editor.txtManualFileName->clear();
+            editor.cmdOK->click();
+        }));
+        QCOMPARE(DialogSeam::messages(), QStringList());
+        QCOMPARE(table().GameCount(), 1);
+        QCOMPARE(table().Games.first().MenuEntry.trimmed(), shown.trimmed());
+        const QString saved = m_dir->path() + u"/pasted.vxn"_qs;
+        const Status written = writeDefinitionFile(saved, table());
+        QVERIFY2(written.ok(), qPrintable(written.message()));
     }
 
     void storedCaseAndWidths()

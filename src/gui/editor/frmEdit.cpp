@@ -4,6 +4,7 @@
 #include "gui/common/DialogButton.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/Fonts.h"
+#include "gui/common/SingleLineBox.h"
 #include "gui/common/Twips.h"
 #include "gui/identify/MasterListSession.h"
 
@@ -56,6 +57,7 @@ frmEdit::frmEdit(QWidget *parent)
         t->setFont(font);
         t->setMaxLength(maxLength);
         t->setGeometry(twipsRect(left, top, width, 360, this));
+        keepOnOneLine(t);
         return t;
     };
     const auto comboBox = [&](const char *name, int left, int top) {
@@ -68,6 +70,7 @@ frmEdit::frmEdit(QWidget *parent)
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setCompleter(nullptr);
         c->setGeometry(twipsRect(left, top, 1455, 360, this));
+        keepOnOneLine(c->lineEdit());
         return c;
     };
     const auto button = [&](const char *name, const QString &caption, int left, int top, int width) {
