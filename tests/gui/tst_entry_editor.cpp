@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -436,6 +438,37 @@ private Q_SLOTS:
         QCOMPARE(shown, u"Third"_qs);
         QCOMPARE(table().Games.at(2).MenuEntry.trimmed(), u"Third, edited"_qs);
         QCOMPARE(m_window->selectedIndex(), -1);
+    }
+
+    // The two "..." dialogs as they would show: two entries, each named by its own pattern,
+    // the second matching every file, with or without a dot.
+    void browseDialogsShowEachEntryByItsPattern()
+    {
+        QVERIFY(add([](frmEdit &editor) {
+            editor.cmdBrowse->click();
+            editor.cmdBrowseManual->click();
+            editor.cmdCancel->click();
+        }));
+        const QList<DialogSeam::FileRequest> requests = DialogSeam::fileRequests();
+        QCOMPARE(requests.size(), 2);
+        const QStringList firstPatterns = { u"*.bin"_qs, u"*.txt"_qs };
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            QFileDialog dialog;
+            DialogSeam::prepareFileDialog(dialog, requests.at(i).kind, requests.at(i).filter, QString());
+            const auto *types = dialog.findChild<QComboBox *>(u"fileTypeCombo"_qs);
+            QVERIFY(types);
+            QStringList shown;
+            for (int k = 0; k < types->count(); ++k)
+                shown.append(types->itemText(k));
+            QCOMPARE(shown, (QStringList { firstPatterns.at(i), u"*.*"_qs }));
+            QCOMPARE(types->currentIndex(), 0);
+            const auto *files = dialog.findChild<QFileSystemModel *>();
+            QVERIFY(files);
+            QCOMPARE(files->nameFilters(), QStringList { firstPatterns.at(i) });
+            dialog.selectNameFilter(dialog.nameFilters().at(1));
+            QCOMPARE(types->currentIndex(), 1);
+            QCOMPARE(files->nameFilters(), QStringList { u"*"_qs });
+        }
     }
 
     void romChoiceRestoresTheManualField()

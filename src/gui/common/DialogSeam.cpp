@@ -33,26 +33,7 @@ QString askFileName(
     }
 
     QFileDialog dialog(parent);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (kind == DialogSeam::FileDialogKind::Open) {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::AnyFile);
-    } else if (kind == DialogSeam::FileDialogKind::Folder) {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-    }
-    const QStringList filters = DialogSeam::qtNameFilters(filter);
-    if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
-        dialog.selectNameFilter(filters.first());
-    }
-    if (kind == DialogSeam::FileDialogKind::Folder && !initialName.isEmpty())
-        dialog.setDirectory(initialName);
-    else if (!initialName.isEmpty())
-        dialog.selectFile(initialName);
+    DialogSeam::prepareFileDialog(dialog, kind, filter, initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return QDir::toNativeSeparators(dialog.selectedFiles().first());
@@ -156,6 +137,40 @@ void DialogSeam::reset()
     const bool scripted = state().scripted;
     state() = SeamState();
     state().scripted = scripted;
+}
+
+void DialogSeam::prepareFileDialog(
+    QFileDialog &dialog, FileDialogKind kind, const QString &filter, const QString &initialName)
+{
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (kind == FileDialogKind::Open) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else if (kind == FileDialogKind::Folder) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    }
+    QStringList filters = qtNameFilters(filter);
+    if (!filters.isEmpty()) {
+        // "*.*" matches through "(*)" but is shown by its own pattern alone: every entry then
+        // names its pattern in the details that the dialog hides.
+        if (filter.split(u'|').contains(QStringLiteral("*.*"))) {
+            for (QString &entry : filters) {
+                if (!entry.endsWith(u')'))
+                    entry = QStringLiteral("%1 (%1)").arg(entry);
+            }
+            dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+        }
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.first());
+    }
+    if (kind == FileDialogKind::Folder && !initialName.isEmpty())
+        dialog.setDirectory(initialName);
+    else if (!initialName.isEmpty())
+        dialog.selectFile(initialName);
 }
 
 QStringList DialogSeam::qtNameFilters(const QString &filter)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFileDialog;
 class QWidget;
 
 namespace vexmire::gui {
@@ -59,6 +60,9 @@ public:
 
     // The Qt name filters for a filter text of the form above.
     static QStringList qtNameFilters(const QString &filter);
+    // A real file dialog set up as an unscripted request shows it, not yet shown.
+    static void prepareFileDialog(
+        QFileDialog &dialog, FileDialogKind kind, const QString &filter, const QString &initialName);
 };
 
 } // namespace vexmire::gui
