@@ -192,7 +192,7 @@ private Q_SLOTS:
         QMdiSubWindow *sub = m_frame->mdiArea()->addSubWindow(report);
         sub->setWindowTitle(QString());
         sub->show();
-        QCOMPARE(windowItems(*m_frame->mnuWindow), (QStringList { u"  Untitled"_s, u"* Scan report"_s }));
+        QCOMPARE(windowItems(*m_frame->mnuWindow), (QStringList { u"  Untitled"_s, u"* Report"_s }));
     }
 
     void cascadeAndTile()

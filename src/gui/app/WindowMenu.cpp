@@ -12,9 +12,9 @@ QString itemText(const QMdiSubWindow &window)
 {
     QString caption = window.windowTitle();
     caption.replace(QStringLiteral("[*][*]"), QStringLiteral("[*]"));
-    // The report window has no caption of its own.
+    // The report window has no caption of its own; it shows a scan or a card check.
     if (caption.isEmpty())
-        caption = QStringLiteral("Scan report");
+        caption = QStringLiteral("Report");
     return caption.replace(u'&', QStringLiteral("&&"));
 }
 
