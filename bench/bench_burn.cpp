@@ -6,7 +6,8 @@
 //     bench_burn verify [FOLDER]   the read-back alone, against `cat` of the card's files
 //                                  once their pages are dropped. Goal: at most 1.2.
 //     bench_burn update [FOLDER]   an update after 10 of the 5000 images changed, against a
-//                                  full burn of the same definition (both read back).
+//                                  full burn of the same definition (both read back), and
+//                                  `cat` of the card's files, pages dropped: the update's floor.
 //                                  Goal: at most 0.5 on a local disk, 0.1 on a FUSE card.
 //     bench_burn update --exfat-fuse   the same onto an exFAT card image on a loop device,
 //                                  mounted through exfat-fuse in a mount namespace of its
@@ -287,6 +288,7 @@ int updateAfterTen(Bench &bench, int rounds, double goal)
         return 1;
     Figures updates;
     Figures burns;
+    Figures reads; // the floor of an update: every file on the card read once, past the cache
     for (int round = 0; round < rounds; ++round) {
         // Ten images change (other bytes, the same size) before each update.
         for (int k = 0; k < ChangedForUpdate; ++k) {
@@ -299,6 +301,15 @@ int updateAfterTen(Bench &bench, int rounds, double goal)
         if (!timed(updates, [&] { return bench.burn(card, true, CardWork::Update); }))
             return 1;
         sync();
+        const QStringList cardFiles = filesBelow(card);
+        dropPages(cardFiles);
+        if (!timed(reads, [&] {
+                return run(QStringLiteral("find"),
+                    { card, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-exec"),
+                        QStringLiteral("cat"), QStringLiteral("{}"), QStringLiteral("+") },
+                    QStringLiteral("/dev/null"));
+            }))
+            return 1;
         if (!timed(burns, [&] { return bench.burn(card, true); }))
             return 1;
         sync();
@@ -309,7 +320,11 @@ int updateAfterTen(Bench &bench, int rounds, double goal)
                                 .toUtf8();
     report(what.constData(), updates);
     report("full burn of the same definition", burns);
+    report("cat of the card's files, their pages dropped first", reads);
     ratio("ratio update / full burn", updates, burns, goal);
+    // An update reads every kept file back, so reading the card once is as low as it goes.
+    std::printf("  the floor, cat / full burn: %.2f of medians, %.2f of the fastest\n",
+        reads.median() / burns.median(), reads.fastest() / burns.fastest());
     return 0;
 }
 
