@@ -182,6 +182,25 @@ private Q_SLOTS:
         QCOMPARE(treeWithTimes(d), before);
     }
 
+    // A card that a burn would refuse has nothing to compare with; the refusal is the
+    // check's own, and the card is left as it was.
+    void aCardThatABurnWouldRefuseIsNotChecked()
+    {
+        burn();
+        const QString d = card();
+        const QString elsewhere = m_fx->root() + u"elsewhere"_qs;
+        QVERIFY(QDir().rename(d + u"GAMES"_qs, elsewhere));
+        QVERIFY(QFile::link(elsewhere, d + u"GAMES"_qs));
+        const auto before = treeWithTimes(d);
+
+        const auto check = checkCard(m_table, d, m_fx->program());
+        QVERIFY(!check.ok());
+        QCOMPARE(check.message(),
+            u"Could not check \"%1\": \"%1GAMES\" is a symbolic link, and the burn writes nothing through "
+            u"links."_qs.arg(d));
+        QCOMPARE(treeWithTimes(d), before);
+    }
+
     void aCheckThatCannotRunSaysWhy_data()
     {
         QTest::addColumn<QString>("destination");

@@ -56,7 +56,9 @@ bool holdsControl(const QString &text)
 
 Status refuseDestination(const BurnPlan &plan, const QString &reason)
 {
-    return Status::failure(couldNot(QStringLiteral("burn to"), plan.destination, reason));
+    return Status::failure(couldNot(
+        plan.access == CardAccess::ReadOnly ? QStringLiteral("check") : QStringLiteral("burn to"),
+        plan.destination, reason));
 }
 
 QString quoted(const QString &path)
@@ -139,7 +141,7 @@ QString dataSize(qint64 bytes)
 
 } // namespace
 
-Status refuseUnusableDestination(BurnPlan &plan, CardAccess access)
+Status refuseUnusableDestination(BurnPlan &plan)
 {
     std::error_code error;
     const auto status = fs::status(fsPath(plan.destination), error);
@@ -179,7 +181,7 @@ Status refuseUnusableDestination(BurnPlan &plan, CardAccess access)
             return refuseWrongKind(plan, folder.path, entryKind(type, QFile::encodeName(folder.path)), true);
     }
 
-    if (access == CardAccess::ReadOnly)
+    if (plan.access == CardAccess::ReadOnly)
         return Status();
     if (Status writable = refuseUnwritable(plan, plan.destination); !writable)
         return writable;

@@ -14,9 +14,9 @@ namespace vexmire {
 // 1. A destination that is not an existing folder; "MENU.VXM" held by anything but a file,
 //    one of the four folder names by anything but a folder (a symbolic link included: the
 //    burn writes nothing through links); the destination or one of its four folders that
-//    the burn may not write (not asked for a read-only access). Fills the plan's menu file
-//    and folders (their paths, found ignoring letter case, and whether they exist).
-Status refuseUnusableDestination(BurnPlan &plan, CardAccess access = CardAccess::Write);
+//    the burn may not write (for a plan that writes). Fills the plan's menu file and folders
+//    (their paths, found ignoring letter case, and whether they exist).
+Status refuseUnusableDestination(BurnPlan &plan);
 
 // 2. A ROM name that cannot name a file on the card (cardFileNameProblem()), for the
 //    entries that store a file under it.

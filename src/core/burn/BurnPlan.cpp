@@ -255,8 +255,9 @@ Expected<BurnPlan> planCardLayout(
 {
     BurnPlan plan;
     plan.destination = destination;
+    plan.access = access;
     plan.menuBytes = menuFileBytes(table);
-    if (Status usable = refuseUnusableDestination(plan, access); !usable)
+    if (Status usable = refuseUnusableDestination(plan); !usable)
         return usable;
     planEntryCopies(table, plan);
     if (Status fit = refuseUnfitRomNames(table); !fit)

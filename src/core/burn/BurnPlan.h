@@ -62,6 +62,10 @@ struct CardFolder
     QList<CardFileCopy> copies; // in the order they are made
 };
 
+// What the plan is for: a burn writes the card; a check only reads it, so a write-protected
+// card can still be checked.
+enum class CardAccess { Write, ReadOnly };
+
 // Everything a burn will do, worked out and checked before anything is touched.
 struct BurnPlan
 {
@@ -70,6 +74,7 @@ struct BurnPlan
     enum FolderIndex { Banking, Startup, Games, Manuals };
 
     QString destination; // ends with the separator
+    CardAccess access = CardAccess::Write;
     QString menuFile; // "MENU.VXM" in the destination, found ignoring letter case
     bool menuFileExists = false;
     FileIdentity oldMenuFile;
@@ -95,10 +100,6 @@ struct BurnPlan
 // every check of BurnChecks.h run in order on the way. The first failure is returned,
 // naming the entries or files concerned. Nothing is written.
 Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, const QString &appFolder);
-
-// What the plan is for: a burn writes the card; a check only reads it, so a write-protected
-// card can still be checked.
-enum class CardAccess { Write, ReadOnly };
 
 // The same without the checks of the volume (room, file sizes FAT can hold): what a burn
 // would leave on the card, for comparing the card with it.

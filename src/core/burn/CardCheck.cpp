@@ -6,15 +6,10 @@
 #include "UpdatePlan.h"
 
 #include "core/common/FileMessages.h"
-#include "core/common/FileSystem.h"
+#include "core/common/FolderListing.h"
 #include "core/common/Paths.h"
 
-#include <QFile>
 #include <QSet>
-
-#include <cerrno>
-
-#include <sys/stat.h>
 
 namespace vexmire {
 
@@ -38,12 +33,6 @@ QStringList CardCheck::lines() const
 Expected<CardCheck> checkCard(const GameTable &table, const QString &destination, const QString &appFolder,
     const ProgressCallback &progress)
 {
-    // Said here, as the planner's own words are those of a burn.
-    struct stat info = {};
-    if (::stat(QFile::encodeName(destination).constData(), &info) != 0)
-        return Status::failure(couldNot(QStringLiteral("check"), destination, systemReason(errno)));
-    if (!S_ISDIR(info.st_mode))
-        return Status::failure(couldNot(QStringLiteral("check"), destination, systemReason(ENOTDIR)));
     // Read first: the sources a stopped burn moved aside are missing from where the
     // definition names them, and the failure then says where they are.
     const QString leftAside = leftAsideReport(destination);
