@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include "core/burn/CardImport.h"
+#include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 #include "core/definition/DefinitionFile.h"
 
@@ -18,7 +19,7 @@ int runImportCard(CliContext &context, const QStringList &args)
     // A link that points nowhere counts too: saving would replace whatever it names then.
     if (const QFileInfo target(definition); target.exists() || target.isSymLink())
         return context.fail(QStringLiteral("\"%1\" already exists; import-card writes a new definition only.")
-                                .arg(definition));
+                                .arg(escapeControls(definition)));
     const auto imported = importCard(card);
     if (!imported)
         return context.fail(imported.status());

@@ -4,6 +4,7 @@
 
 #include "core/app/ProcessSignals.h"
 #include "core/app/ProgramFolder.h"
+#include "core/common/FileMessages.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
@@ -64,7 +65,8 @@ int main(int argc, char *argv[])
     };
     const auto command = commands.find(args.first());
     if (command == commands.end())
-        return context.usage(QStringLiteral("Unknown command \"%1\".").arg(args.first()));
+        return context.usage(
+            QStringLiteral("Unknown command \"%1\".").arg(vexmire::escapeControls(args.first())));
     // Help asked for right after a command is the tool's help, not a file of that name.
     if (args.size() >= 2 && (args.at(1) == u"--help" || args.at(1) == u"-h")) {
         out << helpText();

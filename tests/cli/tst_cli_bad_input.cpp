@@ -113,6 +113,62 @@ private Q_SLOTS:
         QCOMPARE(test::snapshot(m_fx->card()), cardBefore);
     }
 
+    // The master list is read whole too, so it has a limit of its own.
+    void hugeMasterListIsRefusedUnread()
+    {
+        const QString list = m_fx->program() + u"vxmmasterlist.txt"_s;
+        QVERIFY(QFile::resize(list, qint64(3) << 30));
+        const QString image = m_fx->source(u"pit.bin"_s, "image");
+        const Run run = cliLimited(withProgram({ u"identify"_s, image }), m_fx->root(), RLIMIT_AS,
+            test::underAddressSanitizer ? RLIM_INFINITY : rlim_t(1) << 30);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err),
+            u"Could not read \"%1\": It is larger than 64 MiB, more than any master list holds.\n"_s.arg(
+                list));
+    }
+
+    // A name with a control character is quoted escaped in every message, never raw to the
+    // terminal.
+    void controlCharactersInNamesAreEscaped_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a definition not read whole") << u"not whole"_s;
+        QTest::newRow("a definition that ends early") << u"ends early"_s;
+        QTest::newRow("import-card onto an existing definition") << u"exists"_s;
+        QTest::newRow("a card's menu file with a part record") << u"part record"_s;
+        QTest::newRow("an unknown command") << u"command"_s;
+        QTest::newRow("a program folder without a master list") << u"no master list"_s;
+    }
+    void controlCharactersInNamesAreEscaped()
+    {
+        QFETCH(QString, kind);
+        const QString odd = u"odd\u001b[2J\u0007"_s;
+        const QString shown = u"odd\\x1B[2J\\x07"_s;
+        const QString root = m_fx->root();
+        QStringList args;
+        if (kind == u"not whole" || kind == u"ends early") {
+            test::writeFile(root + odd + u".vxn"_s, kind == u"not whole" ? "x" : "3\r\nA\r\n");
+            args = withProgram({ u"show"_s, root + odd + u".vxn"_s });
+        } else if (kind == u"exists") {
+            test::writeFile(root + odd + u".vxn"_s, "");
+            args = withProgram({ u"import-card"_s, m_fx->card(), root + odd + u".vxn"_s });
+        } else if (kind == u"part record") {
+            test::writeFile(root + odd + u"/MENU.VXM"_s, QByteArray(100, 'A'));
+            args = withProgram({ u"import-card"_s, root + odd, root + u"new.vxn"_s });
+        } else if (kind == u"command") {
+            args = withProgram({ odd });
+        } else {
+            QVERIFY(QDir().mkpath(root + odd));
+            args = { u"--program-folder"_s, root + odd, u"identify"_s, m_fx->source(u"pit.bin"_s, "image") };
+        }
+        const Run run = cliLimited(args, root, RLIMIT_FSIZE, RLIM_INFINITY);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QVERIFY2(run.err.contains(shown.toUtf8()), run.err.constData());
+        QVERIFY2(!run.err.contains('\x1b') && !run.err.contains('\x07'), run.err.constData());
+    }
+
     // `ulimit -f` below the file's size: the save fails with the system's reason instead of
     // the process being killed, and the old file stays.
     void sortUnderAFileSizeLimit()

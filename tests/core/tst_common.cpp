@@ -279,9 +279,37 @@ private Q_SLOTS:
 
     void readFailureNamesFileAndReason()
     {
-        const auto missing = readWholeFile(QStringLiteral("/nonexistent/x.vxn"));
+        const auto missing
+            = readWholeFile(QStringLiteral("/nonexistent/x.vxn"), 100, QStringLiteral("Too large"));
         QVERIFY(!missing.ok());
         QCOMPARE(missing.message(), QStringLiteral("Could not read \"/nonexistent/x.vxn\": No such file or directory."));
+    }
+
+    // Read up to the limit and not a byte past it.
+    void readWholeFileKeepsToItsLimit_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("empty") << 0 << true;
+        QTest::newRow("at the limit") << 100 << true;
+        QTest::newRow("one byte over") << 101 << false;
+    }
+    void readWholeFileKeepsToItsLimit()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/f.bin");
+        const QByteArray bytes(size, 'x');
+        test::writeFile(path, bytes);
+        const auto got = readWholeFile(path, 100, QStringLiteral("It is too large"));
+        if (read) {
+            QVERIFY2(got.ok(), qPrintable(got.message()));
+            QCOMPARE(*got, bytes);
+        } else {
+            QVERIFY(!got.ok());
+            QCOMPARE(got.message(), QStringLiteral("Could not read \"%1\": It is too large.").arg(path));
+        }
     }
 };
 

@@ -2,6 +2,8 @@
 #include "core/identify/IdentifyRom.h"
 #include "core/identify/MasterList.h"
 
+#include "support/FaultInjection.h"
+#include "support/TestRun.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace vexmire;
 
@@ -236,26 +240,46 @@ private Q_SLOTS:
 
     void sourceFailsOnAnUnreadableFile_data()
     {
-        QTest::addColumn<QString>("target"); // of a link at the file's name; empty: a folder there
+        // What stands at the file's name: "folder", "link:<target>", "large" (a sparse file
+        // one byte over the limit), or the list behind a folder "nobody" may not search.
+        QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a folder") << QString() << u"It is a folder"_qs;
-        QTest::newRow("a link loop") << u"vxmmasterlist.txt"_qs << u"Too many levels of symbolic links"_qs;
-        QTest::newRow("a link that leads nowhere") << u"gone.txt"_qs << u"No such file or directory"_qs;
+        QTest::newRow("a folder") << u"folder"_qs << u"It is a folder"_qs;
+        QTest::newRow("a link loop") << u"link:vxmmasterlist.txt"_qs
+                                     << u"Too many levels of symbolic links"_qs;
+        QTest::newRow("a link that leads nowhere") << u"link:gone.txt"_qs << u"No such file or directory"_qs;
+        QTest::newRow("larger than any list")
+            << u"large"_qs << u"It is larger than 64 MiB, more than any master list holds"_qs;
+        QTest::newRow("in a folder that may not be searched")
+            << u"unsearchable"_qs << u"Permission denied"_qs;
     }
     void sourceFailsOnAnUnreadableFile()
     {
-        QFETCH(QString, target);
+        QFETCH(QString, what);
         QFETCH(QString, reason);
         QTemporaryDir dir;
-        const QString appFolder = test::folder(dir.path());
-        if (target.isEmpty())
-            QVERIFY(QDir(dir.path()).mkdir(u"vxmmasterlist.txt"_qs));
-        else
-            QVERIFY(QFile::link(target, appFolder + u"vxmmasterlist.txt"_qs));
+        const QString appFolder = test::folder(dir.path()) + u"program/"_qs;
+        QVERIFY(QDir().mkpath(appFolder));
+        const QString path = appFolder + u"vxmmasterlist.txt"_qs;
+        std::optional<test::UnprivilegedFiles> unprivileged;
+        if (what == u"folder") {
+            QVERIFY(QDir().mkdir(path));
+        } else if (what.startsWith(u"link:")) {
+            QVERIFY(QFile::link(what.sliced(5), path));
+        } else if (what == u"large") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(MaxMasterListFileSize + 1));
+        } else {
+            test::writeFile(path, skyraceLine);
+            QVERIFY(QFile::setPermissions(appFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            unprivileged.emplace();
+            VEXMIRE_REQUIRE_FACILITY(unprivileged->problem());
+        }
         MasterListSource source;
         const auto load = source.load(appFolder);
+        unprivileged.reset();
         QVERIFY(!load.ok());
-        QCOMPARE(load.message(), u"Could not read \"%1vxmmasterlist.txt\": %2."_qs.arg(appFolder, reason));
+        QCOMPARE(load.message(), u"Could not read \"%1\": %2."_qs.arg(path, reason));
     }
 
     void sourcePicksUpAChangedFile()

@@ -24,7 +24,10 @@ Expected<QString> readBurnLocation(const QString &appFolder)
     const QString path = settingsFilePath(appFolder);
     if (!QFileInfo(path).isFile())
         return QString();
-    const auto bytes = readWholeFile(path);
+    // One line counts; a file of more than a MiB was never written by us.
+    const auto bytes = readWholeFile(path, MaxSettingsFileSize,
+        QStringLiteral("It is larger than %1 MiB, more than a settings file holds")
+            .arg(MaxSettingsFileSize >> 20));
     if (!bytes)
         return bytes.status();
     return parseSettings(*bytes);

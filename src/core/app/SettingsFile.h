@@ -10,6 +10,8 @@ namespace vexmire {
 
 // "settings.dat" of the program folder: one line, the last burn destination.
 
+inline constexpr qint64 MaxSettingsFileSize = qint64(1) << 20;
+
 // The file's path, its name matched ignoring letter case.
 QString settingsFilePath(const QString &appFolder);
 
@@ -17,7 +19,7 @@ QString settingsFilePath(const QString &appFolder);
 QString parseSettings(QByteArrayView bytes);
 
 // The stored destination; empty when there is no such file. Fails only when the file
-// exists and cannot be read.
+// exists and cannot be read, or is larger than MaxSettingsFileSize.
 Expected<QString> readBurnLocation(const QString &appFolder);
 
 // The destination followed by CR LF.

@@ -119,14 +119,14 @@ Expected<CardImport> importCard(const QString &destination)
     const qint64 wholeRecords = sizeOnCard / MenuRecord::Size;
     if (const qint64 rest = sizeOnCard % MenuRecord::Size; rest != 0)
         import.notes.append(QStringLiteral("\"%1\" ends with %2 not a whole record of %3; %4 left out.")
-                                .arg(menuPath,
+                                .arg(escapeControls(menuPath),
                                     rest == 1 ? QStringLiteral("1 byte that is")
                                               : QStringLiteral("%1 bytes that are").arg(rest))
                                 .arg(MenuRecord::Size)
                                 .arg(rest == 1 ? QStringLiteral("it was") : QStringLiteral("they were")));
     if (wholeRecords > GameTable::Capacity)
         import.notes.append(QStringLiteral("\"%1\" holds %2; only the first %3 were read, %4 left out.")
-                                .arg(menuPath, gameCountText(qsizetype(wholeRecords)))
+                                .arg(escapeControls(menuPath), gameCountText(qsizetype(wholeRecords)))
                                 .arg(GameTable::Capacity)
                                 .arg(wholeRecords - GameTable::Capacity));
     if (pathsTooLong > 0)

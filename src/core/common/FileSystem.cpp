@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
@@ -43,21 +44,35 @@ bool isExistingFile(const QString &path)
     return QFileInfo(path).isFile();
 }
 
-Expected<QByteArray> readWholeFile(const QString &path)
+Expected<QByteArray> readWholeFile(const QString &path, qint64 limit, const QString &tooLarge)
 {
-    QFile file(path);
+    const auto refuse = [&path](const QString &reason) {
+        return Status::failure(couldNot(QStringLiteral("read"), path, reason));
+    };
     const QFileInfo info(path);
     if (info.isDir())
-        return Status::failure(couldNot(QStringLiteral("read"), path, QStringLiteral("It is a folder")));
-    // A device or a pipe could be read without end.
+        return refuse(QStringLiteral("It is a folder"));
+    // A device or a pipe could be read without end, and opening a pipe could block.
     if (info.exists() && !info.isFile())
-        return Status::failure(
-            couldNot(QStringLiteral("read"), path, QStringLiteral("It is not a regular file")));
+        return refuse(QStringLiteral("It is not a regular file"));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Status::failure(couldNot(QStringLiteral("read"), path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Status::failure(couldNot(QStringLiteral("read"), path, file.errorString()));
+        return refuse(file.errorString());
+    if (file.size() > limit)
+        return refuse(tooLarge);
+    // Read to the end rather than to the size seen, which some file systems report as 0.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(file.size()));
+    while (bytes.size() <= limit) {
+        const QByteArray chunk = file.read(std::min<qint64>(qint64(1) << 20, limit + 1 - bytes.size()));
+        if (file.error() != QFileDevice::NoError)
+            return refuse(file.errorString());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (bytes.size() > limit)
+        return refuse(tooLarge);
     return bytes;
 }
 

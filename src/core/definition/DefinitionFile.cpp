@@ -5,9 +5,6 @@
 #include "core/common/TextCodec.h"
 #include "core/common/TextLines.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cmath>
 
@@ -121,7 +118,7 @@ DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
                 heldText += QStringLiteral(" and the start of one more, kept with its missing fields empty");
             result.notes.append(
                 QStringLiteral("The definition \"%1\" ended early: it declared %2 but held %3.")
-                    .arg(path, countText(declared), heldText));
+                    .arg(escapeControls(path), countText(declared), heldText));
         }
     }
 
@@ -131,50 +128,24 @@ DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
         const qsizetype leftOut = held - GameTable::Capacity;
         result.notes.append(
             QStringLiteral("The definition \"%1\" holds %2; only the first %3 were read, %4 left out.")
-                .arg(path, gameCountText(held))
+                .arg(escapeControls(path), gameCountText(held))
                 .arg(GameTable::Capacity)
                 .arg(leftOut == 1 ? QStringLiteral("1 was") : QStringLiteral("%1 were").arg(leftOut)));
     } else if (!result.isWhole()) {
-        result.notes.append(
-            QStringLiteral("The definition \"%1\" was not read whole: %2.").arg(path, result.notWhole));
+        result.notes.append(QStringLiteral("The definition \"%1\" was not read whole: %2.")
+                                .arg(escapeControls(path), result.notWhole));
     }
     return result;
 }
 
 Expected<DefinitionRead> readDefinitionFile(const QString &path)
 {
-    const auto refuse = [&path](const QString &reason) {
-        return Status::failure(couldNot(QStringLiteral("read"), path, reason));
-    };
-    const QFileInfo info(path);
-    if (info.isDir())
-        return refuse(QStringLiteral("It is a folder"));
-    // A device or a pipe could be read without end, and opening a pipe could block.
-    if (info.exists() && !info.isFile())
-        return refuse(QStringLiteral("It is not a regular file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(file.errorString());
-    const QString tooLarge = QStringLiteral("It is larger than %1 MiB, more than any definition holds")
-                                 .arg(MaxDefinitionFileSize >> 20);
-    if (file.size() > MaxDefinitionFileSize)
-        return refuse(tooLarge);
-    // Read to the end rather than to the size seen, which some file systems report as 0,
-    // but never past the limit, even when the file grows meanwhile.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(file.size()));
-    while (bytes.size() <= MaxDefinitionFileSize) {
-        const QByteArray chunk
-            = file.read(std::min<qint64>(qint64(1) << 20, MaxDefinitionFileSize + 1 - bytes.size()));
-        if (file.error() != QFileDevice::NoError)
-            return refuse(file.errorString());
-        if (chunk.isEmpty())
-            break;
-        bytes += chunk;
-    }
-    if (bytes.size() > MaxDefinitionFileSize)
-        return refuse(tooLarge);
-    return parseDefinition(bytes, path);
+    const auto bytes = readWholeFile(path, MaxDefinitionFileSize,
+        QStringLiteral("It is larger than %1 MiB, more than any definition holds")
+            .arg(MaxDefinitionFileSize >> 20));
+    if (!bytes)
+        return bytes.status();
+    return parseDefinition(*bytes, path);
 }
 
 QByteArray serializeDefinition(const GameTable &table)

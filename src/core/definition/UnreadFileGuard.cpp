@@ -1,4 +1,5 @@
 #include "UnreadFileGuard.h"
+#include "core/common/FileMessages.h"
 
 #include "DefinitionFile.h"
 
@@ -34,7 +35,7 @@ QString UnreadFileGuard::questionBefore(const QString &target, int games) const
     if (!coversFile(target))
         return QString();
     return QStringLiteral("The definition \"%1\" was not read whole: %2.\n\nReplace it with the %3 shown?")
-        .arg(m_path, m_reason, gameCountText(games));
+        .arg(escapeControls(m_path), m_reason, gameCountText(games));
 }
 
 void UnreadFileGuard::saved(const QString &target)

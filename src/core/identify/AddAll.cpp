@@ -3,6 +3,7 @@
 #include "IdentifyFolder.h"
 #include "IdentifyRom.h"
 
+#include "core/common/FileMessages.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ template <typename Walk> Expected<AddAllResult> addWalked(GameTable &table, Walk
 Expected<AddAllResult> AddAllGames(
     GameTable &table, const QString &folder, const MasterList &masterList, const ProgressCallback &progress)
 {
-    const QString what = QStringLiteral("Adding the games of \"%1\"").arg(folder);
+    const QString what = QStringLiteral("Adding the games of \"%1\"").arg(escapeControls(folder));
     return addWalked(table,
         [&](const ImageVisit &visit) { return identifyFolder(folder, masterList, what, progress, visit); });
 }

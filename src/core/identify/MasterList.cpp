@@ -1,13 +1,19 @@
 #include "MasterList.h"
 
+#include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
 #include "core/common/FixedField.h"
 #include "core/common/TextCodec.h"
 #include "core/common/WordScan.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QVarLengthArray>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace vexmire {
 
@@ -235,18 +241,23 @@ bool MasterListLine::holdsText(QByteArrayView field, int width) const
 Expected<MasterListLoad> MasterListSource::load(const QString &appFolder)
 {
     const QString path = resolveIgnoringCase(appFolder, fileName());
-    const QFileInfo info(path);
-    // A link that leads nowhere, or round in a loop, is there but cannot be read: the read
-    // below says why, rather than calling the file missing.
-    if (!info.exists() && !info.isSymLink()) {
+    // Only a name that is not there is missing. One that cannot be reached (a program folder
+    // that may not be searched), or a link that leads nowhere or round in a loop, is read
+    // below, and the read says why.
+    struct stat entry = {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         forget();
         return MasterListLoad { std::make_shared<const MasterList>(),
-            QStringLiteral("\"%1\" was not found in the program folder \"%2\".").arg(fileName(), appFolder) };
+            QStringLiteral("\"%1\" was not found in the program folder \"%2\".")
+                .arg(fileName(), escapeControls(appFolder)) };
     }
+    const QFileInfo info(path);
     if (m_list && path == m_path && info.size() == m_size && info.lastModified() == m_modified)
         return MasterListLoad { m_list, QString() };
 
-    auto bytes = readWholeFile(path);
+    auto bytes = readWholeFile(path, MaxMasterListFileSize,
+        QStringLiteral("It is larger than %1 MiB, more than any master list holds")
+            .arg(MaxMasterListFileSize >> 20));
     if (!bytes) {
         forget();
         return bytes.status();

@@ -19,6 +19,9 @@ namespace vexmire {
 
 // A master-list line has at most this many fields; later ones are ignored.
 inline constexpr int MaxMasterListFields = 200;
+// Far above any real list (10,000 games take about half a MiB), far below what would strain
+// the memory of a machine.
+inline constexpr qint64 MaxMasterListFileSize = qint64(64) << 20;
 
 // The fields of one master-list line: cut at every TAB, each trimmed of spaces, then a field
 // that begins and ends with a double quote loses the two quotes (a lone `"` stays as it is).

@@ -1,4 +1,5 @@
 #include "ScanReport.h"
+#include "core/common/FileMessages.h"
 
 #include "IdentifyFolder.h"
 
@@ -25,15 +26,16 @@ Expected<ScanOutcome> ScanFolder(
     report.AddReportLine(QStringLiteral("Scan of directory ") + folder);
     report.AddReportLine(QString());
     report.AddReportLine(QStringLiteral("ROM images not recognized in master list:"));
-    const auto walk = identifyFolder(folder, masterList, QStringLiteral("Scanning \"%1\"").arg(folder),
-        progress, [&report](const FolderImage &image) {
-            if (image.recognised) {
-                ++report.RecognisedCount;
-            } else {
-                ++report.NotRecognisedCount;
-                report.AddReportLine(image.path);
-            }
-        });
+    const auto walk
+        = identifyFolder(folder, masterList, QStringLiteral("Scanning \"%1\"").arg(escapeControls(folder)),
+            progress, [&report](const FolderImage &image) {
+                if (image.recognised) {
+                    ++report.RecognisedCount;
+                } else {
+                    ++report.NotRecognisedCount;
+                    report.AddReportLine(image.path);
+                }
+            });
     if (!walk)
         return walk.status();
     if (*walk == FolderWalk::Cancelled) {
