@@ -314,10 +314,8 @@ int updateAfterTen(Bench &bench, int rounds, double goal)
             return 1;
         sync();
     }
-    const QByteArray what = QStringLiteral("update after %1 of %2 images changed")
-                                .arg(ChangedForUpdate)
-                                .arg(RomCount)
-                                .toUtf8();
+    const QByteArray what
+        = QStringLiteral("update after %1 of %2 images changed").arg(ChangedForUpdate).arg(RomCount).toUtf8();
     report(what.constData(), updates);
     report("full burn of the same definition", burns);
     report("cat of the card's files, their pages dropped first", reads);

@@ -157,7 +157,8 @@ private Q_SLOTS:
         QTest::newRow("identify of an empty path") << QStringList { u"identify"_s, u"x.bin"_s, QString() };
         QTest::newRow("import-card from an empty path")
             << QStringList { u"import-card"_s, QString(), u"new.vxn"_s };
-        QTest::newRow("import-card into an empty path") << QStringList { u"import-card"_s, u"%W"_s, QString() };
+        QTest::newRow("import-card into an empty path")
+            << QStringList { u"import-card"_s, u"%W"_s, QString() };
         QTest::newRow("check of an empty definition path") << QStringList { u"check"_s, QString(), u"%W"_s };
         QTest::newRow("burn of an empty definition path") << QStringList { u"burn"_s, QString(), u"%W"_s };
     }

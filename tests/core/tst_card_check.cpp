@@ -177,8 +177,8 @@ private Q_SLOTS:
         QVERIFY(!check.ok());
         QCOMPARE(check.message(),
             u"Could not read \"%1GAMES/RIV.BIN\": No such file or directory. It is the ROM image of entry 2 "
-            u"(\"River\"). A burn that stopped part-way left 1 file of the card in \"%1.vexmire-aside\" (from "
-            u"\"GAMES/RIV.BIN\"); the next burn or update puts it back."_qs.arg(d));
+            u"(\"River\"). A burn that stopped part-way left 1 file of the card in \"%1.vexmire-aside\" "
+            u"(from \"GAMES/RIV.BIN\"); the next burn or update puts it back."_qs.arg(d));
         QCOMPARE(treeWithTimes(d), before);
     }
 

@@ -338,9 +338,9 @@ private Q_SLOTS:
         QFETCH(int, cursor);
         QApplication::clipboard()->setText(pasted);
         QVERIFY(add([&](frmEdit &editor) {
-            const QList<QLineEdit *> boxes = { editor.txtMenuEntry, editor.txtROMFileName,
-                editor.txtManualFileName, editor.txtROMName, editor.cboBankswitching->lineEdit(),
-                editor.cboStartup->lineEdit() };
+            const QList<QLineEdit *> boxes
+                = { editor.txtMenuEntry, editor.txtROMFileName, editor.txtManualFileName, editor.txtROMName,
+                      editor.cboBankswitching->lineEdit(), editor.cboStartup->lineEdit() };
             for (QLineEdit *box : boxes) {
                 box->setMaxLength(300); // the paste itself, not the field's width, is under test
                 type(box, u"AB"_qs);

@@ -56,9 +56,9 @@ bool holdsControl(const QString &text)
 
 Status refuseDestination(const BurnPlan &plan, const QString &reason)
 {
-    return Status::failure(couldNot(
-        plan.access == CardAccess::ReadOnly ? QStringLiteral("check") : QStringLiteral("burn to"),
-        plan.destination, reason));
+    return Status::failure(
+        couldNot(plan.access == CardAccess::ReadOnly ? QStringLiteral("check") : QStringLiteral("burn to"),
+            plan.destination, reason));
 }
 
 QString quoted(const QString &path)

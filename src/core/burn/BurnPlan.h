@@ -103,7 +103,7 @@ Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, 
 
 // The same without the checks of the volume (room, file sizes FAT can hold): what a burn
 // would leave on the card, for comparing the card with it.
-Expected<BurnPlan> planCardLayout(const GameTable &table, const QString &destination, const QString &appFolder,
-    CardAccess access = CardAccess::Write);
+Expected<BurnPlan> planCardLayout(const GameTable &table, const QString &destination,
+    const QString &appFolder, CardAccess access = CardAccess::Write);
 
 } // namespace vexmire

@@ -361,7 +361,8 @@ Status CardCopy::flush()
     int folder = m_folderFd;
     Descriptor opened(-1);
     if (folder < 0) {
-        opened = Descriptor(::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        opened
+            = Descriptor(::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!opened.valid())
             return failed(m_folder, errno);
         folder = opened.get();

@@ -208,7 +208,8 @@ Expected<QStringList> listWithPrefix(
         }
         if (x.size() != y.size())
             return x.size() < y.size();
-        return std::string_view(x.data(), std::size_t(x.size())) < std::string_view(y.data(), std::size_t(y.size()));
+        return std::string_view(x.data(), std::size_t(x.size()))
+            < std::string_view(y.data(), std::size_t(y.size()));
     });
     for (const Keyed &entry : keyed) {
         const QByteArrayView name = chosen[entry.index];
