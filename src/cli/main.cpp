@@ -16,6 +16,26 @@
 
 using namespace vexmire::cli;
 
+namespace {
+
+// A script reading our output must learn when it was cut short (a full disk, a closed pipe).
+int finished(QTextStream &out, QTextStream &err, int status)
+{
+    out.flush();
+    if (out.status() != QTextStream::Ok) {
+        const QString reason = out.device() ? out.device()->errorString() : QString();
+        err << QStringLiteral("Could not write to standard output: %1.")
+                   .arg(reason.isEmpty() ? QStringLiteral("Unknown error") : reason)
+            << '\n';
+        err.flush();
+        return status == Done ? Failed : status;
+    }
+    err.flush();
+    return status;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     vexmire::ignoreFileSizeSignal();
@@ -40,11 +60,11 @@ int main(int argc, char *argv[])
     // Answered before the program folder is looked for, which may create one.
     if (!args.isEmpty() && (args.first() == u"--help" || args.first() == u"-h")) {
         out << helpText();
-        return Done;
+        return finished(out, err, Done);
     }
     if (!args.isEmpty() && args.first() == u"--version") {
         out << versionText();
-        return Done;
+        return finished(out, err, Done);
     }
 
     const vexmire::ProgramFolder programFolder = vexmire::findProgramFolder(
@@ -70,18 +90,7 @@ int main(int argc, char *argv[])
     // Help asked for right after a command is the tool's help, not a file of that name.
     if (args.size() >= 2 && (args.at(1) == u"--help" || args.at(1) == u"-h")) {
         out << helpText();
-        return Done;
+        return finished(out, err, Done);
     }
-    const int status = command->second(context, args.mid(1));
-    out.flush();
-    // A script reading our output must learn when it was cut short (a full disk, a closed pipe).
-    if (out.status() != QTextStream::Ok) {
-        const QString reason = out.device() ? out.device()->errorString() : QString();
-        err << QStringLiteral("Could not write to standard output: %1.").arg(reason.isEmpty() ? QStringLiteral("Unknown error") : reason)
-            << '\n';
-        err.flush();
-        return status == Done ? Failed : status;
-    }
-    err.flush();
-    return status;
+    return finished(out, err, command->second(context, args.mid(1)));
 }

@@ -125,15 +125,24 @@ private Q_SLOTS:
             QStringList(u"folder.vxn"_s));
     }
 
-    // A script must learn when the listing it reads was cut short.
-    void showIntoAFullOutputFails()
+    // A script must learn when the output it reads was cut short.
+    void writingIntoAFullOutputFails_data()
     {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("show") << QStringList { u"show"_s, u"games.vxn"_s };
+        QTest::newRow("--help") << QStringList { u"--help"_s };
+        QTest::newRow("--version") << QStringList { u"--version"_s };
+        QTest::newRow("help after a command") << QStringList { u"show"_s, u"--help"_s };
+    }
+    void writingIntoAFullOutputFails()
+    {
+        QFETCH(QStringList, args);
         VEXMIRE_REQUIRE_FACILITY(QFileInfo::exists(u"/dev/full"_s) ? QString() : u"/dev/full is missing."_s);
         test::writeFile(m_work + u"games.vxn"_s, "1\r\nOne\r\n\r\n\r\nONE\r\nF8\r\nstd\r\n");
         QProcess process;
         process.setWorkingDirectory(m_work);
         process.setStandardOutputFile(u"/dev/full"_s);
-        process.start(test::cliProgram(), { u"show"_s, u"games.vxn"_s });
+        process.start(test::cliProgram(), args);
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 1);
         QCOMPARE(process.readAllStandardError(),
