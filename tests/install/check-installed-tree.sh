@@ -74,6 +74,13 @@ for program in vexmire-cli vexmire-commander; do
   grep -q "$program $version" <<<"$text" || fail "${page#"$root"} does not name version $version"
 done
 
+# Each command of vexmire-cli is a term of its own in the page, as help2man read the help.
+terms=$(gzip -dc "$usr/share/man/man1/vexmire-cli.1.gz" | awk 'prev == ".TP" { print } { prev = $0 }')
+for command in show identify scan 'add\\-all' add sort burn update check 'import\\-card'; do
+  grep -q "^$command " <<<"$terms" || fail "vexmire-cli(1) has no entry of its own for $command"
+done
+grep -q '^\[' <<<"$terms" && fail "vexmire-cli(1) has a term that is only options: $(grep '^\[' <<<"$terms")"
+
 # The installed programs, run from there, with a home of their own.
 export HOME=$work/home XDG_DATA_HOME=$work/data
 unset VEXMIRE_PROGRAM_FOLDER DISPLAY WAYLAND_DISPLAY
