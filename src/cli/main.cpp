@@ -43,6 +43,19 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
 
+    // An argument that is not valid UTF-8 would reach the commands as another name (Qt
+    // decodes it lossily), so that an existing file would be called missing.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView raw(argv[i]);
+        if (QString::fromUtf8(raw).toUtf8() != raw) {
+            CliContext context(QString(), out, err);
+            return context.fail(
+                QStringLiteral("The argument \"%1\" is not valid UTF-8, so it names no file and no text that "
+                               "a definition can hold.")
+                    .arg(vexmire::displayName(raw)));
+        }
+    }
+
     QStringList args = app.arguments().mid(1);
     QString programFolderOption;
     if (!args.isEmpty() && args.first() == u"--program-folder") {

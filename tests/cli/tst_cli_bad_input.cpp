@@ -169,6 +169,39 @@ private Q_SLOTS:
         QVERIFY2(!run.err.contains('\x1b') && !run.err.contains('\x07'), run.err.constData());
     }
 
+    // Qt would decode a name that is not UTF-8 into another name; the file is there, so
+    // "No such file" would be untrue.
+    void argumentsThatAreNotUtf8AreRefused_data()
+    {
+        QTest::addColumn<QStringList>("args"); // each as printf reads it: \NNN is a byte
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a definition's name")
+            << QStringList { u"show"_s, u"bad\\377.vxn"_s } << u"bad\\xFF.vxn"_s;
+        QTest::newRow("a ROM image's path")
+            << QStringList { u"add"_s, u"new.vxn"_s, u"--rom"_s, u"r\\300.bin"_s } << u"r\\xC0.bin"_s;
+        QTest::newRow("a menu entry")
+            << QStringList { u"add"_s, u"new.vxn"_s, u"--menu-entry"_s, u"M\\351nu"_s } << u"M\\xE9nu"_s;
+    }
+    void argumentsThatAreNotUtf8AreRefused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, shown);
+        // The file is made and removed by its bytes: Qt could name it neither way.
+        const QString name = u"\"$(printf 'bad\\377.vxn')\""_s;
+        QString script = u"printf '0\\r\\n' > %1 && \"$0\""_s.arg(name);
+        for (const QString &arg : args)
+            script += arg.contains(u'\\') ? u" \"$(printf '%1')\""_s.arg(arg) : u" '%1'"_s.arg(arg);
+        script += u"; status=$?; [ -f %1 ] && rm %1 && exit $status"_s.arg(name);
+        const auto run
+            = test::runProgram(u"/bin/sh"_s, { u"-c"_s, script, test::cliProgram() }, m_fx->root());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err),
+            u"The argument \"%1\" is not valid UTF-8, so it names no file and no text that a definition can "
+            u"hold.\n"_s.arg(shown));
+        QVERIFY(!QFileInfo::exists(m_fx->root() + u"new.vxn"_s));
+    }
+
     // `ulimit -f` below the file's size: the save fails with the system's reason instead of
     // the process being killed, and the old file stays.
     void sortUnderAFileSizeLimit()
