@@ -9,11 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace vexmire;
@@ -181,6 +183,29 @@ private Q_SLOTS:
             addAllSummary(again->added, table.GameCount()), u"Added 2 games; the definition now holds 5."_qs);
         QCOMPARE(addAllSummary(1, 1), u"Added 1 game; the definition now holds 1."_qs);
         QCOMPARE(addAllSummary(0, 7), u"Added 0 games; the definition now holds 7."_qs);
+    }
+
+    // A name that is not valid UTF-8 is listed with replacement characters, which name no
+    // file: such an image is left out and named, the others are added.
+    void addAllLeavesOutNamesThatAreNotUtf8()
+    {
+        RomFolderFixture roms({ u"a.bin"_qs });
+        const QByteArray odd = QFile::encodeName(roms.path()) + "Sky\xffrace.bin";
+        const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const auto removeOdd = qScopeGuard([&] { ::unlink(odd.constData()); });
+        const MasterList list
+            = MasterList::parse("Game A\tA\t\tSA\tTA\nOdd\tSKY\xef\xbf\xbdRACE\t\tSB\tTB\n");
+        GameTable table;
+        const auto result = AddAllGames(table, roms.path(), list);
+        QVERIFY2(result.ok(), qPrintable(result.message()));
+        QCOMPARE(result->added, 1);
+        QCOMPARE(table.GameCount(), 1);
+        QCOMPARE(table.Games.at(0).ROMFileName.trimmed(), roms.path() + u"a.bin"_qs);
+        QCOMPARE(result->notice,
+            u"1 recognised ROM image was not added: its name is not valid UTF-8, so a definition cannot name "
+            u"it: \"%1Sky\ufffdrace.bin\"."_qs.arg(roms.path()));
     }
 
     void addAllStopsAtTheCapacity_data()

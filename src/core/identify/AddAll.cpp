@@ -6,6 +6,8 @@
 #include "core/common/FileMessages.h"
 #include "core/definition/DefinitionFile.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace vexmire {
@@ -20,16 +22,44 @@ QString fullTableNotice(int notAdded)
                            : QStringLiteral("%1 recognised ROM images were not added.").arg(notAdded));
 }
 
+QString unnamedNotice(const QStringList &paths)
+{
+    QStringList quoted;
+    for (const QString &path : paths)
+        quoted.append(u'"' + escapeControls(path) + u'"');
+    return QStringLiteral("%1 not added: %2 not valid UTF-8, so a definition cannot name %3: %4.")
+        .arg(paths.size() == 1 ? QStringLiteral("1 recognised ROM image was")
+                               : QStringLiteral("%1 recognised ROM images were").arg(paths.size()),
+            paths.size() == 1 ? QStringLiteral("its name is") : QStringLiteral("their names are"),
+            paths.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"),
+            quoted.join(QStringLiteral(", ")));
+}
+
+// A listed name that is not valid UTF-8 comes decoded with replacement characters: that path
+// names no file, and a definition could hold the real one no more than this.
+bool namesNoFile(const QString &path)
+{
+    if (!path.contains(QChar::ReplacementCharacter))
+        return false;
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink();
+}
+
 // Adds what `walk` hands over, gathered aside so that a cancel leaves the table untouched.
 template <typename Walk> Expected<AddAllResult> addWalked(GameTable &table, Walk walk)
 {
     AddAllResult result;
     const qsizetype room = std::max(0, GameTable::Capacity - table.GameCount());
     QList<GameEntry> adding;
+    QStringList unnamed;
     GameEntry scratch;
     const Expected<FolderWalk> walked = walk([&](const FolderImage &image) {
         if (!image.recognised) {
             result.unrecognised.append(image.path);
+            return;
+        }
+        if (namesNoFile(image.path)) {
+            unnamed.append(image.path);
             return;
         }
         if (adding.size() < room) {
@@ -47,8 +77,12 @@ template <typename Walk> Expected<AddAllResult> addWalked(GameTable &table, Walk
     }
     table.Games.append(adding);
     result.added = int(adding.size());
+    QStringList notices;
+    if (!unnamed.isEmpty())
+        notices.append(unnamedNotice(unnamed));
     if (result.notAdded > 0)
-        result.notice = fullTableNotice(result.notAdded);
+        notices.append(fullTableNotice(result.notAdded));
+    result.notice = notices.join(u' ');
     return result;
 }
 

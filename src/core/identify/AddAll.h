@@ -13,7 +13,7 @@ struct AddAllResult
     bool cancelled = false;
     int added = 0;
     int notAdded = 0; // recognised images that did not fit into the full table
-    QString notice; // says how many were not added; empty when all fitted
+    QString notice; // says which were not added, and why; empty when all were
     QStringList unrecognised; // the images the master list does not know, in their order
 };
 
