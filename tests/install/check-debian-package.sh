@@ -40,6 +40,8 @@ done
 programs=$(grep '^\./usr/bin/.' <<<"$contents" | sort | tr '\n' ' ')
 [ "$programs" = "./usr/bin/vexmire-cli ./usr/bin/vexmire-commander " ] || fail "/usr/bin holds: $programs"
 
+[ "$(dpkg-deb -f "$deb" Recommends)" = fonts-liberation ] ||
+  fail "Recommends is \"$(dpkg-deb -f "$deb" Recommends)\", not the stand-in fonts fonts-liberation"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for library in libqt6core6 libqt6gui6 libqt6widgets6; do
