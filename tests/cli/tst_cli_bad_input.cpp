@@ -80,25 +80,32 @@ private Q_SLOTS:
         test::writeFile(m_fx->program() + u"vxmmasterlist.txt"_s, "Pitfall!\tPIT\t\tF8\tst\n");
     }
 
-    // A sparse file of 3 GiB: refused by its size, under a memory limit that reading it
-    // would break (AddressSanitizer reserves more than that limit itself, so it runs without).
-    void hugeDefinitionIsRefusedUnread_data()
+    // A sparse file of 3 GiB, a definition or the master list: refused by its size, under a
+    // memory limit that reading it would break (AddressSanitizer reserves more than that limit
+    // itself, so it runs without).
+    void hugeFilesAreRefusedUnread_data()
     {
-        QTest::addColumn<QStringList>("args"); // "D" the definition
-        QTest::newRow("show") << QStringList { u"show"_s, u"D"_s };
-        QTest::newRow("sort") << QStringList { u"sort"_s, u"D"_s };
-        QTest::newRow("sort --force") << QStringList { u"sort"_s, u"--force"_s, u"D"_s };
-        QTest::newRow("add") << QStringList { u"add"_s, u"D"_s, u"--menu-entry"_s, u"X"_s };
-        QTest::newRow("add-all") << QStringList { u"add-all"_s, u"D"_s, u"roms"_s };
-        QTest::newRow("burn") << QStringList { u"burn"_s, u"D"_s, u"card"_s };
+        QTest::addColumn<QStringList>("args"); // "D" the definition, "R" a ROM image
+        QTest::addColumn<bool>("hugeMasterList"); // else the definition is huge
+        QTest::newRow("show") << QStringList { u"show"_s, u"D"_s } << false;
+        QTest::newRow("sort") << QStringList { u"sort"_s, u"D"_s } << false;
+        QTest::newRow("sort --force") << QStringList { u"sort"_s, u"--force"_s, u"D"_s } << false;
+        QTest::newRow("add") << QStringList { u"add"_s, u"D"_s, u"--menu-entry"_s, u"X"_s } << false;
+        QTest::newRow("add-all") << QStringList { u"add-all"_s, u"D"_s, u"roms"_s } << false;
+        QTest::newRow("burn") << QStringList { u"burn"_s, u"D"_s, u"card"_s } << false;
+        QTest::newRow("identify, the master list huge") << QStringList { u"identify"_s, u"R"_s } << true;
     }
-    void hugeDefinitionIsRefusedUnread()
+    void hugeFilesAreRefusedUnread()
     {
         QFETCH(QStringList, args);
+        QFETCH(bool, hugeMasterList);
+        const QString image = m_fx->source(u"pit.bin"_s, "image");
         const QString definition = m_fx->root() + u"huge.vxn"_s;
-        test::writeFile(definition, oneGame(m_fx->source(u"pit.bin"_s, "image")));
-        QVERIFY(QFile::resize(definition, qint64(3) << 30));
+        test::writeFile(definition, oneGame(image));
+        const QString huge = hugeMasterList ? m_fx->program() + u"vxmmasterlist.txt"_s : definition;
+        QVERIFY(QFile::resize(huge, qint64(3) << 30));
         args.replaceInStrings(QRegularExpression(u"^D$"_s), definition);
+        args.replaceInStrings(QRegularExpression(u"^R$"_s), image);
         const auto cardBefore = test::snapshot(m_fx->card());
 
         const Run run = cliLimited(withProgram(args), m_fx->root(), RLIMIT_AS,
@@ -107,26 +114,10 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(QString::fromUtf8(run.err),
-            u"Could not read \"%1\": It is larger than 64 MiB, more than any definition holds.\n"_s.arg(
-                definition));
-        QCOMPARE(QFileInfo(definition).size(), qint64(3) << 30);
+            u"Could not read \"%1\": It is larger than 64 MiB, more than any %2 holds.\n"_s.arg(
+                huge, hugeMasterList ? u"master list"_s : u"definition"_s));
+        QCOMPARE(QFileInfo(huge).size(), qint64(3) << 30);
         QCOMPARE(test::snapshot(m_fx->card()), cardBefore);
-    }
-
-    // The master list is read whole too, so it has a limit of its own.
-    void hugeMasterListIsRefusedUnread()
-    {
-        const QString list = m_fx->program() + u"vxmmasterlist.txt"_s;
-        QVERIFY(QFile::resize(list, qint64(3) << 30));
-        const QString image = m_fx->source(u"pit.bin"_s, "image");
-        const Run run = cliLimited(withProgram({ u"identify"_s, image }), m_fx->root(), RLIMIT_AS,
-            test::underAddressSanitizer ? RLIM_INFINITY : rlim_t(1) << 30);
-        QCOMPARE(run.status, QProcess::NormalExit);
-        QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.out, QByteArray());
-        QCOMPARE(QString::fromUtf8(run.err),
-            u"Could not read \"%1\": It is larger than 64 MiB, more than any master list holds.\n"_s.arg(
-                list));
     }
 
     // A name with a control character is quoted escaped in every message, never raw to the
