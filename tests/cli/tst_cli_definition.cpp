@@ -216,6 +216,9 @@ private Q_SLOTS:
         QTest::newRow("upper case first")
             << QStringList { u"apple"_s, u"Zebra"_s, u"Mango"_s } << QList<int> { 2, 1, 0 };
         QTest::newRow("sorted already") << QStringList { u"A"_s, u"B"_s, u"C"_s } << QList<int> { 0, 1, 2 };
+        // A character above U+FFFF is two UTF-16 units, which alone would sort it first.
+        QTest::newRow("by character code past U+FFFF")
+            << QStringList { u"\U0001F600"_s, u"\uff41"_s } << QList<int> { 1, 0 };
         QTest::newRow("empty") << QStringList() << QList<int>();
     }
 

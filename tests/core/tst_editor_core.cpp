@@ -149,6 +149,10 @@ private Q_SLOTS:
             << QStringList { QStringLiteral("startb.str"), QStringLiteral("STARTA.str"),
                    QStringLiteral("x.bnk") }
             << startup << QStringList { QStringLiteral("STARTA"), QStringLiteral("STARTB") };
+        QTest::newRow("by character code past U+FFFF")
+            << QStringLiteral("startup")
+            << QStringList { QStringLiteral("\U0001F600.str"), QStringLiteral("\uFF41.str") } << startup
+            << QStringList { QStringLiteral("\uFF21"), QStringLiteral("\U0001F600") };
         QTest::newRow("no folder") << QString() << QStringList() << startup << QStringList();
         QTest::newRow("folder without modules")
             << QStringLiteral("startup") << QStringList { QStringLiteral("readme") } << startup

@@ -159,6 +159,20 @@ private Q_SLOTS:
         QCOMPARE(sorted, order);
     }
 
+    // By character code, also past U+FFFF: "\U0001F600" (a surrogate pair in UTF-16) comes
+    // after U+FF41, and both after the plain letters.
+    void orderByCharacterCodePastTheFirstPlane()
+    {
+        QTemporaryDir dir;
+        const QString root = test::folder(dir.path());
+        const QStringList order = { u"z.bin"_qs, u"\u00e9.bin"_qs, u"\uff41.bin"_qs, u"\U0001F600.bin"_qs };
+        for (const QString &name : order)
+            test::writeFile(root + name, "x");
+        const auto listed = listFolder(root, u"*.bin"_qs);
+        QVERIFY2(listed.ok(), qPrintable(listed.message()));
+        QCOMPARE(*listed, order);
+    }
+
     void resolving_data()
     {
         QTest::addColumn<QString>("where");

@@ -5,6 +5,7 @@
 #include "CardEntryKind.h"
 #include "MenuRecord.h"
 
+#include "core/common/CodePoints.h"
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
@@ -68,21 +69,21 @@ FileIdentity identityOfNative(const QByteArray &path, bool followLink)
 
 void sortByName(QList<StaleFile> &files)
 {
-    // Each name upper-cased once, not at each of the sort's 60000 comparisons of 5000 names.
+    // Each name upper-cased (and keyed by character code) once, not at each of the sort's
+    // 60000 comparisons of 5000 names.
     struct Keyed
     {
-        QString upper;
+        QString upperKey;
         qsizetype index;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(size_t(files.size()));
     for (qsizetype i = 0; i < files.size(); ++i)
-        keyed.push_back({ files.at(i).path.toUpper(), i });
+        keyed.push_back({ characterCodeKey(files.at(i).path.toUpper()), i });
     std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
-        const int byUpper = QString::compare(a.upper, b.upper, Qt::CaseSensitive);
-        return byUpper != 0
-            ? byUpper < 0
-            : QString::compare(files.at(a.index).path, files.at(b.index).path, Qt::CaseSensitive) < 0;
+        const int byUpper = QString::compare(a.upperKey, b.upperKey, Qt::CaseSensitive);
+        return byUpper != 0 ? byUpper < 0
+                            : compareByCharacterCode(files.at(a.index).path, files.at(b.index).path) < 0;
     });
     QList<StaleFile> sorted;
     sorted.reserve(files.size());

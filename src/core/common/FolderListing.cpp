@@ -1,5 +1,6 @@
 #include "FolderListing.h"
 
+#include "CodePoints.h"
 #include "DirectoryEntries.h"
 #include "WordScan.h"
 
@@ -112,16 +113,17 @@ bool wildcardMatches(const QString &pattern, const QString &name)
 
 void sortListing(QStringList &names)
 {
-    // Upper-case each name once: the comparison would otherwise dominate large listings.
+    // Upper-case (and key by character code) each name once: the comparison would otherwise
+    // dominate large listings.
     std::vector<std::pair<QString, QString>> keyed;
     keyed.reserve(std::size_t(names.size()));
     for (QString &name : names)
-        keyed.emplace_back(name.toUpper(), std::move(name));
+        keyed.emplace_back(characterCodeKey(name.toUpper()), std::move(name));
     std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
         const int byUpper = QString::compare(a.first, b.first, Qt::CaseSensitive);
         if (byUpper != 0)
             return byUpper < 0;
-        return QString::compare(a.second, b.second, Qt::CaseSensitive) < 0;
+        return compareByCharacterCode(a.second, b.second) < 0;
     });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         names[qsizetype(i)] = std::move(keyed[i].second);

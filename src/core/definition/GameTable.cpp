@@ -1,5 +1,7 @@
 #include "GameTable.h"
 
+#include "core/common/CodePoints.h"
+
 #include <numeric>
 #include <vector>
 
@@ -24,9 +26,12 @@ void GameTable::sortByMenuEntry()
     // strings per step would dominate on a full table.
     std::vector<int> order(static_cast<std::size_t>(GameCount()));
     std::iota(order.begin(), order.end(), 0);
-    exchangeSort(order, [this](int a, int b) {
-        return QString::compare(Games.at(a).MenuEntry.raw(), Games.at(b).MenuEntry.raw(),
-                                Qt::CaseSensitive) > 0;
+    std::vector<QString> keys;
+    keys.reserve(order.size());
+    for (const GameEntry &entry : Games)
+        keys.push_back(characterCodeKey(entry.MenuEntry.raw()));
+    exchangeSort(order, [&keys](int a, int b) {
+        return QString::compare(keys[std::size_t(a)], keys[std::size_t(b)], Qt::CaseSensitive) > 0;
     });
     QList<GameEntry> sorted;
     sorted.reserve(Games.size());

@@ -1,5 +1,6 @@
 #include "ModuleNames.h"
 
+#include "core/common/CodePoints.h"
 #include "core/common/FileSystem.h"
 #include "core/common/Paths.h"
 #include "core/definition/GameTable.h"
@@ -19,8 +20,7 @@ Expected<QStringList> moduleNames(const QString &appFolder, ModuleKind kind)
     names.reserve(files->size());
     for (const QString &file : *files)
         names.append(file.chopped(4).toUpper());
-    exchangeSort(names,
-        [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseSensitive) > 0; });
+    exchangeSort(names, [](const QString &a, const QString &b) { return compareByCharacterCode(a, b) > 0; });
     return names;
 }
 
