@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QStringView>
-
 #include <QString>
+#include <QStringView>
 
 #include <algorithm>
 

@@ -1,7 +1,8 @@
 #include "UnreadFileGuard.h"
-#include "core/common/FileMessages.h"
 
 #include "DefinitionFile.h"
+
+#include "core/common/FileMessages.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,8 @@
 #include "ScanReport.h"
-#include "core/common/FileMessages.h"
 
 #include "IdentifyFolder.h"
+
+#include "core/common/FileMessages.h"
 
 namespace vexmire {
 
