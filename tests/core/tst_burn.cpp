@@ -16,6 +16,8 @@
 #include <QStorageInfo>
 #include <QTest>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -204,6 +206,39 @@ private Q_SLOTS:
         QCOMPARE(test::filesIn(card + u"games"_qs), QStringList(u"G.BIN"_qs));
         QCOMPARE(test::filesIn(card + u"Manuals"_qs), QStringList(u"G.TXT"_qs));
         QCOMPARE(test::filesIn(card + u"BANKING"_qs).size(), 4);
+    }
+
+    // Two spellings of one name, as only a case-sensitive file system holds them: the burn
+    // takes the first in listing order, whichever the folder lists first (both orders made).
+    void ofTwoSpellingsTheFirstInListingOrderIsTaken_data()
+    {
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("made in listing order") << false;
+        QTest::newRow("made in reverse") << true;
+    }
+    void ofTwoSpellingsTheFirstInListingOrderIsTaken()
+    {
+        QFETCH(bool, reversed);
+        BurnFixture fx;
+        const QString card = fx.card();
+        QStringList menus = { u"Menu.vxm"_qs, u"menu.VXM"_qs };
+        QStringList manuals = { u"Manuals"_qs, u"manuals"_qs };
+        if (reversed) {
+            std::reverse(menus.begin(), menus.end());
+            std::reverse(manuals.begin(), manuals.end());
+        }
+        for (const QString &menu : menus)
+            test::writeFile(card + menu, "old menu");
+        for (const QString &folder : manuals)
+            QVERIFY(QDir().mkpath(card + folder));
+        const GameTable table = tableOf({ test::entry(u"Game"_qs, fx.source(u"g.bin"_qs, "game"),
+            fx.source(u"g.txt"_qs, "manual"), u"G"_qs, u"F8"_qs, u"ST"_qs) });
+        const BurnResult result = burnDefinition(table, card, fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        QCOMPARE(test::readFile(card + u"Menu.vxm"_qs), record("Game", "G", "F8", "ST"));
+        QCOMPARE(test::readFile(card + u"menu.VXM"_qs), QByteArray("old menu"));
+        QCOMPARE(test::filesIn(card + u"Manuals"_qs), QStringList(u"G.TXT"_qs));
+        QCOMPARE(test::filesIn(card + u"manuals"_qs), QStringList());
     }
 
     void missingModuleFoldersLeaveEmptyFolders()

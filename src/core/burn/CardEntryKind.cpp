@@ -1,5 +1,7 @@
 #include "CardEntryKind.h"
 
+#include "core/common/FolderListing.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -34,14 +36,24 @@ QString entryKind(EntryType type, const QByteArray &nativePath)
 const DirectoryEntries::Entry *findEntry(const DirectoryEntries &entries, const QString &name)
 {
     const QByteArray exact = QFile::encodeName(name);
-    const DirectoryEntries::Entry *found = nullptr;
+    QList<const DirectoryEntries::Entry *> alike;
+    QStringList alikeNames;
     for (const DirectoryEntries::Entry &entry : entries) {
         if (entry.name == exact)
             return &entry;
-        if (!found && QString::fromUtf8(entry.name).compare(name, Qt::CaseInsensitive) == 0)
-            found = &entry;
+        const QString entryName = QString::fromUtf8(entry.name);
+        if (entryName.compare(name, Qt::CaseInsensitive) == 0) {
+            alike.append(&entry);
+            alikeNames.append(entryName);
+        }
     }
-    return found;
+    if (alike.size() <= 1)
+        return alike.isEmpty() ? nullptr : alike.first();
+    // Several spellings (a case-sensitive file system): the first in listing order, as for
+    // every name looked up ignoring case, not whichever the folder happens to list first.
+    QStringList ordered = alikeNames;
+    sortListing(ordered);
+    return alike.at(alikeNames.indexOf(ordered.first()));
 }
 
 } // namespace vexmire

@@ -13,7 +13,8 @@ namespace vexmire {
 QString entryKind(EntryType type, const QByteArray &nativePath);
 
 // The folder entry named `name`: the one spelt exactly so, else one equal to it ignoring
-// letter case (as the card's file systems match names); nullptr when there is none.
+// letter case (as the card's file systems match names), the first in listing order when
+// there are several; nullptr when there is none.
 const DirectoryEntries::Entry *findEntry(const DirectoryEntries &entries, const QString &name);
 
 } // namespace vexmire
