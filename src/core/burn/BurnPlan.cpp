@@ -5,11 +5,11 @@
 #include "CardEntryKind.h"
 #include "MenuRecord.h"
 
-#include "core/common/CodePoints.h"
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
 #include "core/common/FixedField.h"
+#include "core/common/FolderListing.h"
 #include "core/common/Paths.h"
 
 #include <QFile>
@@ -19,7 +19,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <vector>
 
 #include <sys/stat.h>
 
@@ -67,28 +66,18 @@ FileIdentity identityOfNative(const QByteArray &path, bool followLink)
     return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
 }
 
+// In listing order: the files of one folder share its path, so their paths order as their
+// names do.
 void sortByName(QList<StaleFile> &files)
 {
-    // Each name upper-cased (and keyed by character code) once, not at each of the sort's
-    // 60000 comparisons of 5000 names.
-    struct Keyed
-    {
-        QString upperKey;
-        qsizetype index;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(files.size()));
-    for (qsizetype i = 0; i < files.size(); ++i)
-        keyed.push_back({ characterCodeKey(files.at(i).path.toUpper()), i });
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
-        const int byUpper = QString::compare(a.upperKey, b.upperKey, Qt::CaseSensitive);
-        return byUpper != 0 ? byUpper < 0
-                            : compareByCharacterCode(files.at(a.index).path, files.at(b.index).path) < 0;
-    });
+    QStringList paths;
+    paths.reserve(files.size());
+    for (const StaleFile &file : std::as_const(files))
+        paths.append(file.path);
     QList<StaleFile> sorted;
     sorted.reserve(files.size());
-    for (const Keyed &k : keyed)
-        sorted.append(std::move(files[k.index]));
+    for (const qsizetype i : listingOrder(paths))
+        sorted.append(std::move(files[i]));
     files = std::move(sorted);
 }
 

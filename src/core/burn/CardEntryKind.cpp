@@ -51,9 +51,7 @@ const DirectoryEntries::Entry *findEntry(const DirectoryEntries &entries, const 
         return alike.isEmpty() ? nullptr : alike.first();
     // Several spellings (a case-sensitive file system): the first in listing order, as for
     // every name looked up ignoring case, not whichever the folder happens to list first.
-    QStringList ordered = alikeNames;
-    sortListing(ordered);
-    return alike.at(alikeNames.indexOf(ordered.first()));
+    return alike.at(listingOrder(alikeNames).front());
 }
 
 } // namespace vexmire

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -111,22 +112,31 @@ bool wildcardMatches(const QString &pattern, const QString &name)
     return NamePattern(pattern).matches(name);
 }
 
-void sortListing(QStringList &names)
+std::vector<qsizetype> listingOrder(const QStringList &names)
 {
     // Upper-case (and key by character code) each name once: the comparison would otherwise
     // dominate large listings.
-    std::vector<std::pair<QString, QString>> keyed;
-    keyed.reserve(std::size_t(names.size()));
-    for (QString &name : names)
-        keyed.emplace_back(characterCodeKey(name.toUpper()), std::move(name));
-    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-        const int byUpper = QString::compare(a.first, b.first, Qt::CaseSensitive);
-        if (byUpper != 0)
-            return byUpper < 0;
-        return compareByCharacterCode(a.second, b.second) < 0;
+    std::vector<QString> keys;
+    keys.reserve(std::size_t(names.size()));
+    for (const QString &name : names)
+        keys.push_back(characterCodeKey(name.toUpper()));
+    std::vector<qsizetype> order(std::size_t(names.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int byUpper = QString::compare(keys[std::size_t(a)], keys[std::size_t(b)], Qt::CaseSensitive);
+        return byUpper != 0 ? byUpper < 0 : compareByCharacterCode(names.at(a), names.at(b)) < 0;
     });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        names[qsizetype(i)] = std::move(keyed[i].second);
+    return order;
+}
+
+void sortListing(QStringList &names)
+{
+    const std::vector<qsizetype> order = listingOrder(names);
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(names[i]));
+    names = std::move(sorted);
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace vexmire {
 
 // Names beginning with "." (and, on Windows, files with the hidden attribute).
@@ -13,7 +15,10 @@ bool isHiddenName(const QString &name);
 // Wildcard match ignoring letter case; "*.*" matches every name, also one without a dot.
 bool wildcardMatches(const QString &pattern, const QString &name);
 
-// Listing order: by upper-cased name, ordinally; ties by the names as they are.
+// Listing order: by upper-cased name, ordinally by character code; ties by the names as they
+// are. The order of `names` as indexes into it, first to last.
+std::vector<qsizetype> listingOrder(const QStringList &names);
+// The names put in listing order.
 void sortListing(QStringList &names);
 
 enum class ListKind { FilesOnly, FilesAndFolders };
