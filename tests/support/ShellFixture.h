@@ -14,7 +14,8 @@ void keepRecentDefinitionsApart();
 // through the seam with none queued and none recorded, no master list loaded and no report.
 void resetShell();
 
-// After each test: deletes what was deleted later, then every top-level widget still there.
+// After each test: runs the pending deleteLater() calls, then deletes every top-level widget
+// still there.
 // Returns the names ("class caption") of those it deleted; empty when the test left none.
 [[nodiscard]] QStringList closeWindowsLeftBehind();
 
