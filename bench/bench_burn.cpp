@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The burn of 5000 ROM images of 32 KiB and 100 module files, each figure side by side with
 // the system's own tools doing the same work in the same run:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a full definition (5000 entries, 255-character paths) in the definition window, and
 // Up / Down / Delete on it. Each step is timed up to the list being painted again, so the
 // figure is what a user waits for; the goal is one 60 Hz frame (16 ms).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scan and add all of a folder of 5,000 ROM images against a master list of 10,000 lines,
 // side by side in one run with what the system itself needs for the same data:
 //  - in the process: the scan (master list read, folder listed, every image identified,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Identifying one ROM image against a master list of 10,000 lines: cold (the list read and
 // parsed for the identification) and with the copy kept in memory.
 #include "core/identify/IdentifyRom.h"

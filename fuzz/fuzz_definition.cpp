@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The definition file reader and writer on arbitrary bytes.
 //
 // Properties beyond "no crash":

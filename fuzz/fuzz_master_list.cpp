@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The master list on arbitrary bytes: line splitting, parsing and identification.
 //
 // Properties beyond "no crash":

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader and writer of "settings.dat" on arbitrary bytes.
 //
 // Properties beyond "no crash":

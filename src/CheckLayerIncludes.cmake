@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DLAYER_DIR=src/<layer> -DLAYER=<layer> -DQT_MODULES=Core[|Gui|...] -DABOVE=gui[|cli]
 #       -DQT_ROOT=<folder of QtCore, QtGui...> [-DSTAMP=<file>] -P CheckLayerIncludes.cmake
 # Fails, naming each line, when a file of the layer includes a layer above it (by its root

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Each layer of src/ (core, cli, gui) is a library with an include root of its own: a folder
 # of the build tree that holds only that layer, so that "gui/..." is no file for the core.
 # And its build runs CheckLayerIncludes.cmake first: an include from a layer above it, or

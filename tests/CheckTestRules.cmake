@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DSOURCE_DIR=<folder> -P CheckTestRules.cmake
 # Fails, naming each line, when a test under SOURCE_DIR (outside support/) starts with Qt's own
 # main or skips with a bare QSKIP, or a CMake file counts a test skipped by its output: the

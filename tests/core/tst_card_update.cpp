@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tst_burn_fixture.h"
 
 #include "core/burn/Burn.h"

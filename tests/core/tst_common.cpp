@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileSystem.h"
 #include "core/common/FixedField.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/editor/EditedFields.h"
 #include "core/editor/EntryChecks.h"
 #include "core/editor/ModuleNames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder listing on what a folder can hold beside plain files: links to files and to
 // folders, a link loop, a link that leads nowhere, names that differ only in letter case and
 // hidden names; on a local folder, whose file system reports each entry's type, and on a FUSE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/Main.h"
 #include "gui/app/Module1.h"
 #include "gui/app/frmMain.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DSOURCE_DIR=<folder> -P CheckDialogSeam.cmake
 # Fails, naming each line, when a source file under SOURCE_DIR uses QMessageBox:: or
 # QFileDialog:: anywhere but in gui/common/DialogSeam.cpp: a raw dialog there would wait

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real vexmire-commander on a private X server (Xvfb, xcb platform) with a
 // definition named on its command line, opens a second one through File > Open recent, uses
 // the Window menu and the list's keys through xdotool as a person would, checks the saved

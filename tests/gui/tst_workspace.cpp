@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows for daily use: the Window menu, where new windows and the report window open,
 // and File > Open recent.
 

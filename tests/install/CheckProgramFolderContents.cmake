@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DEXECUTABLES=file -DPROGRAM_FOLDER=dir -DSAMPLES=dir -P CheckProgramFolderContents.cmake
 # Fails when an executable other than the two programs is built into the build's program
 # folder, or when a sample file is missing there.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-debian-package.sh BUILD_DIR VERSION
 # Builds the Debian package with cpack into a temporary folder, lists it, checks that its
 # Depends (from dpkg-shlibdeps) names the Qt 6 libraries, and runs lintian: an error-level

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-install-dependencies.sh SOURCE_DIR
 # Runs .ci/run on a copy of the repository's scripts, with stand-ins for id, sudo,
 # dpkg-query and apt-get on PATH: the stand-in sudo resets the environment as the real one

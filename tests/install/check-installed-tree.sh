@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-installed-tree.sh BUILD_DIR SOURCE_DIR VERSION
 # Installs the build into a temporary DESTDIR under /usr and checks the tree: every file in
 # its place, the desktop entry, metainfo and MIME type valid for their tools, the man pages

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/ProgramFolder.h"
 
 #include "support/FaultInjection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The shell's state around each GUI test. For the GUI tests only (links the GUI library).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The frame's definition windows and the dialogs they open, as the GUI tests drive them.

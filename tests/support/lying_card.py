@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A card for the tests: a FUSE file system that passes everything through to a backing
 folder, and can lie about one file.
 

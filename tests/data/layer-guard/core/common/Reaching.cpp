@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixture for src/CheckLayerIncludes.cmake: a core file that reaches above its layer.
 #include "Reaching.h"
 #include "core/common/Paths.h"
