@@ -21,9 +21,9 @@
 // FOLDER: where sources and cards go (default: the system's temporary folder); point it at
 // a mounted card to measure that file system. Each figure is the median of several rounds,
 // with the fastest and slowest given so that the noise of a busy machine shows.
-#include "core/burn/Burn.h"
-#include "core/burn/CardUpdate.h"
-#include "core/burn/CardVerify.h"
+#include "core/burn/operations/Burn.h"
+#include "core/burn/operations/CardUpdate.h"
+#include "core/burn/operations/CardVerify.h"
 
 #include <QCoreApplication>
 #include <QDir>

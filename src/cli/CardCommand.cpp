@@ -3,9 +3,9 @@
 
 #include "CliDefinition.h"
 
-#include "core/burn/BurnDestination.h"
-#include "core/burn/BurnSteps.h"
-#include "core/burn/CardUpdate.h"
+#include "core/burn/plan/BurnDestination.h"
+#include "core/burn/plan/BurnSteps.h"
+#include "core/burn/operations/CardUpdate.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 

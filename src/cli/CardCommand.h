@@ -3,7 +3,7 @@
 
 #include "CliContext.h"
 
-#include "core/burn/Burn.h"
+#include "core/burn/operations/Burn.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 #include "CliDefinition.h"
 #include "Commands.h"
 
-#include "core/burn/BurnDestination.h"
-#include "core/burn/CardCheck.h"
+#include "core/burn/plan/BurnDestination.h"
+#include "core/burn/operations/CardCheck.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 

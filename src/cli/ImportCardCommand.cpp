@@ -2,7 +2,7 @@
 #include "CliDefinition.h"
 #include "Commands.h"
 
-#include "core/burn/CardImport.h"
+#include "core/burn/operations/CardImport.h"
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 #include "core/definition/DefinitionFile.h"

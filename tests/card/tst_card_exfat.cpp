@@ -3,7 +3,7 @@
 
 #include "../core/tst_burn_fixture.h"
 
-#include "core/burn/Drives.h"
+#include "core/burn/card/Drives.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QCryptographicHash>

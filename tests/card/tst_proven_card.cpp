@@ -5,10 +5,10 @@
 
 #include "../core/tst_burn_fixture.h"
 
-#include "core/burn/Burn.h"
-#include "core/burn/BurnSteps.h"
-#include "core/burn/CardUpdate.h"
-#include "core/burn/CardVerify.h"
+#include "core/burn/operations/Burn.h"
+#include "core/burn/plan/BurnSteps.h"
+#include "core/burn/operations/CardUpdate.h"
+#include "core/burn/operations/CardVerify.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QFile>

@@ -3,13 +3,13 @@
 
 #include "support/FaultInjection.h"
 
-#include "core/burn/Burn.h"
-#include "core/burn/BurnChecks.h"
-#include "core/burn/BurnDestination.h"
-#include "core/burn/CardAside.h"
-#include "core/burn/CardCopy.h"
-#include "core/burn/Drives.h"
-#include "core/burn/MenuRecord.h"
+#include "core/burn/operations/Burn.h"
+#include "core/burn/plan/BurnChecks.h"
+#include "core/burn/plan/BurnDestination.h"
+#include "core/burn/card/CardAside.h"
+#include "core/burn/card/CardCopy.h"
+#include "core/burn/card/Drives.h"
+#include "core/burn/card/MenuRecord.h"
 
 #include <QFile>
 #include <QScopeGuard>

@@ -3,9 +3,9 @@
 
 #include "support/TestRun.h"
 
-#include "core/burn/Burn.h"
-#include "core/burn/CardAside.h"
-#include "core/burn/CardCheck.h"
+#include "core/burn/operations/Burn.h"
+#include "core/burn/card/CardAside.h"
+#include "core/burn/operations/CardCheck.h"
 
 #include <QDateTime>
 #include <QTest>

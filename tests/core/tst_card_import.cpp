@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/TestSupport.h"
 
-#include "core/burn/CardImport.h"
+#include "core/burn/operations/CardImport.h"
 
 #include <QTemporaryDir>
 #include <QTest>

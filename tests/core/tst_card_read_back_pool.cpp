@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/TestSupport.h"
 
-#include "core/burn/ReadBackPool.h"
+#include "core/burn/card/ReadBackPool.h"
 
 #include <QDeadlineTimer>
 #include <QSemaphore>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tst_burn_fixture.h"
 
-#include "core/burn/Burn.h"
-#include "core/burn/BurnSteps.h"
-#include "core/burn/CardUpdate.h"
+#include "core/burn/operations/Burn.h"
+#include "core/burn/plan/BurnSteps.h"
+#include "core/burn/operations/CardUpdate.h"
 #include "core/common/Paths.h"
 
 #include <QDirIterator>

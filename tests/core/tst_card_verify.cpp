@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tst_burn_fixture.h"
 
-#include "core/burn/Burn.h"
-#include "core/burn/CardUpdate.h"
-#include "core/burn/CardVerify.h"
+#include "core/burn/operations/Burn.h"
+#include "core/burn/operations/CardUpdate.h"
+#include "core/burn/operations/CardVerify.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/burn/Drives.h"
+#include "core/burn/card/Drives.h"
 
 #include "support/TestSupport.h"
 

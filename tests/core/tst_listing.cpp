@@ -3,7 +3,7 @@
 // folders, a link loop, a link that leads nowhere, names that differ only in letter case and
 // hidden names; on a local folder, whose file system reports each entry's type, and on a FUSE
 // card of the tests' own, which reports none (every entry's type is looked up).
-#include "core/burn/Burn.h"
+#include "core/burn/operations/Burn.h"
 #include "core/common/FileSystem.h"
 #include "core/definition/GameTable.h"
 

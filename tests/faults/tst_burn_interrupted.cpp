@@ -4,9 +4,9 @@
 
 #include "../core/tst_burn_fixture.h"
 
-#include "core/burn/Burn.h"
-#include "core/burn/BurnLock.h"
-#include "core/burn/MenuRecord.h"
+#include "core/burn/operations/Burn.h"
+#include "core/burn/card/BurnLock.h"
+#include "core/burn/card/MenuRecord.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 
 #include "../core/tst_burn_fixture.h"
 
-#include "core/burn/Burn.h"
+#include "core/burn/operations/Burn.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 
 #include "../core/tst_burn_fixture.h"
 
-#include "core/burn/Burn.h"
+#include "core/burn/operations/Burn.h"
 
 #include <QFile>
 #include <QRandomGenerator>

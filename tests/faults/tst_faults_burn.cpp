@@ -5,10 +5,10 @@
 
 #include "../core/tst_burn_fixture.h"
 
-#include "core/burn/Burn.h"
-#include "core/burn/CardCheck.h"
-#include "core/burn/CardCopy.h"
-#include "core/burn/MenuRecord.h"
+#include "core/burn/operations/Burn.h"
+#include "core/burn/operations/CardCheck.h"
+#include "core/burn/card/CardCopy.h"
+#include "core/burn/card/MenuRecord.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QScopeGuard>

@@ -7,7 +7,7 @@
 #include "gui/identify/FolderCommands.h"
 #include "gui/identify/frmText.h"
 
-#include "core/burn/Burn.h"
+#include "core/burn/operations/Burn.h"
 
 #include "support/ShellFixture.h"
 #include "support/ShellWindows.h"

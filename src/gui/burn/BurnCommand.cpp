@@ -8,7 +8,7 @@
 #include "gui/common/DialogSeam.h"
 #include "gui/common/LongCommand.h"
 
-#include "core/burn/Burn.h"
+#include "core/burn/operations/Burn.h"
 
 namespace vexmire::gui {
 

@@ -13,8 +13,8 @@
 #include "gui/identify/MasterListSession.h"
 #include "gui/identify/frmText.h"
 
-#include "core/burn/CardCheck.h"
-#include "core/burn/CardImport.h"
+#include "core/burn/operations/CardCheck.h"
+#include "core/burn/operations/CardImport.h"
 #include "core/common/FixedField.h"
 
 #include <QPushButton>

@@ -7,8 +7,8 @@
 #include "gui/common/Fonts.h"
 #include "gui/common/Twips.h"
 
-#include "core/burn/BurnDestination.h"
-#include "core/burn/Drives.h"
+#include "core/burn/plan/BurnDestination.h"
+#include "core/burn/card/Drives.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 

@@ -1,0 +1,391 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/burn/card/CardCopy.h"
+
+#include "core/common/FileMessages.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#ifndef Q_OS_UNIX
+#error "Writing onto cards is implemented for POSIX systems only."
+#endif
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <sys/vfs.h>
+#endif
+
+namespace vexmire {
+
+namespace {
+
+constexpr qsizetype BufferSize = 1 << 20;
+
+Status readFailure(const QString &path, const QString &reason)
+{
+    return Status::failure(couldNot(QStringLiteral("read"), path, reason));
+}
+
+Status writeFailure(const QString &path, const QString &reason)
+{
+    return Status::failure(couldNot(QStringLiteral("write"), path, reason));
+}
+
+// Closes a descriptor at the end of a scope unless it was closed (and checked) before.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    { }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    Descriptor(Descriptor &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    { }
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // The close's own result: some drivers report a failed write only here.
+    int close()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+bool isFuse(const QString &folder)
+{
+#ifdef Q_OS_LINUX
+    constexpr long FuseMagic = 0x65735546;
+    struct statfs info = {};
+    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    return static_cast<long>(info.f_type) == FuseMagic;
+#else
+    Q_UNUSED(folder);
+    // Without a way to tell, the FUSE way: it adds a file sync and a system-wide sync.
+    return true;
+#endif
+}
+
+// fsync where the file system supports it; some drivers answer that they have nothing to do.
+int syncDescriptor(const CardCopy::DriveSync &sync, int fd)
+{
+    if (sync.syncFile(fd) == 0)
+        return 0;
+    const int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EROFS)
+        return 0;
+    return error;
+}
+
+bool copyRangeUnsupported(int error)
+{
+    return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP || error == ENOTSUP
+        || error == EBADF || error == ETXTBSY || error == EPERM;
+}
+
+} // namespace
+
+Expected<FileIdentity> inspectSource(const QString &path)
+{
+    // Looked at, not opened: opening costs three calls into a FUSE driver per file, and the
+    // copy opens every file anyway. Not opened also means a FIFO cannot hang the check.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (::stat(name.constData(), &info) != 0)
+        return readFailure(path, systemReason(errno));
+    if (S_ISDIR(info.st_mode))
+        return readFailure(path, QStringLiteral("It is a folder"));
+    if (!S_ISREG(info.st_mode))
+        return readFailure(path, QStringLiteral("It is not a regular file"));
+    if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
+        return readFailure(path, systemReason(errno));
+    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
+}
+
+FileIdentity identityOf(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return FileIdentity();
+    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
+}
+
+CardCopy::DriveSync CardCopy::DriveSync::system()
+{
+    DriveSync sync;
+    sync.syncFile = [](int fd) { return ::fsync(fd); };
+    sync.syncAll = [] { ::sync(); };
+#ifdef Q_OS_LINUX
+    sync.syncFileSystem = [](int fd) { return ::syncfs(fd); };
+#else
+    sync.syncFileSystem = [](int) {
+        ::sync();
+        return 0;
+    };
+#endif
+    return sync;
+}
+
+CardCopy::CardCopy(const QString &destinationFolder, DriveSync sync)
+    : m_folder(destinationFolder)
+    , m_throughFuse(isFuse(destinationFolder))
+    , m_sync(std::move(sync))
+{
+    // A FUSE driver holds a file's bytes once its close() succeeded; a sync of its file
+    // system in the background would only add round trips.
+    if (!m_throughFuse)
+        m_folderFd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+CardCopy::~CardCopy()
+{
+    waitForBackgroundSync();
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+}
+
+void CardCopy::noteWritten(qint64 bytes)
+{
+    m_writtenSinceSync += bytes;
+    if (m_folderFd < 0 || m_writtenSinceSync < BackgroundSyncBytes || m_backgroundSyncRunning)
+        return;
+    if (m_backgroundSync.joinable())
+        m_backgroundSync.join(); // it has ended: only its error is left to keep
+    m_writtenSinceSync = 0;
+    m_backgroundSyncRunning = true;
+    try {
+        m_backgroundSync = std::thread([this] {
+            if (m_sync.syncFileSystem(m_folderFd) != 0 && m_backgroundSyncError == 0)
+                m_backgroundSyncError = errno;
+            m_backgroundSyncRunning = false;
+        });
+    } catch (const std::system_error &) {
+        // No thread to spare: the flush writes it all.
+        m_backgroundSyncRunning = false;
+    }
+}
+
+void CardCopy::waitForBackgroundSync()
+{
+    if (m_backgroundSync.joinable())
+        m_backgroundSync.join();
+}
+
+namespace {
+
+// Writes every byte, or returns why not; a write() that takes nothing is a failure too,
+// not a reason to try again for ever.
+int writeAll(int fd, const char *data, qsizetype size)
+{
+    for (qsizetype sent = 0; sent < size;) {
+        const ssize_t n = ::write(fd, data + sent, size_t(size - sent));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        sent += n;
+    }
+    return 0;
+}
+
+// A new file at the target: whatever stood there (a file, a link) is removed first, so
+// that nothing is ever written through a link, and the open can neither follow a link
+// that appears meanwhile nor wait on a FIFO.
+Descriptor createAnew(const QByteArray &target, int &error)
+{
+    constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Descriptor out(::open(target.constData(), Flags, 0666));
+    if (!out.valid() && errno == EEXIST) {
+        if (::unlink(target.constData()) != 0 && errno != ENOENT) {
+            error = errno;
+            return out;
+        }
+        out = Descriptor(::open(target.constData(), Flags, 0666));
+    }
+    error = out.valid() ? 0 : errno;
+    return out;
+}
+
+// The one ending of every written file: closed with its result checked (some drivers report
+// a failed write only there), and removed when anything failed.
+Status finish(Descriptor &out, const QString &target, Status written)
+{
+    const QByteArray targetName = QFile::encodeName(target);
+    if (written && out.close() != 0)
+        written = writeFailure(target, systemReason(errno));
+    if (written)
+        return written;
+    if (out.valid())
+        out.close();
+    // A half-written file must not pass for a whole one.
+    if (::unlink(targetName.constData()) != 0 && errno != ENOENT)
+        return Status::failure(written.message()
+            + QStringLiteral(" The half-written file could not be deleted: %1.").arg(systemReason(errno)));
+    return written;
+}
+
+} // namespace
+
+Status CardCopy::copy(const QString &source, const QString &target)
+{
+    const QByteArray targetName = QFile::encodeName(target);
+    // The source was checked, but may have changed since: never wait on a FIFO.
+    Descriptor in(
+        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!in.valid())
+        return readFailure(source, systemReason(errno));
+    struct stat inInfo = {};
+    if (::fstat(in.get(), &inInfo) != 0)
+        return readFailure(source, systemReason(errno));
+    if (S_ISDIR(inInfo.st_mode))
+        return readFailure(source, systemReason(EISDIR));
+    if (!S_ISREG(inInfo.st_mode))
+        return readFailure(source, QStringLiteral("It is not a regular file"));
+
+    // Most targets are new (their folder was just emptied), and a new file cannot be the
+    // source: only a name that is taken is looked at. A target that is the source itself
+    // under another spelling is left as it is, rather than removed with the only copy of
+    // its bytes.
+    constexpr int NewFile = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Descriptor out(::open(targetName.constData(), NewFile, 0666));
+    if (!out.valid()) {
+        if (errno != EEXIST)
+            return writeFailure(target, systemReason(errno));
+        struct stat outInfo = {};
+        if (::lstat(targetName.constData(), &outInfo) == 0 && S_ISREG(outInfo.st_mode)
+            && outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino)
+            return Status();
+        int error = 0;
+        out = createAnew(targetName, error);
+        if (!out.valid())
+            return writeFailure(target, systemReason(error));
+    }
+
+    qint64 copied = 0;
+#ifdef Q_OS_LINUX
+    while (m_tryCopyRange) {
+        const ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
+        if (n > 0) {
+            copied += n;
+            // Done once the size seen at the start is reached: saves a call per file.
+            if (copied >= inInfo.st_size)
+                break;
+            continue;
+        }
+        if (n == 0 && copied >= inInfo.st_size)
+            break;
+        const int rangeError = n < 0 ? errno : 0;
+        if (rangeError == EINTR)
+            continue;
+        if (n < 0 && !copyRangeUnsupported(rangeError))
+            return finish(out, target, writeFailure(target, systemReason(rangeError)));
+        // Not offered between these two file systems (or ended early): plain reads and
+        // writes go on from where the offsets stand.
+        if (copied == 0)
+            m_tryCopyRange = false;
+        break;
+    }
+#endif
+    if (copied < inInfo.st_size || !m_tryCopyRange) {
+        if (m_buffer.empty())
+            m_buffer.resize(BufferSize);
+        for (;;) {
+            const ssize_t got = ::read(in.get(), m_buffer.data(), m_buffer.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return finish(out, target, readFailure(source, systemReason(errno)));
+            if (got == 0)
+                break;
+            if (const int writeError = writeAll(out.get(), m_buffer.data(), got))
+                return finish(out, target, writeFailure(target, systemReason(writeError)));
+        }
+    }
+    Status done = finish(out, target, Status());
+    if (done) {
+        m_lastWritten = target;
+        noteWritten(inInfo.st_size);
+    }
+    return done;
+}
+
+Status CardCopy::write(const QString &target, QByteArrayView bytes)
+{
+    int error = 0;
+    Descriptor out = createAnew(QFile::encodeName(target), error);
+    if (!out.valid())
+        return writeFailure(target, systemReason(error));
+    if (const int writeError = writeAll(out.get(), bytes.data(), bytes.size()))
+        return finish(out, target, writeFailure(target, systemReason(writeError)));
+    Status done = finish(out, target, Status());
+    if (done) {
+        m_lastWritten = target;
+        noteWritten(bytes.size());
+    }
+    return done;
+}
+
+Status CardCopy::flush()
+{
+    const auto failed = [](const QString &path, int error) {
+        return Status::failure(couldNot(QStringLiteral("flush the files to"), path, systemReason(error)));
+    };
+    waitForBackgroundSync();
+    // A failure of the sync in the background is this flush's: what it wrote may be lost.
+    const int backgroundError = std::exchange(m_backgroundSyncError, 0);
+    m_writtenSinceSync = 0;
+    // The folder held since before the first write where there is one (its syncs report every
+    // writeback failure since); else opened now.
+    int folder = m_folderFd;
+    Descriptor opened(-1);
+    if (folder < 0) {
+        opened
+            = Descriptor(::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!opened.valid())
+            return failed(m_folder, errno);
+        folder = opened.get();
+    }
+    if (m_throughFuse) {
+        if (!m_lastWritten.isEmpty()) {
+            Descriptor file(::open(QFile::encodeName(m_lastWritten).constData(),
+                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (!file.valid())
+                return failed(m_lastWritten, errno);
+            if (const int error = syncDescriptor(m_sync, file.get()))
+                return failed(m_lastWritten, error);
+        }
+        if (const int error = syncDescriptor(m_sync, folder))
+            return failed(m_folder, error);
+        m_sync.syncAll();
+    }
+    if (m_sync.syncFileSystem(folder) != 0)
+        return failed(m_folder, errno);
+    if (backgroundError != 0)
+        return failed(m_folder, backgroundError);
+    return Status();
+}
+
+} // namespace vexmire

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/burn/card/CardReadBack.h"
+
+#include "core/common/FileMessages.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vexmire {
+
+namespace {
+
+constexpr size_t ChunkSize = 1 << 20;
+
+Status readFailure(const QString &path, int error)
+{
+    return Status::failure(couldNot(QStringLiteral("read"), path, systemReason(error)));
+}
+
+class OpenFile
+{
+public:
+    explicit OpenFile(const QString &path, int flags)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | flags))
+    { }
+    ~OpenFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// Reads up to `size` bytes, fewer only at the end of the file; -1 with errno on failure.
+ssize_t readFully(int fd, char *into, size_t size)
+{
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, into + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    return ssize_t(got);
+}
+
+// Where the card's file stands once opened for reading back.
+enum class Opened { Ready, Differs, Failed };
+
+// Opens the card's file and makes the next reads come from the drive: its pages are
+// written out (so none is dirty) and then dropped from the page cache. A link or anything
+// but a regular file at that name is not what was written: it differs.
+Opened openPastCache(qint64 expectedSize, OpenFile &file, int &error)
+{
+    if (!file.valid()) {
+        error = errno;
+        return error == ENOENT || error == ELOOP || error == ENOTDIR ? Opened::Differs : Opened::Failed;
+    }
+    struct stat info = {};
+    if (::fstat(file.get(), &info) != 0) {
+        error = errno;
+        return Opened::Failed;
+    }
+    if (!S_ISREG(info.st_mode) || qint64(info.st_size) != expectedSize)
+        return Opened::Differs;
+#ifdef Q_OS_LINUX
+    // Only pages that are clean can be dropped. What the burn wrote is on the drive already
+    // (it flushed before checking), so writing out what might still be dirty is all that is
+    // needed: a full fsync would make some FUSE drivers flush their whole volume per file.
+    if (::sync_file_range(file.get(), 0, 0,
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+            != 0
+        && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        error = errno;
+        return Opened::Failed;
+    }
+#else
+    if (::fsync(file.get()) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS) {
+        error = errno;
+        return Opened::Failed;
+    }
+#endif
+    if (const int advised = ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
+        advised != 0 && advised != ESPIPE) {
+        error = advised;
+        return Opened::Failed;
+    }
+    return Opened::Ready;
+}
+
+} // namespace
+
+Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &source)
+{
+    OpenFile in(source, O_NONBLOCK);
+    if (!in.valid())
+        return readFailure(source, errno);
+    struct stat sourceInfo = {};
+    if (::fstat(in.get(), &sourceInfo) != 0)
+        return readFailure(source, errno);
+    if (!S_ISREG(sourceInfo.st_mode))
+        return Status::failure(
+            couldNot(QStringLiteral("read"), source, QStringLiteral("It is not a regular file")));
+
+    OpenFile card(cardFile, O_NOFOLLOW | O_NONBLOCK);
+    int error = 0;
+    switch (openPastCache(qint64(sourceInfo.st_size), card, error)) {
+    case Opened::Differs:
+        return false;
+    case Opened::Failed:
+        return readFailure(cardFile, error);
+    case Opened::Ready:
+        break;
+    }
+    if (m_cardBuffer.empty()) {
+        m_cardBuffer.resize(ChunkSize);
+        m_sourceBuffer.resize(ChunkSize);
+    }
+    // Chunk by chunk to the end of both, so that a card file longer than its size says
+    // differs as well.
+    for (;;) {
+        const ssize_t fromSource = readFully(in.get(), m_sourceBuffer.data(), ChunkSize);
+        if (fromSource < 0)
+            return readFailure(source, errno);
+        const ssize_t fromCard = readFully(card.get(), m_cardBuffer.data(), ChunkSize);
+        if (fromCard < 0)
+            return readFailure(cardFile, errno);
+        if (fromCard != fromSource
+            || std::memcmp(m_cardBuffer.data(), m_sourceBuffer.data(), size_t(fromCard)) != 0)
+            return false;
+        if (fromCard == 0)
+            return true;
+    }
+}
+
+Expected<bool> CardReadBack::holdsBytes(const QString &cardFile, QByteArrayView bytes)
+{
+    OpenFile card(cardFile, O_NOFOLLOW | O_NONBLOCK);
+    int error = 0;
+    switch (openPastCache(bytes.size(), card, error)) {
+    case Opened::Differs:
+        return false;
+    case Opened::Failed:
+        return readFailure(cardFile, error);
+    case Opened::Ready:
+        break;
+    }
+    if (m_cardBuffer.empty()) {
+        m_cardBuffer.resize(ChunkSize);
+        m_sourceBuffer.resize(ChunkSize);
+    }
+    for (qsizetype at = 0;; at += qsizetype(ChunkSize)) {
+        const ssize_t fromCard = readFully(card.get(), m_cardBuffer.data(), ChunkSize);
+        if (fromCard < 0)
+            return readFailure(cardFile, errno);
+        const qsizetype expected = qBound<qsizetype>(0, bytes.size() - at, qsizetype(ChunkSize));
+        if (fromCard != expected
+            || (expected > 0 && std::memcmp(m_cardBuffer.data(), bytes.data() + at, size_t(expected)) != 0))
+            return false;
+        if (fromCard == 0)
+            return true;
+    }
+}
+
+} // namespace vexmire

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/burn/card/CardReadBack.h"
+
+#include "core/common/Result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vexmire {
+
+// Reads card files back past the page cache (as CardReadBack does), several at once. A card
+// behind a FUSE driver answers each file in four or five round trips to its daemon; with
+// only one file asked at a time the daemon and the reader wait for each other at every one
+// of them, while with several in flight the daemon always has the next request queued. Each
+// comparison runs on one of a few threads of the pool's own; everything else (asking the
+// progress callback, the messages) stays on the caller's thread.
+class ReadBackPool
+{
+public:
+    // One comparison, as CardReadBack makes it with the reader of the thread that runs it;
+    // tests hand in their own to choose when each ends and how.
+    using Comparison = std::function<Expected<bool>(
+        CardReadBack &reader, const QString &cardFile, const QString &source, const QByteArray &bytes)>;
+    static Comparison pastTheCache();
+
+    // Up to `inFlight` files are read at once.
+    explicit ReadBackPool(int inFlight = DefaultInFlight, Comparison compare = pastTheCache());
+    // Waits for the comparisons already started; starts no more.
+    ~ReadBackPool();
+    ReadBackPool(const ReadBackPool &) = delete;
+    ReadBackPool &operator=(const ReadBackPool &) = delete;
+
+    // Starts comparing the card's file with the source file, or, when `source` is empty,
+    // with the bytes; `id` names the comparison in the results (0, 1, 2, ... in the order
+    // the caller wants them reported). Waits first while `inFlight` are running. Returns
+    // false, starting nothing, once a comparison has failed.
+    bool start(qsizetype id, const QString &cardFile, const QString &source, const QByteArray &bytes = {});
+
+    // How many of the started comparisons have ended.
+    qsizetype finishedCount() const;
+
+    struct Results
+    {
+        // The failure of the lowest id that failed (naming the file and the reason), if any.
+        Status failure;
+        // By id: whether the card's file holds what it must.
+        std::vector<bool> sameById;
+
+        // False for an id that was never started, or failed.
+        bool same(qsizetype id) const
+        {
+            return id >= 0 && size_t(id) < sameById.size() && sameById[size_t(id)];
+        }
+    };
+
+    // Waits for every started comparison and returns what they found; the pool is then done.
+    Results finish();
+
+    static constexpr int DefaultInFlight = 8;
+
+private:
+    struct Job
+    {
+        qsizetype id;
+        QString cardFile;
+        QString source;
+        QByteArray bytes;
+    };
+
+    void work();
+    // Runs the queue's first job; called with the lock held, which it lets go meanwhile.
+    void runOne(CardReadBack &reader, std::unique_lock<std::mutex> &lock);
+    void stop();
+
+    const int m_inFlight;
+    const Comparison m_compare;
+    std::vector<std::thread> m_threads;
+    CardReadBack m_ownReader; // for the caller's thread, when no thread could be started
+    mutable std::mutex m_mutex;
+    std::condition_variable m_jobReady;
+    std::condition_variable m_jobDone;
+    std::deque<Job> m_queue;
+    qsizetype m_started = 0;
+    qsizetype m_finished = 0;
+    bool m_stopping = false;
+    std::vector<bool> m_same;
+    qsizetype m_failedId = -1;
+    Status m_failure;
+};
+
+} // namespace vexmire

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/burn/plan/BurnPlan.h"
+
+#include "core/common/Progress.h"
+#include "core/definition/GameTable.h"
+
+#include <QString>
+
+#include <utility>
+
+namespace vexmire {
+
+struct BurnResult
+{
+    enum class Outcome {
+        Complete, // everything written, flushed to the drive and read back as written
+        Refused, // a check failed: nothing in the destination was touched
+        Failed, // stopped part-way (what was done before stays done), or the card does not
+                // hold what was written
+        Cancelled, // stopped after the file being copied
+        Unchecked, // everything written and flushed, but the read-back was cancelled
+    };
+
+    BurnResult() = default;
+    BurnResult(Outcome outcome_, QString message_, QString note_ = QString())
+        : outcome(outcome_)
+        , message(std::move(message_))
+        , note(std::move(note_))
+    { }
+
+    Outcome outcome = Outcome::Complete;
+    // What to tell the user: "Burn complete.", or what went wrong and what was not done.
+    QString message;
+    // Said before the message: the files of a burn that had stopped part-way, put back.
+    QString note;
+
+    bool complete() const { return outcome == Outcome::Complete; }
+};
+
+// A full burn rebuilds the four folders; an update keeps the files already right.
+enum class CardWork { Burn, Update };
+
+struct BurnOptions
+{
+    // Read every placed file back past the page cache before saying the work is complete.
+    bool verify = true;
+};
+
+// Burns the table into the destination folder (a missing trailing separator is added):
+// takes the destination's burn lock (refused while another burn holds it), puts back what
+// a stopped burn left aside (said in `note`), runs the checks of planBurn(), touching
+// nothing when one fails, then the plan (runBurnPlan()).
+BurnResult burnDefinition(const GameTable &table, const QString &destination, const QString &appFolder,
+    const ProgressCallback &progress = {}, const BurnOptions &options = {});
+
+// The burn's way for either work: the lock, what was left aside put back, the checks, for
+// an update the comparison with what the card holds (markWhatIsKept()), then the plan.
+BurnResult workOnCard(CardWork work, const GameTable &table, const QString &destination,
+    const QString &appFolder, const ProgressCallback &progress = {}, const BurnOptions &options = {});
+
+// Carries out a checked plan, with the lock held: sources that lie where the burn deletes
+// are moved aside on the card; then "MENU.VXM", then "BANKING", "STARTUP", "GAMES" and
+// "MANUALS", each prepared (created, or emptied of its listed files) and filled, which is
+// the steps of stepsOf(plan) in their order; then everything is flushed to the drive, read
+// back past the page cache and compared (unless told otherwise: the menu file and every
+// file written; an update's kept files were compared so before), and the moved files
+// removed. The progress callback is asked before every step; when it answers false the
+// burn stops there, puts the moved files back and says that the destination is
+// incomplete, or, while reading back, that it is complete but unchecked.
+BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress = {},
+    CardWork work = CardWork::Burn, const BurnOptions &options = {});
+
+} // namespace vexmire

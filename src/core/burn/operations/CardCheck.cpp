@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/burn/operations/CardCheck.h"
+
+#include "core/burn/plan/BurnPlan.h"
+#include "core/burn/plan/BurnSteps.h"
+#include "core/burn/card/CardAside.h"
+#include "core/burn/plan/UpdatePlan.h"
+
+#include "core/common/FileMessages.h"
+#include "core/common/FolderListing.h"
+#include "core/common/Paths.h"
+
+#include <QSet>
+
+namespace vexmire {
+
+QString CardDifference::line() const
+{
+    const QString word = kind == Kind::Missing ? QStringLiteral("missing")
+        : kind == Kind::Differs                ? QStringLiteral("differs")
+                                               : QStringLiteral("extra");
+    return word + u'\t' + escapeControls(path);
+}
+
+QStringList CardCheck::lines() const
+{
+    QStringList all;
+    all.reserve(differences.size());
+    for (const CardDifference &difference : differences)
+        all.append(difference.line());
+    return all;
+}
+
+Expected<CardCheck> checkCard(const GameTable &table, const QString &destination, const QString &appFolder,
+    const ProgressCallback &progress)
+{
+    // Read first: the sources a stopped burn moved aside are missing from where the
+    // definition names them, and the failure then says where they are.
+    const QString leftAside = leftAsideReport(destination);
+    auto planned = planCardLayout(table, destination, appFolder, CardAccess::ReadOnly);
+    if (!planned) {
+        if (leftAside.isEmpty())
+            return planned.status();
+        return Status::failure(planned.message() + u' ' + leftAside);
+    }
+    BurnPlan &plan = *planned;
+
+    // The names the card holds now, with their letter case: a file kept or written over is
+    // no longer among the files the burn deletes once the update has marked the plan.
+    QSet<QString> onCard;
+    for (const CardFolder &folder : plan.folders) {
+        for (const StaleFile &file : folder.staleFiles)
+            onCard.insert(file.path);
+    }
+    const bool menuOnCard = plan.menuFileExists;
+
+    CardCheck check;
+    check.leftAside = leftAside;
+    const auto marked = markWhatIsKept(plan, progress);
+    if (!marked)
+        return marked.status();
+    if (!*marked) {
+        check.cancelled = true;
+        return check;
+    }
+
+    for (const BurnStep &step : stepsOf(plan)) {
+        switch (step.kind) {
+        case BurnStep::Kind::Keep:
+            break;
+        case BurnStep::Kind::Delete:
+            // The menu file is deleted only to be written anew: that is the Write step.
+            if (step.target != plan.menuFile && !isHiddenName(lastPathComponent(step.target)))
+                check.differences.append({ CardDifference::Kind::Extra, step.target });
+            break;
+        case BurnStep::Kind::Write:
+            check.differences.append(
+                { menuOnCard ? CardDifference::Kind::Differs : CardDifference::Kind::Missing, step.target });
+            break;
+        case BurnStep::Kind::Copy:
+            check.differences.append({ onCard.contains(step.target) ? CardDifference::Kind::Differs
+                                                                    : CardDifference::Kind::Missing,
+                step.target });
+            break;
+        }
+    }
+    return check;
+}
+
+} // namespace vexmire

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/burn/operations/CardVerify.h"
+
+#include "core/burn/card/ReadBackPool.h"
+
+#include "core/common/FileMessages.h"
+#include "core/common/Paths.h"
+
+#include <QSet>
+
+namespace vexmire {
+
+VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCallback &progress)
+{
+    // The last placement of a name is what the card holds under it.
+    QList<const PlacedFile *> toRead;
+    QSet<QString> seen;
+    for (auto it = files.crbegin(); it != files.crend(); ++it) {
+        if (!seen.contains(it->cardFile)) {
+            seen.insert(it->cardFile);
+            toRead.prepend(&*it);
+        }
+    }
+
+    ReadBackPool pool;
+    bool cancelled = false;
+    for (qsizetype i = 0; i < toRead.size(); ++i) {
+        const PlacedFile &file = *toRead.at(i);
+        if (!goOn(progress,
+                { QStringLiteral("Checking \"%1\"").arg(escapeControls(lastPathComponent(file.cardFile))),
+                    pool.finishedCount(), toRead.size() })) {
+            cancelled = true;
+            break;
+        }
+        if (!pool.start(i, file.cardFile, file.source, file.bytes))
+            break;
+    }
+    const ReadBackPool::Results results = pool.finish();
+    if (!results.failure)
+        return { VerifyResult::Outcome::Failed, results.failure.message() };
+    if (cancelled)
+        return { VerifyResult::Outcome::Cancelled, QString() };
+    QString firstDiffering;
+    qsizetype differing = 0;
+    for (qsizetype i = 0; i < toRead.size(); ++i) {
+        if (results.same(i))
+            continue;
+        if (differing++ == 0)
+            firstDiffering = toRead.at(i)->cardFile;
+    }
+    if (differing == 0)
+        return {};
+    QString message = QStringLiteral("The card does not hold what was written: \"%1\" differs.")
+                          .arg(escapeControls(firstDiffering));
+    if (differing == 2)
+        message += QStringLiteral(" 1 more file differs.");
+    else if (differing > 2)
+        message += QStringLiteral(" %1 more files differ.").arg(differing - 1);
+    return { VerifyResult::Outcome::Differs, message };
+}
+
+} // namespace vexmire

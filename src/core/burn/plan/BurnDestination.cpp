@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/burn/plan/BurnDestination.h"
+
+#include "core/common/FixedField.h"
+#include "core/common/FsPath.h"
+#include "core/common/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace vexmire {
+
+namespace {
+
+QString cleanedAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool sameIgnoringCase(const QString &a, const QString &b)
+{
+    return a.toUpper() == b.toUpper();
+}
+
+bool sameFolderOnDisk(const QString &a, const QString &b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(fsPath(a), fsPath(b), error) && !error;
+}
+
+} // namespace
+
+QString sameFolderAsProgramMessage()
+{
+    return QStringLiteral("You cannot burn to the same folder as the program.");
+}
+
+QString emptyLocationMessage()
+{
+    return QStringLiteral("Please specify a location to burn the files to.");
+}
+
+bool isProgramFolder(const QString &location, const QString &appFolder)
+{
+    const QString typed = TrimField(location);
+    const QString program = TrimField(appFolder);
+    if (typed.isEmpty() || program.isEmpty())
+        return false;
+    if (sameIgnoringCase(withTrailingSeparator(typed), withTrailingSeparator(program)))
+        return true;
+    if (sameIgnoringCase(cleanedAbsolute(typed), cleanedAbsolute(program)))
+        return true;
+    // Symbolic links, bind mounts and a file system that ignores letter case: ask the disk.
+    if (sameFolderOnDisk(typed, program))
+        return true;
+    const QString typedCanonical = QFileInfo(typed).canonicalFilePath();
+    return !typedCanonical.isEmpty()
+        && sameIgnoringCase(typedCanonical, QFileInfo(program).canonicalFilePath());
+}
+
+Expected<QString> acceptBurnLocation(const QString &location, const QString &appFolder)
+{
+    const QString trimmed = TrimField(location);
+    if (isProgramFolder(trimmed, appFolder))
+        return Status::failure(sameFolderAsProgramMessage());
+    if (trimmed.toUpper().isEmpty())
+        return Status::failure(emptyLocationMessage());
+    return withTrailingSeparator(trimmed);
+}
+
+} // namespace vexmire

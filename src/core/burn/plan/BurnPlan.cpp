@@ -1,0 +1,283 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/burn/plan/BurnPlan.h"
+
+#include "core/burn/plan/BurnChecks.h"
+#include "core/burn/card/CardCopy.h"
+#include "core/burn/card/CardEntryKind.h"
+#include "core/burn/card/MenuRecord.h"
+
+#include "core/common/DirectoryEntries.h"
+#include "core/common/FileMessages.h"
+#include "core/common/FileSystem.h"
+#include "core/common/FixedField.h"
+#include "core/common/FolderListing.h"
+#include "core/common/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+namespace vexmire {
+
+namespace {
+
+// The entries' copies into "GAMES" and "MANUALS", in table order.
+void planEntryCopies(const GameTable &table, BurnPlan &plan)
+{
+    const QString games = plan.folders[BurnPlan::Games].path + u'/';
+    const QString manuals = plan.folders[BurnPlan::Manuals].path + u'/';
+    plan.folders[BurnPlan::Games].copies.reserve(table.GameCount());
+    for (int k = 0; k < table.GameCount(); ++k) {
+        const GameEntry &entry = table.Games.at(k);
+        // Views first: most entries have no manual, and the fields are padded to their widths.
+        const QStringView romName = trimmedFieldView(entry.ROMName.raw());
+        const QStringView rom = trimmedFieldView(entry.ROMFileName.raw());
+        const QStringView manual = trimmedFieldView(entry.ManualFileName.raw());
+        auto target = [&](const QString &folder, QStringView extension) {
+            QString path;
+            path.reserve(folder.size() + romName.size() + extension.size());
+            return path.append(folder).append(romName).append(extension);
+        };
+        if (!rom.isEmpty())
+            plan.folders[BurnPlan::Games].copies.append({ rom.toString(), target(games, u".BIN"), {}, k });
+        if (!manual.isEmpty())
+            plan.folders[BurnPlan::Manuals].copies.append(
+                { manual.toString(), target(manuals, u".TXT"), {}, k });
+    }
+}
+
+bool isValidUtf8(QByteArrayView name)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder(name);
+    return !decoder.hasError();
+}
+
+FileIdentity identityOfNative(const QByteArray &path, bool followLink)
+{
+    struct stat info = {};
+    if ((followLink ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info)) != 0)
+        return FileIdentity();
+    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
+}
+
+// In listing order: the files of one folder share its path, so their paths order as their
+// names do.
+void sortByName(QList<StaleFile> &files)
+{
+    QStringList paths;
+    paths.reserve(files.size());
+    for (const StaleFile &file : std::as_const(files))
+        paths.append(file.path);
+    QList<StaleFile> sorted;
+    sorted.reserve(files.size());
+    for (const qsizetype i : listingOrder(paths))
+        sorted.append(std::move(files[i]));
+    files = std::move(sorted);
+}
+
+// Every file of the program folder's "BANKING" and "STARTUP", under the same names, in
+// listing order; hidden files stay behind.
+Status planModuleCopies(const QString &appFolder, BurnPlan &plan)
+{
+    for (const int f : { BurnPlan::Banking, BurnPlan::Startup }) {
+        CardFolder &folder = plan.folders.at(f);
+        const QString modules = resolveIgnoringCase(appFolder, folder.name) + u'/';
+        const auto entries = DirectoryEntries::read(modules, LinkRule::Follow, MissingFolder::IsEmpty);
+        if (!entries)
+            return entries.status();
+        QStringList names;
+        for (const DirectoryEntries::Entry &entry : *entries) {
+            if (entry.type != EntryType::File || entry.name.startsWith('.'))
+                continue;
+            if (!isValidUtf8(entry.name))
+                return Status::failure(couldNot(QStringLiteral("copy"), modules + displayName(entry.name),
+                    QStringLiteral("Its name is not valid UTF-8, so the burn cannot name it on the card")));
+            names.append(QString::fromUtf8(entry.name));
+        }
+        sortListing(names);
+        for (const QString &name : names)
+            folder.copies.append({ modules + name, folder.path + u'/' + name, {}, -1 });
+    }
+    return Status();
+}
+
+// What each folder's preparation deletes: its plain files and the links among them that
+// lead to files (the links themselves), by their bytes, also names that are not valid
+// UTF-8; and the burn's own hidden leftovers of an empty ROM name (".BIN", ".TXT"). The
+// other entries stay, and are noted for the target check.
+Status planDeletions(BurnPlan &plan)
+{
+    for (int f = 0; f < BurnPlan::FolderCount; ++f) {
+        CardFolder &folder = plan.folders.at(f);
+        if (!folder.exists)
+            continue;
+        const QString prefix = folder.path + u'/';
+        const QByteArray nativePrefix = QFile::encodeName(prefix);
+        const auto entries = DirectoryEntries::read(prefix, LinkRule::Keep, MissingFolder::IsEmpty);
+        if (!entries)
+            return entries.status();
+        const QByteArray ownLeftover = f == BurnPlan::Games ? QByteArray(".BIN")
+            : f == BurnPlan::Manuals                        ? QByteArray(".TXT")
+                                                            : QByteArray();
+        for (const DirectoryEntries::Entry &entry : *entries) {
+            const QByteArray native = nativePrefix + entry.name.toByteArray();
+            const QString path = prefix + displayName(entry.name);
+            EntryType type = entry.type;
+            bool isLink = false;
+            if (type == EntryType::Link) {
+                struct stat info = {};
+                if (::stat(native.constData(), &info) == 0 && S_ISREG(info.st_mode))
+                    isLink = true;
+            }
+            if (type != EntryType::File && !isLink) {
+                folder.otherEntries.append({ path, entryKind(type, native) });
+                continue;
+            }
+            const bool hidden = entry.name.startsWith('.');
+            if (hidden
+                && (ownLeftover.isEmpty() || entry.name.compare(ownLeftover, Qt::CaseInsensitive) != 0))
+                continue;
+            folder.staleFiles.append({ path, FileIdentity(), native, isLink });
+        }
+        sortByName(folder.staleFiles);
+    }
+    return Status();
+}
+
+// The identities of the files the deletions take, where a source may be one of them: in a
+// folder on a device that holds a source. Elsewhere no source can be the same file, and
+// looking at each of thousands of card files would cost a round trip to a FUSE driver each.
+void identifyStaleFilesNearSources(BurnPlan &plan)
+{
+    QSet<quint64> sourceDevices;
+    for (const CardFolder &folder : plan.folders) {
+        for (const CardFileCopy &copy : folder.copies)
+            sourceDevices.insert(copy.identity.device);
+    }
+    for (CardFolder &folder : plan.folders) {
+        if (!folder.exists || folder.staleFiles.isEmpty())
+            continue;
+        struct stat info = {};
+        const bool known = ::stat(QFile::encodeName(folder.path).constData(), &info) == 0;
+        if (known && !sourceDevices.contains(quint64(info.st_dev)))
+            continue;
+        for (StaleFile &stale : folder.staleFiles) {
+            // A link frees no room, and deleting it destroys nothing it leads to.
+            if (!stale.isLink)
+                stale.identity = identityOfNative(stale.nativePath, false);
+        }
+    }
+}
+
+// Sources that the deletions would destroy, each with the card's file that holds it: a
+// file that is deleted, reached by its path (with letter case ignored, as the card's file
+// systems do, and through links) or by the system's identity of it; or the old menu file.
+QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
+{
+    // A file's canonical path is its folder's and its name: each folder is resolved once, not
+    // each of 5000 files. A file that is itself a link is found by its identity instead,
+    // which stat() takes from what the link leads to. Keys are upper-cased.
+    QHash<QString, QString> canonicalFolders;
+    auto folderKey = [&](const QString &path) {
+        QString parent = FolderOf(path);
+        if (parent.isEmpty())
+            parent = QStringLiteral(".");
+        auto found = canonicalFolders.constFind(parent);
+        if (found == canonicalFolders.constEnd()) {
+            const QString canonical = QFileInfo(parent).canonicalFilePath();
+            found = canonicalFolders.insert(
+                parent, canonical.isEmpty() ? QString() : withTrailingSeparator(canonical).toUpper());
+        }
+        return *found;
+    };
+    QHash<QPair<quint64, quint64>, QString> deletedByIdentity;
+    QHash<QString, QString> deletedByPath;
+    // The folders anything is deleted from: a source in another folder is not reached by
+    // its path, and needs no key of its own.
+    QSet<QString> deletedFromFolders;
+    auto noteDeleted = [&](const QString &path, const FileIdentity &identity) {
+        if (identity.isKnown())
+            deletedByIdentity.insert({ identity.device, identity.inode }, path);
+        if (const QString folder = folderKey(path); !folder.isEmpty()) {
+            deletedByPath.insert(folder + lastPathComponent(path).toUpper(), path);
+            deletedFromFolders.insert(folder);
+        }
+    };
+    if (plan.menuFileExists)
+        noteDeleted(plan.menuFile, plan.oldMenuFile);
+    for (const CardFolder &folder : plan.folders) {
+        for (const StaleFile &stale : folder.staleFiles) {
+            if (!stale.isLink)
+                noteDeleted(stale.path, stale.identity);
+        }
+    }
+    QList<EndangeredSource> endangered;
+    QSet<QString> seen;
+    for (const CardFolder &folder : plan.folders) {
+        for (const CardFileCopy &copy : folder.copies) {
+            if (seen.contains(copy.source))
+                continue;
+            seen.insert(copy.source);
+            QString cardFile = deletedByIdentity.value({ copy.identity.device, copy.identity.inode });
+            if ((cardFile.isEmpty() || !copy.identity.isKnown()) && !deletedByPath.isEmpty()) {
+                const QString sourceFolder = folderKey(copy.source);
+                cardFile = sourceFolder.isEmpty() || !deletedFromFolders.contains(sourceFolder)
+                    ? QString()
+                    : deletedByPath.value(sourceFolder + lastPathComponent(copy.source).toUpper());
+            }
+            if (!cardFile.isEmpty())
+                endangered.append({ copy.source, cardFile });
+        }
+    }
+    return endangered;
+}
+
+} // namespace
+
+Expected<BurnPlan> planCardLayout(
+    const GameTable &table, const QString &destination, const QString &appFolder, CardAccess access)
+{
+    BurnPlan plan;
+    plan.destination = destination;
+    plan.access = access;
+    plan.menuBytes = menuFileBytes(table);
+    if (Status usable = refuseUnusableDestination(plan); !usable)
+        return usable;
+    planEntryCopies(table, plan);
+    if (Status fit = refuseUnfitRomNames(table); !fit)
+        return fit;
+    if (Status unique = refuseSharedNames(table, plan); !unique)
+        return unique;
+    if (Status listed = planModuleCopies(appFolder, plan); !listed)
+        return listed;
+    if (Status listed = planDeletions(plan); !listed)
+        return listed;
+    if (Status free = refuseBlockedTargets(plan); !free)
+        return free;
+    if (Status readable = refuseUnreadableSources(table, plan); !readable)
+        return readable;
+    identifyStaleFilesNearSources(plan);
+    plan.endangeredSources = endangeredSources(plan);
+    return plan;
+}
+
+Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, const QString &appFolder)
+{
+    auto plan = planCardLayout(table, destination, appFolder);
+    if (!plan)
+        return plan;
+    if (Status fits = refuseFilesTooLargeForFat(table, *plan); !fits)
+        return fits;
+    if (Status room = refuseOverfullVolume(*plan); !room)
+        return room;
+    return plan;
+}
+
+} // namespace vexmire

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/burn/plan/BurnSteps.h"
+
+#include "core/common/FileMessages.h"
+#include "core/common/Paths.h"
+
+namespace vexmire {
+
+namespace {
+
+// Names read from the card come with their control characters escaped already; the rest
+// goes through the same escaping, so that a line stays one line.
+QString shownPath(const QString &path)
+{
+    return escapeControls(absoluteFromWorkingFolder(path));
+}
+
+} // namespace
+
+QList<BurnStep> stepsOf(const BurnPlan &plan)
+{
+    QList<BurnStep> steps;
+    if (plan.menuKept) {
+        steps.append({ BurnStep::Kind::Keep, QString(), plan.menuFile });
+    } else {
+        if (plan.menuFileExists)
+            steps.append({ BurnStep::Kind::Delete, QString(), plan.menuFile });
+        steps.append({ BurnStep::Kind::Write, QString(), plan.menuFile });
+    }
+    for (const CardFolder &folder : plan.folders) {
+        for (const StaleFile &stale : folder.staleFiles)
+            steps.append({ BurnStep::Kind::Delete, QString(), stale.path });
+        for (const CardFileCopy &copy : folder.copies) {
+            if (copy.keep)
+                steps.append({ BurnStep::Kind::Keep, QString(), copy.target });
+            else
+                steps.append({ BurnStep::Kind::Copy, copy.source, copy.target });
+        }
+    }
+    return steps;
+}
+
+QString stepLine(const BurnStep &step)
+{
+    switch (step.kind) {
+    case BurnStep::Kind::Delete:
+        return QStringLiteral("delete\t") + shownPath(step.target);
+    case BurnStep::Kind::Copy:
+        return QStringLiteral("copy\t") + shownPath(step.source) + u'\t' + shownPath(step.target);
+    case BurnStep::Kind::Keep:
+        return QStringLiteral("keep\t") + shownPath(step.target);
+    case BurnStep::Kind::Write:
+        return QStringLiteral("write\t") + shownPath(step.target);
+    }
+    return QString();
+}
+
+} // namespace vexmire

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/burn/plan/BurnPlan.h"
+
+#include <QList>
+#include <QString>
+
+namespace vexmire {
+
+// One thing a burn or an update does to the card, in the order it does them.
+struct BurnStep
+{
+    enum class Kind {
+        Delete, // target: a file that goes
+        Copy, // source copied to target
+        Keep, // target is already right and stays as it is (an update only)
+        Write, // target: the menu file, written from the menu bytes
+    };
+
+    Kind kind = Kind::Delete;
+    QString source;
+    QString target;
+
+    friend bool operator==(const BurnStep &, const BurnStep &) = default;
+};
+
+// The steps of the planned burn or update, in the order they run: the menu file (deleted
+// and written, or kept), then for each of the four folders its deletions and then its
+// copies and kept files in the plan's order. Creating a missing folder is not a step.
+QList<BurnStep> stepsOf(const BurnPlan &plan);
+
+// The step as one line of a dry run, TAB-separated, with absolute paths:
+// "delete<TAB>PATH", "copy<TAB>SOURCE<TAB>TARGET", "keep<TAB>TARGET", "write<TAB>PATH".
+// Control characters in a path are written as \xNN, so that a line stays one line.
+QString stepLine(const BurnStep &step);
+
+} // namespace vexmire
