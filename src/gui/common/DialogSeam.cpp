@@ -2,6 +2,7 @@
 #include "DialogSeam.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace vexmire::gui {
@@ -16,6 +17,8 @@ struct SeamState
     QStringList messages;
     QList<bool> questionAnswers;
     QStringList questions;
+    QList<int> choiceAnswers;
+    QList<QStringList> choices;
     QList<DialogSeam::FileRequest> requests;
 };
 
@@ -83,6 +86,26 @@ bool DialogSeam::question(QWidget *parent, const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
+int DialogSeam::choice(QWidget *parent, const QString &text, const QStringList &items)
+{
+    if (state().scripted) {
+        state().choices.append(QStringList { text } + items);
+        const int index = state().choiceAnswers.isEmpty() ? -1 : state().choiceAnswers.takeFirst();
+        return index >= 0 && index < items.size() ? index : -1;
+    }
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(applicationTitle());
+    dialog.setLabelText(text);
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems, true);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    if (!items.isEmpty())
+        dialog.setTextValue(items.first());
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return int(items.indexOf(dialog.textValue()));
+}
+
 QString DialogSeam::applicationTitle()
 {
     return QStringLiteral("Vexmire Commander");
@@ -116,6 +139,16 @@ void DialogSeam::pushAnswer(bool yes)
 QStringList DialogSeam::questions()
 {
     return state().questions;
+}
+
+void DialogSeam::pushChoice(int index)
+{
+    state().choiceAnswers.append(index);
+}
+
+QList<QStringList> DialogSeam::choices()
+{
+    return state().choices;
 }
 
 QList<DialogSeam::FileRequest> DialogSeam::fileRequests()

@@ -32,6 +32,10 @@ public:
     // for Yes. Closing it by the keyboard counts as No.
     static bool question(QWidget *parent, const QString &text);
 
+    // A modal list to pick one of `items` from, the application's title as caption, the first
+    // selected; its index, or -1 when cancelled.
+    static int choice(QWidget *parent, const QString &text, const QStringList &items);
+
     // The application's title, the caption of every message box.
     static QString applicationTitle();
 
@@ -53,6 +57,10 @@ public:
     // Answers for the next questions, in order; none queued means No. Questions are recorded.
     static void pushAnswer(bool yes);
     static QStringList questions();
+    // Answers for the next choices (an index, -1 to cancel); none queued means cancel. Each
+    // choice is recorded as its text followed by its items.
+    static void pushChoice(int index);
+    static QList<QStringList> choices();
     static QList<FileRequest> fileRequests();
     // While set, long commands are cancelled at their first progress report.
     static void cancelLongCommands(bool cancel);

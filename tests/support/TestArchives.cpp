@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TestArchives.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace vexmire::test {
+
+QString missingArchiveTools()
+{
+    QStringList missing;
+    if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
+        missing.append(QStringLiteral("zip (Debian package zip)"));
+    if (QStandardPaths::findExecutable(QStringLiteral("7z")).isEmpty())
+        missing.append(QStringLiteral("7z (Debian package p7zip-full)"));
+    return missing.join(QStringLiteral(", "));
+}
+
+void makeArchive(
+    const QString &archivePath, ArchiveKind kind, const QList<ArchiveFile> &files, const QString &password)
+{
+    QTemporaryDir staging;
+    QVERIFY(staging.isValid());
+    QStringList names;
+    for (const ArchiveFile &file : files) {
+        writeFile(staging.filePath(file.path), file.bytes);
+        names.append(file.path);
+    }
+    QFile::remove(archivePath);
+    QStringList arguments;
+    QString program;
+    if (kind == ArchiveKind::SevenZip || kind == ArchiveKind::SevenZipStored) {
+        program = QStringLiteral("7z");
+        arguments = { QStringLiteral("a"), QStringLiteral("-bd"), QStringLiteral("-y") };
+        if (kind == ArchiveKind::SevenZipStored)
+            arguments.append(QStringLiteral("-mx=0"));
+        if (!password.isEmpty())
+            arguments += { QStringLiteral("-p") + password, QStringLiteral("-mhe=on") };
+    } else {
+        program = QStringLiteral("zip");
+        // -X: no extra fields, so that the stored bytes lie where a test looks for them.
+        arguments = { QStringLiteral("-q"), QStringLiteral("-X") };
+        if (kind == ArchiveKind::ZipStored)
+            arguments.append(QStringLiteral("-0"));
+        if (!password.isEmpty())
+            arguments += { QStringLiteral("-P"), password };
+    }
+    arguments.append(QDir(archivePath).absolutePath());
+    arguments += names;
+    const ProcessResult made = runProgram(program, arguments, staging.path());
+    QVERIFY2(made.exitCode == 0, made.out + made.err);
+}
+
+QByteArray emptyZip()
+{
+    QByteArray bytes("PK\x05\x06", 4);
+    bytes.append(18, '\0');
+    return bytes;
+}
+
+void damageStoredBytes(const QString &archivePath, const QByteArray &bytes)
+{
+    QByteArray archive = readFile(archivePath);
+    const qsizetype at = archive.indexOf(bytes);
+    QVERIFY2(at >= 0, qPrintable(archivePath));
+    archive[at + bytes.size() / 2] = char(archive[at + bytes.size() / 2] ^ 0x5A);
+    writeFile(archivePath, archive);
+}
+
+void truncateArchive(const QString &archivePath, qint64 keep)
+{
+    QFile file(archivePath);
+    QVERIFY(file.resize(keep));
+}
+
+QByteArray memberBytes(qsizetype size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 2463534242u + quint32(seed) * 7919u;
+    for (qsizetype i = 0; i < size; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes[i] = char(state);
+    }
+    return bytes;
+}
+
+} // namespace vexmire::test
