@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/card/CardCopy.h"
 
+#include "core/burn/card/SourceReader.h"
+
 #include "core/common/FileMessages.h"
 
 #include <QFile>
@@ -112,8 +114,16 @@ Expected<FileIdentity> inspectSource(const QString &path)
     // copy opens every file anyway. Not opened also means a FIFO cannot hang the check.
     const QByteArray name = QFile::encodeName(path);
     struct stat info = {};
-    if (::stat(name.constData(), &info) != 0)
-        return readFailure(path, systemReason(errno));
+    if (::stat(name.constData(), &info) != 0) {
+        const int error = errno;
+        // Only a plain file in the middle of the path makes the system answer "not a folder":
+        // the path may lead into an archive.
+        if (error == ENOTDIR) {
+            if (auto member = inspectArchiveMember(path))
+                return std::move(*member);
+        }
+        return readFailure(path, systemReason(error));
+    }
     if (S_ISDIR(info.st_mode))
         return readFailure(path, QStringLiteral("It is a folder"));
     if (!S_ISREG(info.st_mode))
@@ -249,21 +259,45 @@ Status finish(Descriptor &out, const QString &target, Status written)
 
 } // namespace
 
+Status CardCopy::copyUnpacked(SourceReader &in, const QString &target)
+{
+    // No member can be the target under another name: the target is simply made anew.
+    int error = 0;
+    Descriptor out = createAnew(QFile::encodeName(target), error);
+    if (!out.valid())
+        return writeFailure(target, systemReason(error));
+    if (m_buffer.empty())
+        m_buffer.resize(BufferSize);
+    qint64 copied = 0;
+    for (;;) {
+        const auto got = in.read(m_buffer.data(), qint64(m_buffer.size()));
+        if (!got)
+            return finish(out, target, got.status());
+        if (*got == 0)
+            break;
+        if (const int writeError = writeAll(out.get(), m_buffer.data(), qsizetype(*got)))
+            return finish(out, target, writeFailure(target, systemReason(writeError)));
+        copied += *got;
+    }
+    Status done = finish(out, target, Status());
+    if (done) {
+        m_lastWritten = target;
+        noteWritten(copied);
+    }
+    return done;
+}
+
 Status CardCopy::copy(const QString &source, const QString &target)
 {
     const QByteArray targetName = QFile::encodeName(target);
-    // The source was checked, but may have changed since: never wait on a FIFO.
-    Descriptor in(
-        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!in.valid())
-        return readFailure(source, systemReason(errno));
-    struct stat inInfo = {};
-    if (::fstat(in.get(), &inInfo) != 0)
-        return readFailure(source, systemReason(errno));
-    if (S_ISDIR(inInfo.st_mode))
-        return readFailure(source, systemReason(EISDIR));
-    if (!S_ISREG(inInfo.st_mode))
-        return readFailure(source, QStringLiteral("It is not a regular file"));
+    // The source was checked, but may have changed since: SourceReader never waits on a FIFO.
+    auto reader = SourceReader::open(source);
+    if (!reader)
+        return reader.status();
+    if (reader->isArchiveMember())
+        return copyUnpacked(*reader, target);
+    const int inFd = reader->fileDescriptor();
+    const FileIdentity inInfo = reader->identity();
 
     // Most targets are new (their folder was just emptied), and a new file cannot be the
     // source: only a name that is taken is looked at. A target that is the source itself
@@ -276,7 +310,7 @@ Status CardCopy::copy(const QString &source, const QString &target)
             return writeFailure(target, systemReason(errno));
         struct stat outInfo = {};
         if (::lstat(targetName.constData(), &outInfo) == 0 && S_ISREG(outInfo.st_mode)
-            && outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino)
+            && quint64(outInfo.st_dev) == inInfo.device && quint64(outInfo.st_ino) == inInfo.inode)
             return Status();
         int error = 0;
         out = createAnew(targetName, error);
@@ -287,15 +321,15 @@ Status CardCopy::copy(const QString &source, const QString &target)
     qint64 copied = 0;
 #ifdef Q_OS_LINUX
     while (m_tryCopyRange) {
-        const ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
+        const ssize_t n = ::copy_file_range(inFd, nullptr, out.get(), nullptr, 1 << 30, 0);
         if (n > 0) {
             copied += n;
             // Done once the size seen at the start is reached: saves a call per file.
-            if (copied >= inInfo.st_size)
+            if (copied >= inInfo.size)
                 break;
             continue;
         }
-        if (n == 0 && copied >= inInfo.st_size)
+        if (n == 0 && copied >= inInfo.size)
             break;
         const int rangeError = n < 0 ? errno : 0;
         if (rangeError == EINTR)
@@ -309,11 +343,11 @@ Status CardCopy::copy(const QString &source, const QString &target)
         break;
     }
 #endif
-    if (copied < inInfo.st_size || !m_tryCopyRange) {
+    if (copied < inInfo.size || !m_tryCopyRange) {
         if (m_buffer.empty())
             m_buffer.resize(BufferSize);
         for (;;) {
-            const ssize_t got = ::read(in.get(), m_buffer.data(), m_buffer.size());
+            const ssize_t got = ::read(inFd, m_buffer.data(), m_buffer.size());
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -327,7 +361,7 @@ Status CardCopy::copy(const QString &source, const QString &target)
     Status done = finish(out, target, Status());
     if (done) {
         m_lastWritten = target;
-        noteWritten(inInfo.st_size);
+        noteWritten(inInfo.size);
     }
     return done;
 }

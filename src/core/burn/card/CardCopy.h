@@ -15,8 +15,12 @@
 
 namespace vexmire {
 
+class SourceReader;
+
 // A file that the burn will read. Fails, naming the file, unless it exists, is a regular
-// file (not a folder, not a device such as /dev/zero) and can be opened for reading.
+// file (not a folder, not a device such as /dev/zero) and can be opened for reading. A path
+// that leads into an archive is a member of it (inspectArchiveMember): its unpacked size and
+// the archive's identity.
 Expected<FileIdentity> inspectSource(const QString &path);
 
 // A file that the burn will delete; all zero when it cannot be looked at.
@@ -60,7 +64,8 @@ public:
     // Replaces the target with a new file holding the source's bytes: what stood at the
     // target (a file, a link) is removed first, and the new file is opened without following
     // links or waiting on a FIFO. A target that is the source itself (another spelling, a
-    // hard link) is left alone. A failed copy removes the half-written target.
+    // hard link) is left alone. A failed copy removes the half-written target. A source that
+    // is an archive member is unpacked straight into the target.
     Status copy(const QString &source, const QString &target);
 
     // Creates the target anew (as copy() does) with the bytes.
@@ -74,6 +79,7 @@ public:
     static constexpr qint64 BackgroundSyncBytes = 8 << 20;
 
 private:
+    Status copyUnpacked(SourceReader &in, const QString &target);
     void noteWritten(qint64 bytes);
     void waitForBackgroundSync();
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/card/CardReadBack.h"
 
+#include "core/burn/card/SourceReader.h"
+
 #include "core/common/FileMessages.h"
 
 #include <QFile>
@@ -109,19 +111,13 @@ Opened openPastCache(qint64 expectedSize, OpenFile &file, int &error)
 
 Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &source)
 {
-    OpenFile in(source, O_NONBLOCK);
-    if (!in.valid())
-        return readFailure(source, errno);
-    struct stat sourceInfo = {};
-    if (::fstat(in.get(), &sourceInfo) != 0)
-        return readFailure(source, errno);
-    if (!S_ISREG(sourceInfo.st_mode))
-        return Status::failure(
-            couldNot(QStringLiteral("read"), source, QStringLiteral("It is not a regular file")));
+    auto in = SourceReader::open(source);
+    if (!in)
+        return in.status();
 
     OpenFile card(cardFile, O_NOFOLLOW | O_NONBLOCK);
     int error = 0;
-    switch (openPastCache(qint64(sourceInfo.st_size), card, error)) {
+    switch (openPastCache(in->size(), card, error)) {
     case Opened::Differs:
         return false;
     case Opened::Failed:
@@ -136,9 +132,10 @@ Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &s
     // Chunk by chunk to the end of both, so that a card file longer than its size says
     // differs as well.
     for (;;) {
-        const ssize_t fromSource = readFully(in.get(), m_sourceBuffer.data(), ChunkSize);
-        if (fromSource < 0)
-            return readFailure(source, errno);
+        const auto read = in->read(m_sourceBuffer.data(), qint64(ChunkSize));
+        if (!read)
+            return read.status();
+        const auto fromSource = ssize_t(*read);
         const ssize_t fromCard = readFully(card.get(), m_cardBuffer.data(), ChunkSize);
         if (fromCard < 0)
             return readFailure(cardFile, errno);

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/burn/card/FileIdentity.h"
+
+#include "core/common/Result.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vexmire {
+
+class ArchiveMemberStream;
+
+// A source of the burn, read first to last: a file, or a member of a ZIP or 7z archive (an
+// image path that leads into one), unpacked as it is read and never written to disk. The
+// copy, the read-back of a burn and the card's check read their sources through it.
+class SourceReader
+{
+public:
+    // Opens the source without waiting on a FIFO; fails, naming it, when it is missing, not a
+    // regular file, or cannot be read (a member: its archive missing or unreadable, no such
+    // member, an encrypted one).
+    static Expected<SourceReader> open(const QString &path);
+
+    SourceReader(SourceReader &&other) noexcept;
+    SourceReader &operator=(SourceReader &&other) noexcept;
+    ~SourceReader();
+    SourceReader(const SourceReader &) = delete;
+    SourceReader &operator=(const SourceReader &) = delete;
+
+    // The file's size when opened, or the member's unpacked size as its archive states it.
+    qint64 size() const { return m_identity.size; }
+    // The file's identity; for a member, its archive file's device and inode.
+    const FileIdentity &identity() const { return m_identity; }
+    // The open file, for copies the system makes itself; -1 for a member.
+    int fileDescriptor() const { return m_fd; }
+    bool isArchiveMember() const { return m_member != nullptr; }
+
+    // Up to `capacity` bytes, fewer only at the end; 0 at the end. A member's last read has
+    // checked its CRC. The failure names the source and the reason.
+    Expected<qint64> read(char *into, qint64 capacity);
+
+private:
+    SourceReader() = default;
+
+    QString m_path;
+    int m_fd = -1;
+    std::unique_ptr<ArchiveMemberStream> m_member;
+    FileIdentity m_identity;
+};
+
+// What the burn's checks learn of a source that is an archive member without unpacking it:
+// its unpacked size and its archive's identity. nullopt when the path leads into no archive
+// (an ordinary missing file); the failure for a missing member, an archive that cannot be
+// read, or an encrypted member, naming the image path.
+std::optional<Expected<FileIdentity>> inspectArchiveMember(const QString &path);
+
+} // namespace vexmire
