@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,7 @@ void makeArchive(
         names.append(file.path);
     }
     QFile::remove(archivePath);
+    QVERIFY(QDir().mkpath(QFileInfo(archivePath).absolutePath()));
     QStringList arguments;
     QString program;
     if (kind == ArchiveKind::SevenZip || kind == ArchiveKind::SevenZipStored) {
