@@ -8,8 +8,11 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace vexmire;
 using test::ArchiveFile;
@@ -190,6 +193,21 @@ private Q_SLOTS:
         QVERIFY(!read.ok());
         const QString start = u"Could not read \"%1/g.bin\": %2"_qs.arg(archive, reason);
         QVERIFY2(read.message().startsWith(start), qPrintable(read.message()));
+    }
+
+    // A member's unpacked size comes from the directory: 5 GiB, with nothing of it on disk.
+    void hugeMemberIsDescribedUnpacked()
+    {
+        const QString archive = path(u"huge.zip"_qs);
+        test::makeSparseZip(archive, u"Huge.bin"_qs, qint64(5) << 30);
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(archive).constData(), &info), 0);
+        QVERIFY(qint64(info.st_blocks) * 512 < (qint64(1) << 20));
+        const auto members = listArchive(archive);
+        QVERIFY2(members.ok(), qPrintable(members.message()));
+        QCOMPARE(members->size(), 1);
+        QCOMPARE(members->first().path, u"Huge.bin"_qs);
+        QCOMPARE(members->first().size, qint64(5) << 30);
     }
 
     // Paths are resolved component by component: a folder named "x.zip" stays a folder.

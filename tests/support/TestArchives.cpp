@@ -58,6 +58,60 @@ void makeArchive(
     QVERIFY2(made.exitCode == 0, made.out + made.err);
 }
 
+namespace {
+
+class LittleEndian
+{
+public:
+    LittleEndian &operator()(quint64 value, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            m_bytes.append(char((value >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    LittleEndian &operator()(const QByteArray &bytes)
+    {
+        m_bytes.append(bytes);
+        return *this;
+    }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+void makeSparseZip(const QString &archivePath, const QString &member, qint64 size)
+{
+    const QByteArray name = member.toUtf8();
+    // The CRC is never reached: the tests refuse the member before reading it.
+    const quint32 crc = 0;
+    const quint64 full = 0xFFFFFFFFu;
+    LittleEndian local;
+    local(0x04034b50, 4)(45, 2)(0, 2)(0, 2)(0, 2)(0x21, 2)(crc, 4)(full, 4)(full, 4)(quint64(name.size()), 2)(
+        20, 2)(name)(1, 2)(16, 2)(quint64(size), 8)(quint64(size), 8);
+    const qint64 directoryAt = local.bytes().size() + size;
+    LittleEndian central;
+    central(0x02014b50, 4)(45, 2)(45, 2)(0, 2)(0, 2)(0, 2)(0x21, 2)(crc, 4)(full, 4)(full, 4)(
+        quint64(name.size()), 2)(28, 2)(0, 2)(0, 2)(0, 2)(0, 4)(full, 4)(name)(1, 2)(24, 2)(quint64(size), 8)(
+        quint64(size), 8)(0, 8);
+    const qint64 endAt = directoryAt + central.bytes().size();
+    LittleEndian end;
+    end(0x06064b50, 4)(44, 8)(45, 2)(45, 2)(0, 4)(0, 4)(1, 8)(1, 8)(quint64(central.bytes().size()), 8)(
+        quint64(directoryAt), 8);
+    end(0x07064b50, 4)(0, 4)(quint64(endAt), 8)(1, 4);
+    end(0x06054b50, 4)(0, 2)(0, 2)(1, 2)(1, 2)(quint64(central.bytes().size()), 4)(full, 4)(0, 2);
+
+    QFile file(archivePath);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(local.bytes()), local.bytes().size());
+    QVERIFY(file.seek(directoryAt));
+    QCOMPARE(file.write(central.bytes()), central.bytes().size());
+    QCOMPARE(file.write(end.bytes()), end.bytes().size());
+    file.close();
+}
+
 QByteArray emptyZip()
 {
     QByteArray bytes("PK\x05\x06", 4);

@@ -26,6 +26,10 @@ QString missingArchiveTools();
 void makeArchive(const QString &archivePath, ArchiveKind kind, const QList<ArchiveFile> &files,
     const QString &password = QString());
 
+// A ZIP64 archive of one stored member of `size` zero bytes that takes almost no room: the
+// member's bytes are a hole of a sparse file, so no gigabytes are written to the disk.
+void makeSparseZip(const QString &archivePath, const QString &member, qint64 size);
+
 // The 22 bytes of a ZIP that holds nothing.
 QByteArray emptyZip();
 
