@@ -140,9 +140,9 @@ Expected<QList<ArchiveMember>> listArchive(const QString &archivePath)
 {
     const QByteArray native = QFile::encodeName(archivePath);
     return listWith(archivePath, [&](struct archive *reader) {
-        // One block of the size of a ZIP's end record and a small central directory: the
-        // directory of a one-member archive comes in one read.
-        return archive_read_open_filename(reader, native.constData(), 16384);
+        // Small blocks: a listing reads the file's head and its directory at the end, and a
+        // larger block would read member bytes that nobody needs.
+        return archive_read_open_filename(reader, native.constData(), 4096);
     });
 }
 
