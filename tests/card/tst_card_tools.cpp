@@ -133,6 +133,40 @@ private Q_SLOTS:
             }));
     }
 
+    // A card whose names are in small letters, imported: the device finds files ignoring
+    // letter case, so an update keeps every file in its spelling and a check finds nothing.
+    void importThenUpdateThenCheckChangeNothing_data() { addCardKinds(); }
+    void importThenUpdateThenCheckChangeNothing()
+    {
+        OPEN_CARD(card);
+        const QString d = card.root();
+        test::writeFile(d + u"menu.vxm"_qs, record("Game one", "G1") + record("Game two", "g2"));
+        test::writeFile(d + u"games/g1.bin"_qs, "image 1");
+        test::writeFile(d + u"games/g2.bin"_qs, "image 2");
+        test::writeFile(d + u"manuals/g1.txt"_qs, "manual 1");
+        for (const QString &module : { u"banking/F8.bnk"_qs, u"banking/e0.BNK"_qs, u"banking/notes.txt"_qs,
+                 u"banking/NOEXT"_qs, u"startup/st.str"_qs })
+            test::writeFile(d + module.toLower(), test::readFile(fx.program() + module));
+        const auto before = test::snapshot(d);
+
+        const QString imported = fx.root() + u"imported.vxn"_qs;
+        const auto import = cli(fx, { u"import-card"_qs, d, imported });
+        QCOMPARE(import.err, QByteArray());
+        QCOMPARE(import.exitCode, 0);
+        const auto update = cli(fx, { u"update"_qs, imported, d });
+        QCOMPARE(update.err, QByteArray());
+        QCOMPARE(update.out, QByteArray("Update complete: 0 copied, 8 kept, 0 deleted.\n"));
+        QCOMPARE(update.exitCode, 0);
+        const auto check = cli(fx, { u"check"_qs, imported, d });
+        QCOMPARE(check.err, QByteArray());
+        QCOMPARE(check.out, QByteArray("The card matches the definition.\n"));
+        QCOMPARE(check.exitCode, 0);
+        QCOMPARE(test::snapshot(d), before);
+        // FAT finds the folders under the names asked for, which need not be their spelling.
+        QCOMPARE(definitionLines(imported).first().toUpper(),
+            (u"Game one\t"_qs + d + u"games/g1.bin\t"_qs + d + u"manuals/g1.txt\tG1\tF8\tST"_qs).toUpper());
+    }
+
     void importOfAnOddMenuFile_data()
     {
         QTest::addColumn<CardKind>("kind");
