@@ -116,6 +116,11 @@ void frmVXMDefinition::Load()
     RefreshGameList();
 }
 
+QString frmVXMDefinition::definitionFile() const
+{
+    return isUntitledName(m_definitionName) ? QString() : m_definitionName;
+}
+
 int frmVXMDefinition::selectedIndex() const
 {
     const QList<QListWidgetItem *> selected = lstGameList->selectedItems();

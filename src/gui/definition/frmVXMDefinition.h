@@ -43,6 +43,7 @@ public:
 
     void RefreshGameList() override;
     QWidget *widget() override { return this; }
+    QString definitionFile() const override;
     void run(RoutedCommand command) override;
 
     QPushButton *cmdAdd = nullptr;

@@ -113,6 +113,10 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
     auto lock = BurnLock::take(folder);
     if (!lock)
         return refused(lock.message());
+    if (Status outside = refuseDefinitionInCardFolder(folder, options.definitionFile); !outside)
+        return refused(outside.message());
+    // Seen before the aside folder goes.
+    const bool burnedBefore = showsEarlierBurn(folder);
     // What a stopped burn moved aside goes back first: the checks then see the card as the
     // user left it.
     const auto recovered = putBackLeftAside(folder);
@@ -124,12 +128,22 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
         result.note = *recovered;
         return result;
     }
+    const QStringList cardFiles = cardFilesOf(*planned);
     if (work == CardWork::Update) {
         const auto marked = markWhatIsKept(*planned, progress);
         if (!marked || !*marked) {
             BurnResult result = marked ? BurnResult { BurnResult::Outcome::Cancelled,
                 QStringLiteral("The update was cancelled before it wrote anything.") }
                                        : refused(marked.message());
+            result.note = *recovered;
+            return result;
+        }
+    }
+    if (!options.notACard) {
+        const NotACard unlike = notACardOf(*planned, cardFiles, work == CardWork::Update, burnedBefore);
+        if (unlike.holdsFiles()) {
+            BurnResult result = refused(unlike.refusal());
+            result.notACard = unlike;
             result.note = *recovered;
             return result;
         }

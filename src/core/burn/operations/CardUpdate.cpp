@@ -18,7 +18,20 @@ BurnResult updateCard(const GameTable &table, const QString &destination, const 
 Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, const QString &destination,
     const QString &appFolder, const ProgressCallback &progress)
 {
+    BurnOptions options;
+    options.notACard = true;
+    auto run = dryRun(work, table, destination, appFolder, options, progress);
+    if (!run)
+        return run.status();
+    return std::move(run->steps);
+}
+
+Expected<DryRun> dryRun(CardWork work, const GameTable &table, const QString &destination,
+    const QString &appFolder, const BurnOptions &options, const ProgressCallback &progress)
+{
     const QString folder = withTrailingSeparator(destination);
+    if (Status outside = refuseDefinitionInCardFolder(folder, options.definitionFile); !outside)
+        return outside;
     // The real run would put those files back first and then see another card: its steps
     // cannot be told without touching the card.
     if (const QString leftAside = leftAsideReport(folder); !leftAside.isEmpty())
@@ -26,6 +39,7 @@ Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, co
     auto planned = planBurn(table, folder, appFolder);
     if (!planned)
         return planned.status();
+    const QStringList cardFiles = cardFilesOf(*planned);
     if (work == CardWork::Update) {
         const auto marked = markWhatIsKept(*planned, progress);
         if (!marked)
@@ -33,7 +47,11 @@ Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, co
         if (!*marked)
             return Status::failure(QStringLiteral("The dry run was cancelled."));
     }
-    return stepsOf(*planned);
+    DryRun run;
+    if (!options.notACard)
+        run.notACard = notACardOf(*planned, cardFiles, work == CardWork::Update, showsEarlierBurn(folder));
+    run.steps = stepsOf(*planned);
+    return run;
 }
 
 } // namespace vexmire
