@@ -255,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::questions(),
             asked ? QStringList(d
                         + u" holds no menu file, but its folders hold 2 files that the %1 would delete: "
-                          u"\"Games/letter.doc\", \"Games/photo.jpg\". %2 anyway?"_qs.arg(
+                          u"\"Games/letter.doc\" and \"Games/photo.jpg\". %2 anyway?"_qs.arg(
                             update ? u"update"_qs : u"burn"_qs, update ? u"Update"_qs : u"Burn"_qs))
                   : QStringList());
         QCOMPARE(DialogSeam::messages(), message.isEmpty() ? QStringList() : QStringList(message));

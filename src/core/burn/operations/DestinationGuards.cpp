@@ -31,10 +31,12 @@ QString namesText(const NotACard &card)
     QStringList quoted;
     for (const QString &name : card.firstNames)
         quoted.append(u'"' + escapeControls(name) + u'"');
-    QString text = quoted.join(QStringLiteral(", "));
     if (card.count > card.firstNames.size())
-        text += QStringLiteral(", ...");
-    return text;
+        return quoted.join(QStringLiteral(", "))
+            + QStringLiteral(" and %1 more").arg(card.count - card.firstNames.size());
+    if (quoted.size() < 2)
+        return quoted.join(QString());
+    return quoted.mid(0, quoted.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + quoted.last();
 }
 
 // "it holds no menu file, but its folders hold N files that the burn would delete: <names>"
