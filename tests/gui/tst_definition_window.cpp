@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/app/Module1.h"
+#include "gui/app/DefinitionCommandSet.h"
 #include "gui/app/frmMain.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/Module1.h"
 #include "gui/common/Twips.h"
 #include "gui/definition/frmVXMDefinition.h"
 
@@ -70,7 +71,7 @@ class TestDefinitionWindow : public QObject
     static std::unique_ptr<frmVXMDefinition> window(const QString &name)
     {
         Module1::NextFileName = name;
-        return std::make_unique<frmVXMDefinition>();
+        return std::make_unique<frmVXMDefinition>(definitionCommandSet());
     }
 
 private Q_SLOTS:

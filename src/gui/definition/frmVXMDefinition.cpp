@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmVXMDefinition.h"
 
-#include "gui/app/Module1.h"
-#include "gui/burn/BurnCommand.h"
 #include "gui/common/ChildWindowSize.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/DroppedFiles.h"
 #include "gui/common/FileFilters.h"
 #include "gui/common/Fonts.h"
+#include "gui/common/Module1.h"
 #include "gui/common/Twips.h"
-#include "gui/editor/EntryCommands.h"
-#include "gui/identify/FolderCommands.h"
 
 #include "core/common/FixedField.h"
 #include "core/definition/DefinitionFile.h"
@@ -42,8 +39,9 @@ QString captionFor(const QString &name)
 
 } // namespace
 
-frmVXMDefinition::frmVXMDefinition(QWidget *parent)
+frmVXMDefinition::frmVXMDefinition(DefinitionCommands commands, QWidget *parent)
     : QWidget(parent)
+    , m_commands(std::move(commands))
 {
     const auto button = [this](const char *name, const QString &caption, int left, int top) {
         auto *b = new QPushButton(caption, this);
@@ -76,15 +74,15 @@ frmVXMDefinition::frmVXMDefinition(QWidget *parent)
     setTabOrder(cmdDelete, cmdUp);
     setTabOrder(cmdUp, cmdDown);
 
-    connect(cmdAdd, &QPushButton::clicked, this, [this] { runAddCommand(*this); });
-    connect(cmdEdit, &QPushButton::clicked, this, [this] { runEditCommand(*this); });
+    connect(cmdAdd, &QPushButton::clicked, this, [this] { runCommand(m_commands.add); });
+    connect(cmdEdit, &QPushButton::clicked, this, [this] { runCommand(m_commands.edit); });
     connect(cmdDelete, &QPushButton::clicked, this, &frmVXMDefinition::cmdDelete_Click);
     connect(cmdUp, &QPushButton::clicked, this, &frmVXMDefinition::cmdUp_Click);
     connect(cmdDown, &QPushButton::clicked, this, &frmVXMDefinition::cmdDown_Click);
     connect(cmdSave, &QPushButton::clicked, this, &frmVXMDefinition::cmdSave_Click);
     connect(cmdSort, &QPushButton::clicked, this, &frmVXMDefinition::cmdSort_Click);
-    connect(cmdBurn, &QPushButton::clicked, this, [this] { runBurnCommand(*this); });
-    connect(cmdAddAll, &QPushButton::clicked, this, [this] { runAddAllCommand(*this); });
+    connect(cmdBurn, &QPushButton::clicked, this, [this] { runCommand(m_commands.burn); });
+    connect(cmdAddAll, &QPushButton::clicked, this, [this] { runCommand(m_commands.addAll); });
     connect(lstGameList, &QListWidget::itemDoubleClicked, cmdEdit, &QPushButton::click);
     connect(lstGameList, &QListWidget::itemSelectionChanged, this, &frmVXMDefinition::updateButtonStates);
     lstGameList->installEventFilter(this);
@@ -114,6 +112,12 @@ void frmVXMDefinition::Load()
         m_loadNotes = read->notes;
     }
     RefreshGameList();
+}
+
+void frmVXMDefinition::runCommand(const DefinitionCommands::Command &command)
+{
+    if (command)
+        command(*this);
 }
 
 int frmVXMDefinition::selectedIndex() const
@@ -168,7 +172,7 @@ void frmVXMDefinition::run(RoutedCommand command)
         cmdBurn->click();
         break;
     case RoutedCommand::Update:
-        runUpdateCommand(*this);
+        runCommand(m_commands.update);
         break;
     case RoutedCommand::Sort:
         cmdSort->click();
@@ -222,8 +226,8 @@ void frmVXMDefinition::dropEvent(QDropEvent *event)
     QMetaObject::invokeMethod(
         this,
         [this, definitions, images] {
-            if (!images.isEmpty())
-                runAddImagesCommand(*this, images);
+            if (!images.isEmpty() && m_commands.addImages)
+                m_commands.addImages(*this, images);
             if (!definitions.isEmpty())
                 Q_EMIT definitionsDropped(definitions);
         },

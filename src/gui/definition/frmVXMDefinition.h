@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "gui/common/DefinitionCommands.h"
 #include "gui/common/DefinitionView.h"
 
 #include "core/common/Result.h"
@@ -24,8 +25,9 @@ class frmVXMDefinition : public QWidget, public DefinitionView
 
 public:
     // Loads at once: takes its name from Module1::NextFileName and reads the file unless the
-    // name begins with "Untitled". See loadStatus() and loadNotes().
-    explicit frmVXMDefinition(QWidget *parent = nullptr);
+    // name begins with "Untitled". See loadStatus() and loadNotes(). Add, Edit, Burn, Update,
+    // Add all and a drop of ROM images run the given commands.
+    explicit frmVXMDefinition(DefinitionCommands commands, QWidget *parent = nullptr);
 
     const Status &loadStatus() const { return m_loadStatus; }
     const QStringList &loadNotes() const { return m_loadNotes; }
@@ -70,6 +72,7 @@ protected:
 
 private:
     void Load();
+    void runCommand(const DefinitionCommands::Command &command);
     void cmdDelete_Click();
     void cmdUp_Click();
     void cmdDown_Click();
@@ -85,6 +88,7 @@ private:
     Status m_loadStatus;
     QStringList m_loadNotes;
     UnreadFileGuard m_unread;
+    DefinitionCommands m_commands;
 };
 
 } // namespace vexmire::gui

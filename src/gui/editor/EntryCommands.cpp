@@ -3,9 +3,9 @@
 
 #include "frmEdit.h"
 
-#include "gui/app/Module1.h"
 #include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/Module1.h"
 
 #include "core/editor/EntryChecks.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FolderCommands.h"
 
-#include "MasterListSession.h"
 #include "frmText.h"
+#include "gui/common/MasterListSession.h"
 
 #include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
