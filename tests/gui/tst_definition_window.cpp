@@ -318,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(definition->selectedIndex(), -1);
     }
 
-    void saveUntitledAsksAndCaptionWaitsForRebuild()
+    void saveUntitledAsksAndCaptionShowsFileAtOnce()
     {
         const auto definition = window(u"Untitled 2"_s);
         definition->table() = tableOf({ u"One"_s, u"Two"_s });
@@ -345,13 +345,13 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::fileRequests().size(), 3);
         QCOMPARE(test::readFile(file), serializeDefinition(tableOf({ u"One"_s, u"Two"_s })));
         QCOMPARE(definition->DefinitionName(), file);
-        QCOMPARE(definition->windowTitle(), u"Untitled 2"_s);
+        QCOMPARE(definition->windowTitle(), file);
         QVERIFY(DialogSeam::messages().isEmpty());
 
-        // A move is a rebuild: from now on the caption shows the file.
+        // A move marks the window modified again.
         select(*definition, 1);
         definition->cmdUp->click();
-        QCOMPARE(definition->windowTitle(), file);
+        QCOMPARE(definition->windowTitle(), file + u" *"_s);
 
         // Later saves go to the file without a dialog.
         definition->cmdSave->click();
@@ -583,9 +583,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(definition.get()));
         // The title as the platform shows it, after Qt has read its placeholders.
         QCOMPARE(definition->windowHandle()->title(), file);
+        // The window's modified mark stands after the name, whatever "[*]" the name holds.
         select(*definition, 0);
         definition->cmdDelete->click();
-        QCOMPARE(definition->windowHandle()->title(), file);
+        QCOMPARE(definition->windowHandle()->title(), file + u" *"_s);
         // Inside the frame, maximised: the frame's title holds the caption.
         frmMain frame;
         frame.show();

@@ -24,8 +24,9 @@ void runOpenCardCommand(frmMain &frame)
     frmVXMDefinition *window = frame.openUntitledWindow();
     if (!window)
         return;
+    // Modified from the start: the imported games are in no definition file yet.
     window->table() = imported->table;
-    window->RefreshGameList();
+    window->tableChanged();
     for (const QString &note : imported->notes)
         DialogSeam::message(&frame, note);
 }

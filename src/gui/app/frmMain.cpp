@@ -265,9 +265,31 @@ void frmMain::mnuOpen_Click()
 
 void frmMain::mnuExit_Click()
 {
+    if (!agreeToCloseAll())
+        return;
     // Leaves the event loop without closing the frame, so no closing step runs and
     // "settings.dat" is not written.
     QCoreApplication::exit(0);
+}
+
+bool frmMain::agreeToCloseAll()
+{
+    QList<frmVXMDefinition *> agreed;
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *sub : subs) {
+        auto *window = qobject_cast<frmVXMDefinition *>(sub->widget());
+        if (!window || sub->isHidden() || !window->isModified())
+            continue;
+        // The question is asked over the window it is about.
+        m_mdiArea->setActiveSubWindow(sub);
+        if (!window->agreeToClose()) {
+            for (frmVXMDefinition *earlier : std::as_const(agreed))
+                earlier->withdrawCloseAgreement();
+            return false;
+        }
+        agreed.append(window);
+    }
+    return true;
 }
 
 void frmMain::mnuAbout_Click()
@@ -280,6 +302,11 @@ void frmMain::mnuAbout_Click()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    // Nothing is written, and every window stays, until each modified one has agreed.
+    if (!agreeToCloseAll()) {
+        event->ignore();
+        return;
+    }
     const Status saved = storeSettings();
     if (!saved)
         DialogSeam::message(this, saved.message());

@@ -9,9 +9,11 @@
 #include "gui/common/Module1.h"
 #include "gui/common/Twips.h"
 
+#include "core/common/FileMessages.h"
 #include "core/common/FixedField.h"
 #include "core/definition/DefinitionFile.h"
 
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -31,10 +33,13 @@ bool isUntitledName(const QString &name)
 }
 
 // Qt reads "[*]" in a title as the place of its modified mark; doubled, it shows as it is.
-QString captionFor(const QString &name)
+// The window's own mark is plain text after the name, so that a name holding "[*]" never
+// shows or hides it.
+QString captionFor(const QString &name, bool modified)
 {
     QString caption = name;
-    return caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return modified ? caption + QStringLiteral(" *") : caption;
 }
 
 } // namespace
@@ -98,7 +103,7 @@ void frmVXMDefinition::Load()
     m_pendingSelection = -1;
     m_definitionName = Module1::NextFileName;
     lstGameList->clear();
-    setWindowTitle(captionFor(m_definitionName));
+    setWindowTitle(captionFor(m_definitionName, m_modified));
     updateButtonStates();
     m_table = GameTable();
     if (!isUntitledName(m_definitionName)) {
@@ -141,7 +146,7 @@ void frmVXMDefinition::RefreshGameList()
     if (topLine > 0 && topLine < lstGameList->count())
         lstGameList->scrollToItem(lstGameList->item(topLine), QAbstractItemView::PositionAtTop);
     lstGameList->setUpdatesEnabled(true);
-    setWindowTitle(captionFor(m_definitionName));
+    setWindowTitle(captionFor(m_definitionName, m_modified));
     if (m_pendingSelection >= 0 && m_pendingSelection < lstGameList->count()) {
         lstGameList->setCurrentRow(m_pendingSelection, QItemSelectionModel::ClearAndSelect);
         lstGameList->scrollToItem(lstGameList->item(m_pendingSelection));
@@ -150,6 +155,12 @@ void frmVXMDefinition::RefreshGameList()
     }
     m_pendingSelection = -1;
     updateButtonStates();
+}
+
+void frmVXMDefinition::tableChanged()
+{
+    m_modified = true;
+    RefreshGameList();
 }
 
 void frmVXMDefinition::updateButtonStates()
@@ -240,7 +251,7 @@ void frmVXMDefinition::cmdDelete_Click()
     if (index < 0)
         return;
     m_table.removeAt(index);
-    RefreshGameList();
+    tableChanged();
 }
 
 void frmVXMDefinition::cmdUp_Click()
@@ -250,7 +261,7 @@ void frmVXMDefinition::cmdUp_Click()
         return;
     m_table.exchange(index, index - 1);
     m_pendingSelection = index - 1;
-    RefreshGameList();
+    tableChanged();
 }
 
 void frmVXMDefinition::cmdDown_Click()
@@ -260,13 +271,13 @@ void frmVXMDefinition::cmdDown_Click()
         return;
     m_table.exchange(index, index + 1);
     m_pendingSelection = index + 1;
-    RefreshGameList();
+    tableChanged();
 }
 
 void frmVXMDefinition::cmdSort_Click()
 {
     m_table.sortByMenuEntry();
-    RefreshGameList();
+    tableChanged();
 }
 
 void frmVXMDefinition::cmdSave_Click()
@@ -274,29 +285,57 @@ void frmVXMDefinition::cmdSave_Click()
     Save(SaveMode::AskWhenUntitled);
 }
 
-void frmVXMDefinition::Save(SaveMode mode)
+bool frmVXMDefinition::Save(SaveMode mode)
 {
     QString target = m_definitionName;
     if (mode == SaveMode::AskForName || isUntitledName(m_definitionName)) {
         target = TrimField(DialogSeam::saveFileName(this, definitionFileFilter()));
         if (target.isEmpty())
-            return;
+            return false;
     }
     // The first save over a file that was not read whole would lose what the read left out.
     const QString question = m_unread.questionBefore(target, m_table.GameCount());
     if (!question.isEmpty() && !DialogSeam::question(this, question))
-        return;
+        return false;
     const Status saved = writeDefinitionFile(target, m_table);
     if (!saved) {
         // The name stays as it was: an untitled definition has no file until a save succeeds,
         // so the next Save asks again.
         DialogSeam::message(this, saved.message());
-        return;
+        return false;
     }
     m_unread.saved(target);
-    // The caption keeps the old name until the next rebuild of the list.
     m_definitionName = target;
+    m_modified = false;
+    setWindowTitle(captionFor(m_definitionName, m_modified));
     Q_EMIT definitionSaved(target);
+    return true;
+}
+
+bool frmVXMDefinition::agreeToClose()
+{
+    if (!m_modified || m_closeAgreed)
+        return true;
+    const QString question = QStringLiteral("Save the changes to \"%1\"?").arg(escapeControls(m_definitionName));
+    switch (DialogSeam::saveChoice(this, question)) {
+    case DialogSeam::SaveChoice::Save:
+        // A save that is cancelled or fails keeps the window open.
+        return Save(SaveMode::AskWhenUntitled);
+    case DialogSeam::SaveChoice::Discard:
+        m_closeAgreed = true;
+        return true;
+    case DialogSeam::SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+void frmVXMDefinition::closeEvent(QCloseEvent *event)
+{
+    if (agreeToClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void frmVXMDefinition::resizeEvent(QResizeEvent *event)
