@@ -25,6 +25,9 @@ public:
     virtual int selectedIndex() const = 0;
     // Rebuilds the list and the caption and applies the pending selection.
     virtual void RefreshGameList() = 0;
+    // A command changed the table: the window is modified until a save succeeds, and its
+    // list is rebuilt.
+    virtual void tableChanged() = 0;
     virtual QWidget *widget() = 0;
     // The file the definition was read from or saved to; empty while untitled.
     virtual QString definitionFile() const { return QString(); }

@@ -67,8 +67,8 @@ BurnResult burnDefinition(const GameTable &table, const QString &destination, co
 
 // The burn's way for either work: the lock, the definition refused when it lies in one of the
 // four folders, what was left aside put back, the checks, for an update the comparison with
-// what the card holds (markWhatIsKept()), a destination that does not look like a card
-// refused (unless told otherwise), then the plan.
+// what the card holds (planUpdate()), a destination that does not look like a card refused
+// (unless told otherwise), then the plan.
 BurnResult workOnCard(CardWork work, const GameTable &table, const QString &destination,
     const QString &appFolder, const ProgressCallback &progress = {}, const BurnOptions &options = {});
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/operations/CardUpdate.h"
 
-#include "core/burn/plan/BurnPlan.h"
 #include "core/burn/card/CardAside.h"
+#include "core/burn/plan/BurnPlan.h"
 #include "core/burn/plan/UpdatePlan.h"
 
 #include "core/common/Paths.h"
+
+#include <optional>
 
 namespace vexmire {
 
@@ -39,18 +41,21 @@ Expected<DryRun> dryRun(CardWork work, const GameTable &table, const QString &de
     auto planned = planBurn(table, folder, appFolder);
     if (!planned)
         return planned.status();
-    const QStringList cardFiles = cardFilesOf(*planned);
-    if (work == CardWork::Update) {
-        const auto marked = markWhatIsKept(*planned, progress);
-        if (!marked)
-            return marked.status();
-        if (!*marked)
-            return Status::failure(QStringLiteral("The dry run was cancelled."));
-    }
     DryRun run;
+    const BurnPlan *steps = &*planned;
+    std::optional<UpdatePlan> update;
+    if (work == CardWork::Update) {
+        auto updated = planUpdate(*planned, progress);
+        if (!updated)
+            return updated.status();
+        if (updated->cancelled)
+            return Status::failure(QStringLiteral("The dry run was cancelled."));
+        update = std::move(*updated);
+        steps = &update->plan;
+    }
     if (!options.notACard)
-        run.notACard = notACardOf(*planned, cardFiles, work == CardWork::Update, showsEarlierBurn(folder));
-    run.steps = stepsOf(*planned);
+        run.notACard = notACardOf(*steps, cardFilesOf(*planned), work == CardWork::Update, showsEarlierBurn(folder));
+    run.steps = stepsOf(*steps);
     return run;
 }
 
