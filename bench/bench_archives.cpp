@@ -222,8 +222,10 @@ int main(int argc, char *argv[])
         const QString unpackTo = dir.path() + u"/unpack/"_qs;
         QDir().mkpath(burnTo);
         QDir().mkpath(unpackTo);
+        BurnOptions noVerify;
+        noVerify.verify = false;
         const auto burn = [&] {
-            return timed(burns, [&] { return burnDefinition(table, burnTo, program, {}, { false }).complete(); });
+            return timed(burns, [&] { return burnDefinition(table, burnTo, program, {}, noVerify).complete(); });
         };
         // The loop as Python times it, then the sync after it.
         const auto unpack = [&] {

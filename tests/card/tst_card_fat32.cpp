@@ -139,6 +139,7 @@ private Q_SLOTS:
         const QString zip = fx.sources() + u"Set (World).zip"_qs;
         test::makeArchive(
             zip, test::ArchiveKind::Zip, { { u"sub/River.bin"_qs, river }, { u"PIT.BIN"_qs, pit } });
+        test::writeFile(d + u"MENU.VXM"_qs, "old menu"); // burned before
         const QString inGames = d + u"GAMES/boom.7z"_qs;
         test::makeArchive(inGames, test::ArchiveKind::SevenZip, { { u"Boom.bin"_qs, boom } });
         GameTable table;

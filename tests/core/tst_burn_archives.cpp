@@ -174,7 +174,8 @@ private Q_SLOTS:
         for (const CardWork work : { CardWork::Burn, CardWork::Update }) {
             ArchiveCard fx;
             const QString archive = fx.card() + u"GAMES/set.7z"_qs;
-            QDir().mkpath(fx.card() + u"GAMES"_qs);
+            // A card burned before: its folders may be emptied without a question.
+            test::writeFile(fx.card() + u"MENU.VXM"_qs, "old menu");
             const QByteArray a = test::memberBytes(9000, 11);
             const QByteArray b = test::memberBytes(9001, 12);
             test::makeArchive(archive, ArchiveKind::SevenZip, { { u"a.bin"_qs, a }, { u"x/b.bin"_qs, b } });

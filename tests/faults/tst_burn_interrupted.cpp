@@ -256,6 +256,7 @@ private Q_SLOTS:
             = [&](const QString &path) { return exists(path) && test::readFile(path) == archiveBytes; };
 
         test::writeFile(archive, archiveBytes);
+        test::writeFile(card + u"MENU.VXM"_qs, "old menu"); // burned before
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(test::runProgram(cliPath(), arguments).exitCode, 0);

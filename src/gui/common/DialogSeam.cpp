@@ -16,6 +16,7 @@ struct SeamState
     QStringList answers;
     QStringList messages;
     QList<bool> questionAnswers;
+    QList<DialogSeam::SaveChoice> saveChoices;
     QStringList questions;
     QList<int> choiceAnswers;
     QList<QStringList> choices;
@@ -106,6 +107,27 @@ int DialogSeam::choice(QWidget *parent, const QString &text, const QStringList &
     return int(items.indexOf(dialog.textValue()));
 }
 
+DialogSeam::SaveChoice DialogSeam::saveChoice(QWidget *parent, const QString &text)
+{
+    if (state().scripted) {
+        state().questions.append(text);
+        return state().saveChoices.isEmpty() ? SaveChoice::Cancel : state().saveChoices.takeFirst();
+    }
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text,
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
+}
+
 QString DialogSeam::applicationTitle()
 {
     return QStringLiteral("Vexmire Commander");
@@ -134,6 +156,11 @@ QStringList DialogSeam::messages()
 void DialogSeam::pushAnswer(bool yes)
 {
     state().questionAnswers.append(yes);
+}
+
+void DialogSeam::pushSaveChoice(SaveChoice choice)
+{
+    state().saveChoices.append(choice);
 }
 
 QStringList DialogSeam::questions()

@@ -35,6 +35,10 @@ public:
     // A modal list to pick one of `items` from, the application's title as caption, the first
     // selected; its index, or -1 when cancelled.
     static int choice(QWidget *parent, const QString &text, const QStringList &items);
+    // A modal question before unsaved changes are dropped, with Save, Discard and Cancel, the
+    // application's title as caption, no icon. Closing it by the keyboard counts as Cancel.
+    enum class SaveChoice { Save, Discard, Cancel };
+    static SaveChoice saveChoice(QWidget *parent, const QString &text);
 
     // The application's title, the caption of every message box.
     static QString applicationTitle();
@@ -61,6 +65,9 @@ public:
     // choice is recorded as its text followed by its items.
     static void pushChoice(int index);
     static QList<QStringList> choices();
+    // Answers for the next save questions, in order; none queued means Cancel. They are
+    // recorded with the other questions.
+    static void pushSaveChoice(SaveChoice choice);
     static QList<FileRequest> fileRequests();
     // While set, long commands are cancelled at their first progress report.
     static void cancelLongCommands(bool cancel);

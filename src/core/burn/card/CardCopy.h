@@ -80,6 +80,7 @@ public:
 
 private:
     Status copyUnpacked(SourceReader &in, const QString &target);
+    Status copyBytes(int in, int out, qint64 size, const QString &source, const QString &target);
     void noteWritten(qint64 bytes);
     void waitForBackgroundSync();
 
