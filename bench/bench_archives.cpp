@@ -50,7 +50,8 @@ bool run(const QString &program, const QStringList &arguments, QByteArray *out =
     process.start(program, arguments);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
+        std::fprintf(
+            stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
         return false;
     }
     if (out)
@@ -165,6 +166,93 @@ for k in range(%1):
     return run(u"python3"_qs, { u"-c"_qs, script, roms });
 }
 
+// The scan beside the zipfile listing; false when a work failed or disagreed.
+bool benchScan(const QString &roms, const MasterList &masterList)
+{
+    Figures scans, lists;
+    for (int round = 0; round < rounds() * 3; ++round) {
+        int recognised = -1;
+        QByteArray listed;
+        const auto scan = [&] {
+            return timed(scans, [&] {
+                const auto outcome = ScanFolder(roms, masterList);
+                recognised = outcome ? outcome->report.RecognisedCount : -1;
+                return outcome.ok();
+            });
+        };
+        const auto list = [&] { return runTimedScript(lists, ListScript, { roms }, listed); };
+        if (!(round % 2 ? scan() && list() : list() && scan()))
+            return false;
+        if (recognised != Archives || listed.trimmed() != QByteArray::number(Archives)) {
+            std::fprintf(
+                stderr, "error: the scan recognised %d, Python listed %s\n", recognised, listed.constData());
+            return false;
+        }
+    }
+    std::printf("Scan of %d one-member ZIP archives:\n", Archives);
+    report("scan (directories read, members identified, report)", scans);
+    report("python3 zipfile loop listing the same archives", lists);
+    ratio("ratio scan / zipfile", scans, lists, 1.0);
+
+    return true;
+}
+
+// The burn beside the zipfile unpacking; false when a work failed or disagreed.
+bool benchBurn(const QString &root, const QString &roms, const QString &program, const MasterList &masterList)
+{
+    GameTable table;
+    const auto added = AddAllGames(table, roms, masterList);
+    if (!added || added->added != Archives)
+        return false;
+    Figures burns, verified, unpacks;
+    for (int round = 0; round < rounds(); ++round) {
+        const QString burnTo = root + u"/burn/"_qs;
+        const QString unpackTo = root + u"/unpack/"_qs;
+        QDir().mkpath(burnTo);
+        QDir().mkpath(unpackTo);
+        BurnOptions noVerify;
+        noVerify.verify = false;
+        const auto burn = [&] {
+            return timed(
+                burns, [&] { return burnDefinition(table, burnTo, program, {}, noVerify).complete(); });
+        };
+        // The loop as Python times it, then the sync after it.
+        const auto unpack = [&] {
+            QByteArray ignored;
+            Figures syncs;
+            if (!runTimedScript(unpacks, UnpackScript, { roms, unpackTo }, ignored)
+                || !timed(syncs, [] { return run(u"sync"_qs, {}); }))
+                return false;
+            unpacks.ms.back() += syncs.ms.back();
+            return true;
+        };
+        if (!(round % 2 ? burn() && run(u"sync"_qs, {}) && unpack() : unpack() && burn()))
+            return false;
+        QDir(burnTo).removeRecursively();
+        run(u"sync"_qs, {});
+        QDir().mkpath(burnTo);
+        if (!timed(verified, [&] { return burnDefinition(table, burnTo, program).complete(); }))
+            return false;
+        const QString sample = u"GAMES/G%1.BIN"_qs.arg(round);
+        QFile a(burnTo + sample);
+        QFile b(unpackTo + sample);
+        if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll()) {
+            std::fprintf(stderr, "error: the burn and Python unpacked %s differently\n", qPrintable(sample));
+            return false;
+        }
+        QDir(burnTo).removeRecursively();
+        QDir(unpackTo).removeRecursively();
+        run(u"sync"_qs, {});
+    }
+    std::printf("Burn from %d one-member ZIP archives (%d KiB a member) onto a local folder:\n", Archives,
+        MemberSize >> 10);
+    report("burn --no-verify (checks, unpacking into the card files, flush)", burns);
+    report("python3 zipfile unpacking into the card files, then sync", unpacks);
+    report("burn with its read-back", verified);
+    ratio("ratio burn / unpack", burns, unpacks, 1.2);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -188,78 +276,5 @@ int main(int argc, char *argv[])
         return 1;
     const MasterList &masterList = *loaded->list;
 
-    Figures scans, lists;
-    for (int round = 0; round < rounds() * 3; ++round) {
-        int recognised = -1;
-        QByteArray listed;
-        const auto scan = [&] {
-            return timed(scans, [&] {
-                const auto outcome = ScanFolder(roms, masterList);
-                recognised = outcome ? outcome->report.RecognisedCount : -1;
-                return outcome.ok();
-            });
-        };
-        const auto list = [&] { return runTimedScript(lists, ListScript, { roms }, listed); };
-        if (!(round % 2 ? scan() && list() : list() && scan()))
-            return 1;
-        if (recognised != Archives || listed.trimmed() != QByteArray::number(Archives)) {
-            std::fprintf(stderr, "error: the scan recognised %d, Python listed %s\n", recognised, listed.constData());
-            return 1;
-        }
-    }
-    std::printf("Scan of %d one-member ZIP archives:\n", Archives);
-    report("scan (directories read, members identified, report)", scans);
-    report("python3 zipfile loop listing the same archives", lists);
-    ratio("ratio scan / zipfile", scans, lists, 1.0);
-
-    GameTable table;
-    const auto added = AddAllGames(table, roms, masterList);
-    if (!added || added->added != Archives)
-        return 1;
-    Figures burns, verified, unpacks;
-    for (int round = 0; round < rounds(); ++round) {
-        const QString burnTo = dir.path() + u"/burn/"_qs;
-        const QString unpackTo = dir.path() + u"/unpack/"_qs;
-        QDir().mkpath(burnTo);
-        QDir().mkpath(unpackTo);
-        BurnOptions noVerify;
-        noVerify.verify = false;
-        const auto burn = [&] {
-            return timed(burns, [&] { return burnDefinition(table, burnTo, program, {}, noVerify).complete(); });
-        };
-        // The loop as Python times it, then the sync after it.
-        const auto unpack = [&] {
-            QByteArray ignored;
-            Figures syncs;
-            if (!runTimedScript(unpacks, UnpackScript, { roms, unpackTo }, ignored)
-                || !timed(syncs, [] { return run(u"sync"_qs, {}); }))
-                return false;
-            unpacks.ms.back() += syncs.ms.back();
-            return true;
-        };
-        if (!(round % 2 ? burn() && run(u"sync"_qs, {}) && unpack() : unpack() && burn()))
-            return 1;
-        QDir(burnTo).removeRecursively();
-        run(u"sync"_qs, {});
-        QDir().mkpath(burnTo);
-        if (!timed(verified, [&] { return burnDefinition(table, burnTo, program).complete(); }))
-            return 1;
-        const QString sample = u"GAMES/G%1.BIN"_qs.arg(round);
-        QFile a(burnTo + sample);
-        QFile b(unpackTo + sample);
-        if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll()) {
-            std::fprintf(stderr, "error: the burn and Python unpacked %s differently\n", qPrintable(sample));
-            return 1;
-        }
-        QDir(burnTo).removeRecursively();
-        QDir(unpackTo).removeRecursively();
-        run(u"sync"_qs, {});
-    }
-    std::printf("Burn from %d one-member ZIP archives (%d KiB a member) onto a local folder:\n", Archives,
-        MemberSize >> 10);
-    report("burn --no-verify (checks, unpacking into the card files, flush)", burns);
-    report("python3 zipfile unpacking into the card files, then sync", unpacks);
-    report("burn with its read-back", verified);
-    ratio("ratio burn / unpack", burns, unpacks, 1.2);
-    return 0;
+    return benchScan(roms, masterList) && benchBurn(dir.path(), roms, program, masterList) ? 0 : 1;
 }

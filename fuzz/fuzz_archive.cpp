@@ -4,13 +4,15 @@
 // Properties beyond "no crash":
 // - a listed member's path names a file inside the archive: not empty, no leading "/", no
 //   empty, "." or ".." component (an image path built from it names no other place);
-// - a listed member opens, or fails with a message that names it ("Could not read ...");
+// - a listed member opens, or fails with a message that names it ("Could not read ...", its
+//   control characters escaped);
 // - a read fails the same way, and reading stops at the end: no read after it gives bytes.
 // Reads stop after a bound, so that a small input that unpacks to gigabytes costs no more.
 
 #include "FuzzCheck.h"
 
 #include "core/archive/ArchiveReader.h"
+#include "core/common/FileMessages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +48,8 @@ void readMember(const QByteArray &bytes, const QString &member)
     for (qint64 total = 0; total < ReadBound;) {
         const auto got = (*stream)->read(buffer.data(), qint64(buffer.size()));
         if (!got) {
-            FUZZ_CHECK(got.message().startsWith(QStringLiteral("Could not read \"") + imagePath));
+            FUZZ_CHECK(
+                got.message().startsWith(QStringLiteral("Could not read \"") + escapeControls(imagePath)));
             return;
         }
         FUZZ_CHECK(*got >= 0 && *got <= qint64(buffer.size()));

@@ -30,6 +30,22 @@ QByteArray record(
     return pad(menu, 40) + pad(romName, 8) + pad(bank, 8) + pad(startup, 8);
 }
 
+// The GAMES folder of the card image as mtools reads it on its own, copied into `into`:
+// name -> bytes.
+QMap<QString, QByteArray> gamesOnImage(const QString &image, const QString &into)
+{
+    QDir().mkpath(into);
+    qputenv("MTOOLS_SKIP_CHECK", "1");
+    const auto copied
+        = test::runTool(u"mcopy"_qs, { u"-s"_qs, u"-n"_qs, u"-i"_qs, image, u"::GAMES"_qs, into });
+    if (copied.exitCode != 0)
+        qWarning("mcopy: %s", copied.err.constData());
+    QMap<QString, QByteArray> games;
+    for (const QString &name : test::filesIn(into + u"GAMES"_qs))
+        games.insert(name, test::readFile(into + u"GAMES/"_qs + name));
+    return games;
+}
+
 } // namespace
 
 // A burn onto FAT32 mounted through FUSE (fusefat), read back with mtools, which reads the
@@ -41,9 +57,8 @@ class TestCardFat32 : public QObject
 private Q_SLOTS:
     void burnOntoFusefat()
     {
-        const QString missing
-            = test::MountedCard::missingFor(
-                test::MountedCard::Kind::Fat32Fusefat, { { u"mcopy"_qs, u"mtools"_qs } });
+        const QString missing = test::MountedCard::missingFor(
+            test::MountedCard::Kind::Fat32Fusefat, { { u"mcopy"_qs, u"mtools"_qs } });
         VEXMIRE_REQUIRE_FACILITY(missing);
 
         test::BurnFixture fx;
@@ -160,18 +175,7 @@ private Q_SLOTS:
         QCOMPARE(run.out, QByteArray("Burn complete.\n"));
         const QMap<QString, QByteArray> games { { u"BOOM.BIN"_qs, boom }, { u"PIT.BIN"_qs, pit },
             { u"RIVER.BIN"_qs, river } };
-        const auto readBack = [&](const QString &into) {
-            QVERIFY(QDir().mkpath(into));
-            qputenv("MTOOLS_SKIP_CHECK", "1");
-            const auto copied = test::runTool(
-                u"mcopy"_qs, { u"-s"_qs, u"-n"_qs, u"-i"_qs, card.image(), u"::GAMES"_qs, into });
-            QVERIFY2(copied.exitCode == 0, copied.err.constData());
-        };
-        readBack(fx.root() + u"first/"_qs);
-        QMap<QString, QByteArray> seen;
-        for (const QString &name : test::filesIn(fx.root() + u"first/GAMES"_qs))
-            seen.insert(name, test::readFile(fx.root() + u"first/GAMES/"_qs + name));
-        QCOMPARE(seen, games);
+        QCOMPARE(gamesOnImage(card.image(), fx.root() + u"first/"_qs), games);
 
         // The archive went with the folder it lay in; the definition now names the card's file.
         table.Games[2].ROMFileName.store(d + u"GAMES/BOOM.BIN"_qs);
@@ -201,9 +205,9 @@ private Q_SLOTS:
         run = cli(u"burn"_qs, definition);
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.out, QByteArray("Burn complete.\n"));
-        readBack(fx.root() + u"second/"_qs);
-        QCOMPARE(test::readFile(fx.root() + u"second/GAMES/DAMAGED.BIN"_qs), damaged);
-        QCOMPARE(test::readFile(fx.root() + u"second/GAMES/RIVER.BIN"_qs), river);
+        const auto second = gamesOnImage(card.image(), fx.root() + u"second/"_qs);
+        QCOMPARE(second.value(u"DAMAGED.BIN"_qs), damaged);
+        QCOMPARE(second.value(u"RIVER.BIN"_qs), river);
         QVERIFY(card.unmount());
     }
 };
