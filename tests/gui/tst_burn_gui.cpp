@@ -218,10 +218,11 @@ private Q_SLOTS:
         QTest::newRow("user files, No") << false << u"user files"_qs << false << true << QString();
         QTest::newRow("user files, Yes") << false << u"user files"_qs << true << true << u"Burn complete."_qs;
         QTest::newRow("user files, update, No") << true << u"user files"_qs << false << true << QString();
-        QTest::newRow("user files, update, Yes")
-            << true << u"user files"_qs << true << true << u"Update complete: 2 copied, 0 kept, 2 deleted."_qs;
+        QTest::newRow("user files, update, Yes") << true << u"user files"_qs << true << true
+                                                 << u"Update complete: 2 copied, 0 kept, 2 deleted."_qs;
         QTest::newRow("fresh card") << false << u"fresh"_qs << false << false << u"Burn complete."_qs;
-        QTest::newRow("burned before") << false << u"burned before"_qs << false << false << u"Burn complete."_qs;
+        QTest::newRow("burned before")
+            << false << u"burned before"_qs << false << false << u"Burn complete."_qs;
     }
     void aDestinationThatIsNotACardAsksFirst()
     {
@@ -254,9 +255,9 @@ private Q_SLOTS:
             }));
         QCOMPARE(DialogSeam::questions(),
             asked ? QStringList(d
-                        + u" holds no menu file, but its folders hold 2 files that the %1 would delete: "
-                          u"\"Games/letter.doc\" and \"Games/photo.jpg\". %2 anyway?"_qs.arg(
-                            update ? u"update"_qs : u"burn"_qs, update ? u"Update"_qs : u"Burn"_qs))
+                + u" holds no menu file, but its folders hold 2 files that the %1 would delete: "
+                  u"\"Games/letter.doc\" and \"Games/photo.jpg\". %2 anyway?"_qs.arg(
+                      update ? u"update"_qs : u"burn"_qs, update ? u"Update"_qs : u"Burn"_qs))
                   : QStringList());
         QCOMPARE(DialogSeam::messages(), message.isEmpty() ? QStringList() : QStringList(message));
         if (message.isEmpty()) {
