@@ -6,6 +6,7 @@
 #include "gui/definition/frmVXMDefinition.h"
 
 #include "core/app/SettingsFile.h"
+#include "core/definition/DefinitionFile.h"
 
 #include "support/ShellFixture.h"
 #include "support/ShellWindows.h"
@@ -266,6 +267,28 @@ private Q_SLOTS:
             QCOMPARE(test::readFile(d + u"Games/PIT.BIN"_qs), QByteArray("pitfall"));
             QVERIFY(!QFileInfo::exists(d + u"Games/letter.doc"_qs));
         }
+    }
+
+    // The window's own definition file in a folder that the burn empties: refused, as on the
+    // command line, whatever the window holds.
+    void aDefinitionInsideTheCardIsRefused()
+    {
+        test::writeFile(card() + u"MENU.VXM"_qs, "an earlier burn's menu");
+        const QString definition = card() + u"GAMES/mine.vxn"_qs;
+        QVERIFY(QDir().mkpath(card() + u"GAMES"_qs));
+        QVERIFY(writeDefinitionFile(definition, m_window->table()).ok());
+        frmVXMDefinition *window = m_frame->openDefinitionWindow(definition);
+        QVERIFY(window);
+        const auto before = test::snapshot(card());
+        QVERIFY(test::withDestinationDialog([&] { window->cmdBurn->click(); },
+            [&](frmBurnTo &dialog) {
+                type(dialog, card());
+                dialog.cmdOK->click();
+            }));
+        QCOMPARE(DialogSeam::messages(),
+            QStringList(u"The definition \"%1\" lies in the card's \"GAMES\" folder, which the burn empties; "
+                        u"move it out first."_qs.arg(definition)));
+        QCOMPARE(test::snapshot(card()), before);
     }
 
     void browseSetsTheChosenFilesFolder()
