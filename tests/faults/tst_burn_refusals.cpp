@@ -11,6 +11,7 @@
 #include "core/definition/DefinitionFile.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -245,6 +246,7 @@ private Q_SLOTS:
                     ::geteuid() == 0 ? QString() : u"Making a device file needs root."_qs);
             QVERIFY2(replaceWith(d + how.mid(at + 4), kind, target), qPrintable(how));
         } else if (how.startsWith(u"read-only"_qs)) {
+            VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
             readOnly = std::make_unique<test::ReadOnlyBind>(how.endsWith(u"GAMES"_qs) ? d + u"GAMES"_qs : d);
             QVERIFY2(readOnly->isMounted() && readOnly->problem().isEmpty(), qPrintable(readOnly->problem()));
         } else if (how == u"missing manual") {
@@ -473,11 +475,14 @@ private Q_SLOTS:
         const QString definition = fx.root() + u"def.vxn"_qs;
         QVERIFY(writeDefinitionFile(definition, table).ok());
         test::openToEveryone(fx.root());
-        // The card writable for all but its GAMES, which is its owner's alone.
+        // The card writable for all but its GAMES, which no one may write (as root, the run
+        // is as "nobody"; as an ordinary user, as the owner of GAMES).
         QVERIFY(QFile::setPermissions(d, QFileDevice::Permissions(0x7777)));
-        QVERIFY(QFile::setPermissions(d + u"GAMES"_qs,
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                | QFileDevice::ExeOther));
+        const QFileDevice::Permissions readAndSearch = QFileDevice::ReadOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(d + u"GAMES"_qs, readAndSearch));
+        const auto writableAgain = qScopeGuard(
+            [&] { QFile::setPermissions(d + u"GAMES"_qs, readAndSearch | QFileDevice::WriteOwner); });
         const auto before = treeOf(d);
         const auto run = test::runUnprivileged(test::binFolder() + u"vexmire-cli"_qs,
             { u"--program-folder"_qs, fx.program(), u"burn"_qs, definition, d }, fx.root());

@@ -227,8 +227,10 @@ void openToEveryone(const QString &path)
         const QFileInfo info(entry);
         if (info.isSymLink())
             return;
-        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-            | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        // The owner's write bit is kept as it is: a folder the test made read-only must stay
+        // so for a test that runs as its owner.
+        QFileDevice::Permissions permissions = (info.permissions() & QFileDevice::WriteOwner)
+            | QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
         if (info.isDir())
             permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
         QFile::setPermissions(entry, permissions);
