@@ -249,6 +249,52 @@ Status finish(Descriptor &out, const QString &target, Status written)
 
 } // namespace
 
+// copy_file_range where the two file systems offer it, else reads and writes through the buffer.
+Status CardCopy::copyBytes(int in, int out, qint64 size, const QString &source, const QString &target)
+{
+    qint64 copied = 0;
+#ifdef Q_OS_LINUX
+    while (m_tryCopyRange) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n > 0) {
+            copied += n;
+            // Done once the size seen at the start is reached: saves a call per file.
+            if (copied >= size)
+                break;
+            continue;
+        }
+        if (n == 0 && copied >= size)
+            break;
+        const int rangeError = n < 0 ? errno : 0;
+        if (rangeError == EINTR)
+            continue;
+        if (n < 0 && !copyRangeUnsupported(rangeError))
+            return writeFailure(target, systemReason(rangeError));
+        // Not offered between these two file systems (or ended early): plain reads and
+        // writes go on from where the offsets stand.
+        if (copied == 0)
+            m_tryCopyRange = false;
+        break;
+    }
+#endif
+    if (copied < size || !m_tryCopyRange) {
+        if (m_buffer.empty())
+            m_buffer.resize(BufferSize);
+        for (;;) {
+            const ssize_t got = ::read(in, m_buffer.data(), m_buffer.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return readFailure(source, systemReason(errno));
+            if (got == 0)
+                break;
+            if (const int writeError = writeAll(out, m_buffer.data(), got))
+                return writeFailure(target, systemReason(writeError));
+        }
+    }
+    return Status();
+}
+
 Status CardCopy::copy(const QString &source, const QString &target)
 {
     const QByteArray targetName = QFile::encodeName(target);
@@ -284,46 +330,8 @@ Status CardCopy::copy(const QString &source, const QString &target)
             return writeFailure(target, systemReason(error));
     }
 
-    qint64 copied = 0;
-#ifdef Q_OS_LINUX
-    while (m_tryCopyRange) {
-        const ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
-        if (n > 0) {
-            copied += n;
-            // Done once the size seen at the start is reached: saves a call per file.
-            if (copied >= inInfo.st_size)
-                break;
-            continue;
-        }
-        if (n == 0 && copied >= inInfo.st_size)
-            break;
-        const int rangeError = n < 0 ? errno : 0;
-        if (rangeError == EINTR)
-            continue;
-        if (n < 0 && !copyRangeUnsupported(rangeError))
-            return finish(out, target, writeFailure(target, systemReason(rangeError)));
-        // Not offered between these two file systems (or ended early): plain reads and
-        // writes go on from where the offsets stand.
-        if (copied == 0)
-            m_tryCopyRange = false;
-        break;
-    }
-#endif
-    if (copied < inInfo.st_size || !m_tryCopyRange) {
-        if (m_buffer.empty())
-            m_buffer.resize(BufferSize);
-        for (;;) {
-            const ssize_t got = ::read(in.get(), m_buffer.data(), m_buffer.size());
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return finish(out, target, readFailure(source, systemReason(errno)));
-            if (got == 0)
-                break;
-            if (const int writeError = writeAll(out.get(), m_buffer.data(), got))
-                return finish(out, target, writeFailure(target, systemReason(writeError)));
-        }
-    }
+    if (Status moved = copyBytes(in.get(), out.get(), qint64(inInfo.st_size), source, target); !moved)
+        return finish(out, target, moved);
     Status done = finish(out, target, Status());
     if (done) {
         m_lastWritten = target;

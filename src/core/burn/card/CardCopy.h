@@ -74,6 +74,7 @@ public:
     static constexpr qint64 BackgroundSyncBytes = 8 << 20;
 
 private:
+    Status copyBytes(int in, int out, qint64 size, const QString &source, const QString &target);
     void noteWritten(qint64 bytes);
     void waitForBackgroundSync();
 

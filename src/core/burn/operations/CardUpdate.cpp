@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/operations/CardUpdate.h"
 
-#include "core/burn/plan/BurnPlan.h"
 #include "core/burn/card/CardAside.h"
+#include "core/burn/plan/BurnPlan.h"
 #include "core/burn/plan/UpdatePlan.h"
 
 #include "core/common/Paths.h"
+
+#include <optional>
 
 namespace vexmire {
 
@@ -18,7 +20,20 @@ BurnResult updateCard(const GameTable &table, const QString &destination, const 
 Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, const QString &destination,
     const QString &appFolder, const ProgressCallback &progress)
 {
+    BurnOptions options;
+    options.notACard = true;
+    auto run = dryRun(work, table, destination, appFolder, options, progress);
+    if (!run)
+        return run.status();
+    return std::move(run->steps);
+}
+
+Expected<DryRun> dryRun(CardWork work, const GameTable &table, const QString &destination,
+    const QString &appFolder, const BurnOptions &options, const ProgressCallback &progress)
+{
     const QString folder = withTrailingSeparator(destination);
+    if (Status outside = refuseDefinitionInCardFolder(folder, options.definitionFile); !outside)
+        return outside;
     // The real run would put those files back first and then see another card: its steps
     // cannot be told without touching the card.
     if (const QString leftAside = leftAsideReport(folder); !leftAside.isEmpty())
@@ -26,14 +41,22 @@ Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, co
     auto planned = planBurn(table, folder, appFolder);
     if (!planned)
         return planned.status();
+    DryRun run;
+    const BurnPlan *steps = &*planned;
+    std::optional<UpdatePlan> update;
     if (work == CardWork::Update) {
-        const auto marked = markWhatIsKept(*planned, progress);
-        if (!marked)
-            return marked.status();
-        if (!*marked)
+        auto updated = planUpdate(*planned, progress);
+        if (!updated)
+            return updated.status();
+        if (updated->cancelled)
             return Status::failure(QStringLiteral("The dry run was cancelled."));
+        update = std::move(*updated);
+        steps = &update->plan;
     }
-    return stepsOf(*planned);
+    if (!options.notACard)
+        run.notACard = notACardOf(*steps, cardFilesOf(*planned), work == CardWork::Update, showsEarlierBurn(folder));
+    run.steps = stepsOf(*steps);
+    return run;
 }
 
 } // namespace vexmire

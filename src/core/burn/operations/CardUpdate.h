@@ -9,7 +9,7 @@
 namespace vexmire {
 
 // Brings the card in the destination to what a full burn of the table would leave, doing
-// only the work that changes it (markWhatIsKept()): the checks of planBurn() first, then
+// only the work that changes it (planUpdate()): the checks of planBurn() first, then
 // the comparison of what the card holds, then the steps, the flush and the read-back.
 // Complete: "Update complete: N copied, M kept, K deleted." (files of the four folders).
 BurnResult updateCard(const GameTable &table, const QString &destination, const QString &appFolder,
@@ -22,5 +22,19 @@ BurnResult updateCard(const GameTable &table, const QString &destination, const 
 // and the message "The dry run was cancelled.".
 Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, const QString &destination,
     const QString &appFolder, const ProgressCallback &progress = {});
+
+// A dry run: the steps, and what a run would refuse but the options override.
+struct DryRun
+{
+    QList<BurnStep> steps;
+    // The destination does not look like a card (and the options did not say to work on it
+    // all the same): the real run would be refused, the steps are what --force would do.
+    NotACard notACard;
+};
+
+// plannedSteps() with the run's own guards: the definition in the card's folders refused, a
+// destination that does not look like a card noted.
+Expected<DryRun> dryRun(CardWork work, const GameTable &table, const QString &destination,
+    const QString &appFolder, const BurnOptions &options, const ProgressCallback &progress = {});
 
 } // namespace vexmire

@@ -6,6 +6,7 @@
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -30,104 +31,147 @@ void placeEachNameOnce(CardFolder &folder)
     folder.copies = std::move(once);
 }
 
+// The card's files of one folder by name: as written, else ignoring letter case, the first
+// in listing order of several spellings (the files come in that order).
+class CardSpellings
+{
+public:
+    explicit CardSpellings(const QList<StaleFile> &files)
+    {
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString name = lastPathComponent(files.at(i).path);
+            m_exact.insert(name, i);
+            // A name shown with escaped bytes is not the name itself.
+            if (QFile::encodeName(files.at(i).path) == files.at(i).nativePath) {
+                if (const QString upper = name.toUpper(); !m_upper.contains(upper))
+                    m_upper.insert(upper, i);
+            }
+        }
+    }
+
+    // The index of the file that is this target; -1 when there is none.
+    qsizetype find(const QString &name) const
+    {
+        if (const auto exact = m_exact.constFind(name); exact != m_exact.constEnd())
+            return *exact;
+        const auto upper = m_upper.constFind(name.toUpper());
+        return upper == m_upper.constEnd() ? -1 : *upper;
+    }
+
+private:
+    QHash<QString, qsizetype> m_exact;
+    QHash<QString, qsizetype> m_upper;
+};
+
 QString canonicalKey(const QString &path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QString() : canonical.toUpper();
 }
 
-} // namespace
-
-Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress)
+// A copy whose target the card holds, and that card file.
+struct Candidate
 {
-    qsizetype total = plan.menuFileExists ? 1 : 0;
-    for (CardFolder &folder : plan.folders) {
-        placeEachNameOnce(folder);
-        total += folder.copies.size();
-    }
+    CardFileCopy *copy;
+    QString cardFile;
+    FileIdentity onCard;
+};
 
-    // The comparisons run several at once; each is asked for, in the order of the copies,
-    // before it starts. Id 0 is the menu file's, id n the n-th entry of `compared`.
-    struct Compared
+// The comparisons of one update. They run several at once; each is asked for, in the order
+// of the copies, before it starts. Id 0 is the menu file's, id n the n-th candidate's.
+class Comparisons
+{
+public:
+    Comparisons(const ProgressCallback &progress, qsizetype total)
+        : m_progress(progress)
+        , m_total(total)
+    { }
+
+    // False, and from then on, once the progress callback or a comparison said stop.
+    bool goOnWith(const QString &path)
     {
-        CardFileCopy *copy;
-        QString cardFile;
-        FileIdentity onCard;
-    };
-    QList<Compared> compared;
-    ReadBackPool pool;
-    qsizetype settled = 0; // the copies decided without reading anything
-    bool stopped = false;
-    auto goOnWith = [&](const QString &path) {
-        stopped = !goOn(progress,
-            { QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path))),
-                settled + pool.finishedCount(), total });
-        return !stopped;
-    };
-
-    if (plan.menuFileExists) {
-        if (!goOnWith(plan.menuFile))
+        if (m_stopped || m_failed)
             return false;
-        pool.start(0, plan.menuFile, QString(), plan.menuBytes);
+        m_stopped = !goOn(m_progress,
+            { QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path))),
+                m_settled + m_pool.finishedCount(), m_total });
+        return !m_stopped;
     }
 
-    bool failed = false;
-    for (CardFolder &folder : plan.folders) {
-        // The card's files by their names as listed, letter case and all.
-        QHash<QString, qsizetype> onCard;
-        for (qsizetype i = 0; i < folder.staleFiles.size(); ++i)
-            onCard.insert(lastPathComponent(folder.staleFiles.at(i).path), i);
-        QList<bool> stays(folder.staleFiles.size(), false);
-        for (CardFileCopy &copy : folder.copies) {
-            if (stopped || failed || !goOnWith(copy.target))
-                break;
-            const auto found = onCard.constFind(lastPathComponent(copy.target));
-            if (found == onCard.constEnd()) {
-                ++settled;
-                continue;
-            }
-            // Written over in place, or kept: not deleted either way.
-            stays[*found] = true;
-            const StaleFile &present = folder.staleFiles.at(*found);
-            if (present.identity.isKnown() && present.identity.device == copy.identity.device
-                && present.identity.inode == copy.identity.inode) {
-                copy.keep = true; // the source is this very file
-                compared.append({ &copy, present.path, present.identity });
-                ++settled;
-            } else if (present.identity.isKnown() && present.identity.size != copy.identity.size) {
-                ++settled;
-            } else {
-                compared.append({ &copy, present.path, present.identity });
-                failed = !pool.start(compared.size(), present.path, copy.source);
-            }
+    void compareMenu(const BurnPlan &plan) { m_pool.start(0, plan.menuFile, QString(), plan.menuBytes); }
+    // Decided without reading anything.
+    void settle() { ++m_settled; }
+    // Kept without reading: the source is the card's file itself.
+    void keepAsIs(const Candidate &candidate)
+    {
+        candidate.copy->keep = true;
+        m_candidates.append(candidate);
+        ++m_settled;
+    }
+    void compare(const Candidate &candidate)
+    {
+        m_candidates.append(candidate);
+        m_failed = !m_pool.start(m_candidates.size(), candidate.cardFile, candidate.copy->source);
+    }
+
+    bool stopped() const { return m_stopped; }
+    const QList<Candidate> &candidates() const { return m_candidates; }
+    ReadBackPool::Results finish() { return m_pool.finish(); }
+
+private:
+    const ProgressCallback &m_progress;
+    const qsizetype m_total;
+    ReadBackPool m_pool;
+    QList<Candidate> m_candidates;
+    qsizetype m_settled = 0;
+    bool m_stopped = false;
+    bool m_failed = false;
+};
+
+// Sorts the folder's copies into kept candidates and copies, and leaves among its files to
+// delete only those that no target names.
+void compareFolder(CardFolder &folder, Comparisons &comparisons)
+{
+    const CardSpellings onCard(folder.staleFiles);
+    QList<bool> stays(folder.staleFiles.size(), false);
+    for (CardFileCopy &copy : folder.copies) {
+        if (!comparisons.goOnWith(copy.target))
+            break;
+        const qsizetype found = onCard.find(lastPathComponent(copy.target));
+        if (found < 0) {
+            comparisons.settle();
+            continue;
         }
-        QList<StaleFile> deleted;
-        for (qsizetype i = 0; i < folder.staleFiles.size(); ++i) {
-            if (!stays.at(i))
-                deleted.append(folder.staleFiles.at(i));
-        }
-        folder.staleFiles = std::move(deleted);
+        const StaleFile &present = folder.staleFiles.at(found);
+        // The device finds files ignoring letter case: a file in another spelling is the
+        // target, kept or written over in its own spelling (a definition may name it).
+        copy.target = present.path;
+        // Written over in place, or kept: not deleted either way.
+        stays[found] = true;
+        const Candidate candidate { &copy, present.path, present.identity };
+        if (present.identity.isKnown() && present.identity.device == copy.identity.device
+            && present.identity.inode == copy.identity.inode)
+            comparisons.keepAsIs(candidate);
+        else if (present.identity.isKnown() && present.identity.size != copy.identity.size)
+            comparisons.settle();
+        else
+            comparisons.compare(candidate);
     }
-
-    const ReadBackPool::Results results = pool.finish();
-    if (!results.failure)
-        return results.failure;
-    if (stopped)
-        return false;
-    if (plan.menuFileExists)
-        plan.menuKept = results.same(0);
-    for (qsizetype i = 0; i < compared.size(); ++i) {
-        if (!compared.at(i).copy->keep)
-            compared.at(i).copy->keep = results.same(i + 1);
+    QList<StaleFile> deleted;
+    for (qsizetype i = 0; i < folder.staleFiles.size(); ++i) {
+        if (!stays.at(i))
+            deleted.append(folder.staleFiles.at(i));
     }
-    if (plan.endangeredSources.isEmpty())
-        return true;
+    folder.staleFiles = std::move(deleted);
+}
 
-    // A source that is a kept file is neither deleted nor written over: it needs no copy
-    // aside. Every other file in the four folders is one or the other.
+// A source that is a kept file is neither deleted nor written over: it needs no copy aside.
+// Every other file in the four folders is one or the other.
+void spareKeptSources(BurnPlan &plan, const QList<Candidate> &candidates)
+{
     QSet<QPair<quint64, quint64>> keptIdentities;
     QSet<QString> keptPaths;
-    for (const Compared &kept : std::as_const(compared)) {
+    for (const Candidate &kept : candidates) {
         if (!kept.copy->keep)
             continue;
         // Not looked at: it lies where no source does.
@@ -150,7 +194,48 @@ Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress)
             endangered.append(source);
     }
     plan.endangeredSources = endangered;
-    return true;
+}
+
+} // namespace
+
+Expected<UpdatePlan> planUpdate(const BurnPlan &burn, const ProgressCallback &progress)
+{
+    UpdatePlan update { burn, false };
+    BurnPlan &plan = update.plan;
+    qsizetype total = plan.menuFileExists ? 1 : 0;
+    for (CardFolder &folder : plan.folders) {
+        placeEachNameOnce(folder);
+        total += folder.copies.size();
+    }
+
+    Comparisons comparisons(progress, total);
+    if (plan.menuFileExists) {
+        if (!comparisons.goOnWith(plan.menuFile)) {
+            update.cancelled = true;
+            return update;
+        }
+        comparisons.compareMenu(plan);
+    }
+    for (CardFolder &folder : plan.folders)
+        compareFolder(folder, comparisons);
+
+    const ReadBackPool::Results results = comparisons.finish();
+    if (!results.failure)
+        return results.failure;
+    if (comparisons.stopped()) {
+        update.cancelled = true;
+        return update;
+    }
+    if (plan.menuFileExists)
+        plan.menuKept = results.same(0);
+    const QList<Candidate> &candidates = comparisons.candidates();
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        if (!candidates.at(i).copy->keep)
+            candidates.at(i).copy->keep = results.same(i + 1);
+    }
+    if (!plan.endangeredSources.isEmpty())
+        spareKeptSources(plan, candidates);
+    return update;
 }
 
 UpdateCounts countsOf(const BurnPlan &plan)
