@@ -21,6 +21,7 @@ struct SeamState
     QList<int> choiceAnswers;
     QList<QStringList> choices;
     QList<DialogSeam::FileRequest> requests;
+    DialogSeam::LongCommandObserver longCommandObserver;
 };
 
 SeamState &state()
@@ -181,6 +182,17 @@ QList<QStringList> DialogSeam::choices()
 QList<DialogSeam::FileRequest> DialogSeam::fileRequests()
 {
     return state().requests;
+}
+
+void DialogSeam::setLongCommandObserver(LongCommandObserver observer)
+{
+    state().longCommandObserver = std::move(observer);
+}
+
+void DialogSeam::noteLongCommand(QWidget *parent, const QString &title)
+{
+    if (state().longCommandObserver)
+        state().longCommandObserver(parent, title);
 }
 
 void DialogSeam::cancelLongCommands(bool cancel)

@@ -54,7 +54,8 @@ Expected<DryRun> dryRun(CardWork work, const GameTable &table, const QString &de
         steps = &update->plan;
     }
     if (!options.notACard)
-        run.notACard = notACardOf(*steps, cardFilesOf(*planned), work == CardWork::Update, showsEarlierBurn(folder));
+        run.notACard
+            = notACardOf(*steps, cardFilesOf(*planned), work == CardWork::Update, showsEarlierBurn(folder));
     run.steps = stepsOf(*steps);
     return run;
 }
