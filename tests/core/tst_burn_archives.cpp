@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <tuple>
+
 using namespace vexmire;
 using test::ArchiveKind;
 
@@ -187,6 +189,40 @@ private Q_SLOTS:
             QCOMPARE(fx.games(), (QMap<QString, QByteArray> { { u"A.BIN"_qs, a }, { u"B.BIN"_qs, b } }));
             QVERIFY(!QFileInfo::exists(fx.card() + u".vexmire-aside"_qs));
         }
+    }
+
+    // Members taken in another order than their archive keeps them, two archives in turn:
+    // each is read on from where the last read stopped, or again from its start.
+    void membersInAnyOrder()
+    {
+        test::BurnFixture fx;
+        test::writeFile(fx.card() + u"MENU.VXM"_qs, "old menu");
+        QList<test::ArchiveFile> zipped, packed;
+        for (int k = 1; k <= 5; ++k) {
+            zipped.append({ u"m%1.bin"_qs.arg(k), test::memberBytes(3000 + k, k) });
+            packed.append({ u"p%1.bin"_qs.arg(k), test::memberBytes(4000 + k, 10 + k) });
+        }
+        test::makeArchive(fx.sources() + u"z.zip"_qs, ArchiveKind::Zip, zipped);
+        test::makeArchive(fx.sources() + u"p.7z"_qs, ArchiveKind::SevenZip, packed);
+        GameTable table;
+        QMap<QString, QByteArray> expected;
+        for (const int k : { 3, 1, 5, 2, 4 }) {
+            for (const auto &[archive, files, stem] : { std::tuple { u"z.zip"_qs, &zipped, u"M"_qs },
+                     std::tuple { u"p.7z"_qs, &packed, u"P"_qs } }) {
+                const test::ArchiveFile &file = files->at(k - 1);
+                table.Games.append(
+                    test::entry(stem + QString::number(k), fx.sources() + archive + u'/' + file.path,
+                        QString(), stem + QString::number(k), u"F8"_qs));
+                expected.insert(stem + QString::number(k) + u".BIN"_qs, file.bytes);
+            }
+        }
+        QCOMPARE(burnDefinition(table, fx.card(), fx.program()).message, u"Burn complete."_qs);
+        QMap<QString, QByteArray> games;
+        for (const QString &name : test::filesIn(fx.card() + u"GAMES"_qs))
+            games.insert(name, test::readFile(fx.card() + u"GAMES/"_qs + name));
+        QCOMPARE(games, expected);
+        const auto checked = checkCard(table, fx.card(), fx.program());
+        QVERIFY2(checked.ok() && checked->matches(), qPrintable(checked.message()));
     }
 };
 

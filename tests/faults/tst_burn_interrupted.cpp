@@ -219,8 +219,8 @@ private Q_SLOTS:
     }
 
     // The same with the images inside an archive that lies in GAMES: after every kill the
-    // archive is whole on the card (in GAMES or aside), or the burn had ended and the card
-    // holds every member unpacked; the archive then goes, as any old file of GAMES, and is
+    // archive is whole on the card (in GAMES or aside), or the burn had proven the card and
+    // it holds every member unpacked; the archive then goes, as any old file of GAMES, and is
     // laid there again for the next round.
     void archiveInGamesKilledAtRandomMoments()
     {
@@ -277,7 +277,9 @@ private Q_SLOTS:
             QVERIFY(burn.waitForFinished(10000));
             const bool aside = archiveWholeAt(card + u".vexmire-aside/1"_qs);
             caughtAside += aside ? 1 : 0;
-            QVERIFY2(archiveWholeAt(archive) || aside || (burn.exitCode() == 0 && burnedWhole()),
+            // A burn stopped after its read-back proved the card may have removed the archive
+            // already: then every member is whole on the card.
+            QVERIFY2(archiveWholeAt(archive) || aside || burnedWhole(),
                 qPrintable(u"Round %1: the archive is nowhere whole on the card"_qs.arg(round)));
         }
         QVERIFY2(caughtAside > 0, "No kill left the archive aside; the kills came too early or too late.");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArchiveReader.h"
 
+#include "ArchivePath.h"
+
 #include "core/common/FileMessages.h"
 
 #include <QFile>
@@ -99,36 +101,6 @@ template <typename Open> Expected<QList<ArchiveMember>> listWith(const QString &
     return members;
 }
 
-template <typename Open>
-Expected<std::unique_ptr<ArchiveMemberStream>> openWith(
-    const QString &name, const QString &member, Open open, auto make)
-{
-    Reader reader = newReader();
-    const QString imagePath = name + u'/' + member;
-    const auto refuse = [&](bool formatKnown) {
-        return Status::failure(
-            couldNot(QStringLiteral("read"), imagePath, archiveReason(reader.get(), formatKnown)));
-    };
-    if (open(reader.get()) != ARCHIVE_OK)
-        return refuse(false);
-    for (;;) {
-        struct archive_entry *entry = nullptr;
-        const int step = archive_read_next_header(reader.get(), &entry);
-        if (step == ARCHIVE_EOF)
-            return Status::failure(couldNot(QStringLiteral("read"), imagePath,
-                QStringLiteral("The archive \"%1\" holds no such file").arg(escapeControls(name))));
-        if (step < ARCHIVE_WARN)
-            return refuse(archive_format(reader.get()) != 0);
-        if (memberPath(entry) != member)
-            continue;
-        if (archive_entry_is_encrypted(entry))
-            return Status::failure(
-                couldNot(QStringLiteral("read"), imagePath, QStringLiteral("It is encrypted")));
-        const qint64 size = archive_entry_size_is_set(entry) ? qint64(archive_entry_size(entry)) : 0;
-        return make(reader.release(), imagePath, size);
-    }
-}
-
 } // namespace
 
 bool isArchiveName(const QString &name)
@@ -153,10 +125,9 @@ Expected<QList<ArchiveMember>> listArchiveBytes(const QByteArray &bytes, const Q
     });
 }
 
-ArchiveMemberStream::ArchiveMemberStream(struct archive *reader, QString imagePath, qint64 size)
+ArchiveMemberStream::ArchiveMemberStream(struct archive *reader, QString archiveName)
     : m_reader(reader)
-    , m_imagePath(std::move(imagePath))
-    , m_size(size)
+    , m_archive(std::move(archiveName))
 { }
 
 ArchiveMemberStream::~ArchiveMemberStream()
@@ -164,31 +135,61 @@ ArchiveMemberStream::~ArchiveMemberStream()
     archive_read_free(m_reader);
 }
 
+template <typename Open>
+Expected<std::unique_ptr<ArchiveMemberStream>> ArchiveMemberStream::openWith(
+    const QString &name, const QString &member, Open open)
+{
+    std::unique_ptr<ArchiveMemberStream> stream(new ArchiveMemberStream(newReader().release(), name));
+    if (open(stream->m_reader) != ARCHIVE_OK)
+        return Status::failure(couldNot(
+            QStringLiteral("read"), archiveImagePath(name, member), archiveReason(stream->m_reader, false)));
+    const auto found = stream->moveTo(member);
+    if (!found)
+        return found.status();
+    if (!*found)
+        return Status::failure(couldNot(QStringLiteral("read"), archiveImagePath(name, member),
+            QStringLiteral("The archive \"%1\" holds no such file").arg(escapeControls(name))));
+    return stream;
+}
+
 Expected<std::unique_ptr<ArchiveMemberStream>> ArchiveMemberStream::open(
     const QString &archivePath, const QString &memberPath)
 {
     const QByteArray native = QFile::encodeName(archivePath);
-    return openWith(
-        archivePath, memberPath,
-        [&](struct archive *reader) {
-            return archive_read_open_filename(reader, native.constData(), 1 << 16);
-        },
-        [](struct archive *reader, const QString &imagePath, qint64 size) {
-            return std::unique_ptr<ArchiveMemberStream>(new ArchiveMemberStream(reader, imagePath, size));
-        });
+    return openWith(archivePath, memberPath, [&](struct archive *reader) {
+        return archive_read_open_filename(reader, native.constData(), 16384);
+    });
 }
 
 Expected<std::unique_ptr<ArchiveMemberStream>> ArchiveMemberStream::openBytes(
     const QByteArray &bytes, const QString &name, const QString &memberPath)
 {
-    return openWith(
-        name, memberPath,
-        [&](struct archive *reader) {
-            return archive_read_open_memory(reader, bytes.constData(), std::size_t(bytes.size()));
-        },
-        [](struct archive *reader, const QString &imagePath, qint64 size) {
-            return std::unique_ptr<ArchiveMemberStream>(new ArchiveMemberStream(reader, imagePath, size));
-        });
+    return openWith(name, memberPath, [&](struct archive *reader) {
+        return archive_read_open_memory(reader, bytes.constData(), std::size_t(bytes.size()));
+    });
+}
+
+Expected<bool> ArchiveMemberStream::moveTo(const QString &wanted)
+{
+    const QString imagePath = archiveImagePath(m_archive, wanted);
+    for (;;) {
+        struct archive_entry *entry = nullptr;
+        const int step = archive_read_next_header(m_reader, &entry);
+        if (step == ARCHIVE_EOF)
+            return false;
+        if (step < ARCHIVE_WARN)
+            return Status::failure(couldNot(
+                QStringLiteral("read"), imagePath, archiveReason(m_reader, archive_format(m_reader) != 0)));
+        if (memberPath(entry) != wanted)
+            continue;
+        if (archive_entry_is_encrypted(entry))
+            return Status::failure(
+                couldNot(QStringLiteral("read"), imagePath, QStringLiteral("It is encrypted")));
+        m_imagePath = imagePath;
+        m_size = archive_entry_size_is_set(entry) ? qint64(archive_entry_size(entry)) : 0;
+        m_ended = false;
+        return true;
+    }
 }
 
 Expected<qint64> ArchiveMemberStream::read(char *buffer, qint64 capacity)

@@ -53,17 +53,28 @@ public:
     ArchiveMemberStream(const ArchiveMemberStream &) = delete;
     ArchiveMemberStream &operator=(const ArchiveMemberStream &) = delete;
 
+    // Goes on to a member that lies further on in the archive, past what is left of this
+    // one, without reading the archive from its start again: false when none follows under
+    // that path (the stream is then at the archive's end); the failure as for open().
+    Expected<bool> moveTo(const QString &memberPath);
+
+    // The archive's name as the stream was opened with it.
+    const QString &archiveName() const { return m_archive; }
     // The unpacked size the archive states for the member.
     qint64 size() const { return m_size; }
     // Up to `capacity` bytes into `buffer`; 0 at the end, once the member's check passed.
     Expected<qint64> read(char *buffer, qint64 capacity);
 
 private:
-    ArchiveMemberStream(struct archive *reader, QString imagePath, qint64 size);
+    ArchiveMemberStream(struct archive *reader, QString archiveName);
+    template <typename Open>
+    static Expected<std::unique_ptr<ArchiveMemberStream>> openWith(
+        const QString &name, const QString &member, Open open);
 
     struct archive *m_reader;
+    QString m_archive;
     QString m_imagePath;
-    qint64 m_size;
+    qint64 m_size = 0;
     bool m_ended = false;
 };
 

@@ -108,7 +108,7 @@ bool copyRangeUnsupported(int error)
 
 } // namespace
 
-Expected<FileIdentity> inspectSource(const QString &path)
+Expected<FileIdentity> inspectSource(const QString &path, ArchiveListings *listings)
 {
     // Looked at, not opened: opening costs three calls into a FUSE driver per file, and the
     // copy opens every file anyway. Not opened also means a FIFO cannot hang the check.
@@ -119,7 +119,7 @@ Expected<FileIdentity> inspectSource(const QString &path)
         // Only a plain file in the middle of the path makes the system answer "not a folder":
         // the path may lead into an archive.
         if (error == ENOTDIR) {
-            if (auto member = inspectArchiveMember(path))
+            if (auto member = inspectArchiveMember(path, listings))
                 return std::move(*member);
         }
         return readFailure(path, systemReason(error));
@@ -337,7 +337,9 @@ Status CardCopy::copy(const QString &source, const QString &target)
 {
     const QByteArray targetName = QFile::encodeName(target);
     // The source was checked, but may have changed since: SourceReader never waits on a FIFO.
-    auto reader = SourceReader::open(source);
+    if (!m_archive)
+        m_archive = std::make_unique<ArchiveReuse>();
+    auto reader = SourceReader::open(source, m_archive.get());
     if (!reader)
         return reader.status();
     if (reader->isArchiveMember())
@@ -396,6 +398,9 @@ Status CardCopy::flush()
         return Status::failure(couldNot(QStringLiteral("flush the files to"), path, systemReason(error)));
     };
     waitForBackgroundSync();
+    // The copies are made: no archive stays open. Through FUSE an open file that is deleted
+    // lingers under a hidden name, and its folder (the aside folder) could not be removed.
+    m_archive.reset();
     // A failure of the sync in the background is this flush's: what it wrote may be lost.
     const int backgroundError = std::exchange(m_backgroundSyncError, 0);
     m_writtenSinceSync = 0;

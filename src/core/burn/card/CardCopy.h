@@ -10,18 +10,22 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace vexmire {
 
+class ArchiveListings;
+class ArchiveReuse;
 class SourceReader;
 
 // A file that the burn will read. Fails, naming the file, unless it exists, is a regular
 // file (not a folder, not a device such as /dev/zero) and can be opened for reading. A path
 // that leads into an archive is a member of it (inspectArchiveMember): its unpacked size and
 // the archive's identity.
-Expected<FileIdentity> inspectSource(const QString &path);
+// `listings` reads each archive's list once for many members.
+Expected<FileIdentity> inspectSource(const QString &path, ArchiveListings *listings = nullptr);
 
 // A file that the burn will delete; all zero when it cannot be looked at.
 FileIdentity identityOf(const QString &path);
@@ -72,7 +76,8 @@ public:
     Status write(const QString &target, QByteArrayView bytes);
 
     // Returns once everything written so far has reached the drive; fails also when a sync
-    // made in the background since the last flush failed.
+    // made in the background since the last flush failed. The archive the last member was
+    // read from is closed.
     Status flush();
 
     // How much is written before a sync starts in the background.
@@ -89,6 +94,7 @@ private:
     QString m_lastWritten;
     bool m_tryCopyRange = true;
     std::vector<char> m_buffer;
+    std::unique_ptr<ArchiveReuse> m_archive; // the archive of the last member copied
     DriveSync m_sync;
     // The destination opened before anything is written, so that its syncs report every
     // failure to write back since; -1 through FUSE, or when it cannot be opened.

@@ -109,9 +109,16 @@ Opened openPastCache(qint64 expectedSize, OpenFile &file, int &error)
 
 } // namespace
 
+CardReadBack::CardReadBack() = default;
+CardReadBack::~CardReadBack() = default;
+CardReadBack::CardReadBack(CardReadBack &&) noexcept = default;
+CardReadBack &CardReadBack::operator=(CardReadBack &&) noexcept = default;
+
 Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &source)
 {
-    auto in = SourceReader::open(source);
+    if (!m_archive)
+        m_archive = std::make_unique<ArchiveReuse>();
+    auto in = SourceReader::open(source, m_archive.get());
     if (!in)
         return in.status();
 

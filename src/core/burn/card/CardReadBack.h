@@ -6,9 +6,12 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace vexmire {
+
+class ArchiveReuse;
 
 // Reads files back from a card past this machine's page cache, so that what is compared is
 // what the drive gives back, not the pages kept from writing it. A card that lies (a driver
@@ -16,6 +19,11 @@ namespace vexmire {
 class CardReadBack
 {
 public:
+    CardReadBack();
+    ~CardReadBack();
+    CardReadBack(CardReadBack &&) noexcept;
+    CardReadBack &operator=(CardReadBack &&) noexcept;
+
     // Whether the card's file holds exactly the source file's bytes. A card file that is
     // missing or not a regular file differs. Fails, naming the file and the system's reason,
     // when either cannot be read.
@@ -25,6 +33,7 @@ public:
     Expected<bool> holdsBytes(const QString &cardFile, QByteArrayView bytes);
 
 private:
+    std::unique_ptr<ArchiveReuse> m_archive; // the archive of the last member compared
     std::vector<char> m_cardBuffer;
     std::vector<char> m_sourceBuffer;
 };

@@ -30,7 +30,49 @@ FileIdentity identityFrom(const struct stat &info)
 
 } // namespace
 
-std::optional<Expected<FileIdentity>> inspectArchiveMember(const QString &path)
+struct ArchiveListings::Entry
+{
+    std::once_flag listed;
+    std::shared_ptr<const Expected<QHash<QString, ArchiveMember>>> members;
+};
+
+ArchiveListings::ArchiveListings() = default;
+ArchiveListings::~ArchiveListings() = default;
+
+namespace {
+
+Expected<QHash<QString, ArchiveMember>> membersByPath(const QString &archive)
+{
+    const auto members = listArchive(archive);
+    if (!members)
+        return members.status();
+    QHash<QString, ArchiveMember> byPath;
+    for (const ArchiveMember &member : *members)
+        byPath.insert(member.path, member);
+    return byPath;
+}
+
+} // namespace
+
+std::shared_ptr<const Expected<QHash<QString, ArchiveMember>>> ArchiveListings::of(const QString &archive)
+{
+    std::shared_ptr<Entry> entry;
+    {
+        const std::lock_guard lock(m_mutex);
+        std::shared_ptr<Entry> &slot = m_entries[archive];
+        if (!slot)
+            slot = std::make_shared<Entry>();
+        entry = slot;
+    }
+    // Listed outside the lock, once: the other threads asking for it wait for that listing.
+    std::call_once(entry->listed, [&] {
+        entry->members
+            = std::make_shared<const Expected<QHash<QString, ArchiveMember>>>(membersByPath(archive));
+    });
+    return entry->members;
+}
+
+std::optional<Expected<FileIdentity>> inspectArchiveMember(const QString &path, ArchiveListings *listings)
 {
     const auto inside = splitArchivePath(path);
     if (!inside)
@@ -38,26 +80,30 @@ std::optional<Expected<FileIdentity>> inspectArchiveMember(const QString &path)
     struct stat info = {};
     if (::stat(QFile::encodeName(inside->archive).constData(), &info) != 0)
         return Expected<FileIdentity>(readFailure(path, systemReason(errno)));
-    const auto members = listArchive(inside->archive);
-    if (!members)
-        return Expected<FileIdentity>(members.status());
-    for (const ArchiveMember &member : *members) {
-        if (member.path != inside->member)
-            continue;
-        if (member.encrypted)
-            return Expected<FileIdentity>(readFailure(path, QStringLiteral("It is encrypted")));
-        FileIdentity identity = identityFrom(info);
-        identity.size = member.size;
-        return Expected<FileIdentity>(identity);
-    }
-    return Expected<FileIdentity>(readFailure(
-        path, QStringLiteral("The archive \"%1\" holds no such file").arg(escapeControls(inside->archive))));
+    const auto members = listings
+        ? listings->of(inside->archive)
+        : std::make_shared<const Expected<QHash<QString, ArchiveMember>>>(membersByPath(inside->archive));
+    if (!*members)
+        return Expected<FileIdentity>(members->status());
+    const auto found = (*members)->constFind(inside->member);
+    if (found == (*members)->constEnd())
+        return Expected<FileIdentity>(readFailure(path,
+            QStringLiteral("The archive \"%1\" holds no such file").arg(escapeControls(inside->archive))));
+    if (found->encrypted)
+        return Expected<FileIdentity>(readFailure(path, QStringLiteral("It is encrypted")));
+    FileIdentity identity = identityFrom(info);
+    identity.size = found->size;
+    return Expected<FileIdentity>(identity);
 }
 
-Expected<SourceReader> SourceReader::open(const QString &path)
+ArchiveReuse::ArchiveReuse() = default;
+ArchiveReuse::~ArchiveReuse() = default;
+
+Expected<SourceReader> SourceReader::open(const QString &path, ArchiveReuse *reuse)
 {
     SourceReader reader;
     reader.m_path = path;
+    reader.m_reuse = reuse;
     // Never wait on a FIFO that took the file's place since the checks.
     reader.m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (reader.m_fd < 0) {
@@ -69,12 +115,24 @@ Expected<SourceReader> SourceReader::open(const QString &path)
         struct stat info = {};
         if (::stat(QFile::encodeName(inside->archive).constData(), &info) != 0)
             return readFailure(path, systemReason(errno));
-        auto member = ArchiveMemberStream::open(inside->archive, inside->member);
-        if (!member)
-            return member.status();
         reader.m_identity = identityFrom(info);
-        reader.m_identity.size = (*member)->size();
-        reader.m_member = std::move(*member);
+        reader.m_archiveIdentity = reader.m_identity;
+        // The archive read last, when it is this one (the same file still) and the member
+        // lies further on in it; else the archive from its start.
+        if (reuse && reuse->m_stream && reuse->m_stream->archiveName() == inside->archive
+            && reuse->m_identity == reader.m_identity) {
+            std::unique_ptr<ArchiveMemberStream> kept = std::move(reuse->m_stream);
+            const auto moved = kept->moveTo(inside->member);
+            if (moved && *moved)
+                reader.m_member = std::move(kept);
+        }
+        if (!reader.m_member) {
+            auto member = ArchiveMemberStream::open(inside->archive, inside->member);
+            if (!member)
+                return member.status();
+            reader.m_member = std::move(*member);
+        }
+        reader.m_identity.size = reader.m_member->size();
         return reader;
     }
     struct stat info = {};
@@ -92,7 +150,9 @@ SourceReader::SourceReader(SourceReader &&other) noexcept
     : m_path(std::move(other.m_path))
     , m_fd(std::exchange(other.m_fd, -1))
     , m_member(std::move(other.m_member))
+    , m_reuse(std::exchange(other.m_reuse, nullptr))
     , m_identity(other.m_identity)
+    , m_archiveIdentity(other.m_archiveIdentity)
 { }
 
 SourceReader &SourceReader::operator=(SourceReader &&other) noexcept
@@ -100,7 +160,9 @@ SourceReader &SourceReader::operator=(SourceReader &&other) noexcept
     std::swap(m_path, other.m_path);
     std::swap(m_fd, other.m_fd);
     std::swap(m_member, other.m_member);
+    std::swap(m_reuse, other.m_reuse);
     std::swap(m_identity, other.m_identity);
+    std::swap(m_archiveIdentity, other.m_archiveIdentity);
     return *this;
 }
 
@@ -108,6 +170,10 @@ SourceReader::~SourceReader()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_reuse && m_member) {
+        m_reuse->m_identity = m_archiveIdentity;
+        m_reuse->m_stream = std::move(m_member);
+    }
 }
 
 Expected<qint64> SourceReader::read(char *into, qint64 capacity)

@@ -5,14 +5,33 @@
 
 #include "core/common/Result.h"
 
+#include "core/archive/ArchiveReader.h"
+
+#include <QHash>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vexmire {
 
-class ArchiveMemberStream;
+// The archive a reader read last, kept open, so that the next member of it is read on from
+// there rather than from the archive's start: a burn of one archive of thousands of images
+// then reads the archive once, not once per image. Owned by one thread at a time.
+class ArchiveReuse
+{
+public:
+    ArchiveReuse();
+    ~ArchiveReuse();
+    ArchiveReuse(const ArchiveReuse &) = delete;
+    ArchiveReuse &operator=(const ArchiveReuse &) = delete;
+
+private:
+    friend class SourceReader;
+    FileIdentity m_identity;
+    std::unique_ptr<ArchiveMemberStream> m_stream;
+};
 
 // A source of the burn, read first to last: a file, or a member of a ZIP or 7z archive (an
 // image path that leads into one), unpacked as it is read and never written to disk. The
@@ -23,7 +42,9 @@ public:
     // Opens the source without waiting on a FIFO; fails, naming it, when it is missing, not a
     // regular file, or cannot be read (a member: its archive missing or unreadable, no such
     // member, an encrypted one).
-    static Expected<SourceReader> open(const QString &path);
+    // With `reuse`, a member is read on from the archive that was read last when it lies
+    // further on in it, and the archive is handed back there when the reader goes.
+    static Expected<SourceReader> open(const QString &path, ArchiveReuse *reuse = nullptr);
 
     SourceReader(SourceReader &&other) noexcept;
     SourceReader &operator=(SourceReader &&other) noexcept;
@@ -49,13 +70,37 @@ private:
     QString m_path;
     int m_fd = -1;
     std::unique_ptr<ArchiveMemberStream> m_member;
+    ArchiveReuse *m_reuse = nullptr;
     FileIdentity m_identity;
+    FileIdentity m_archiveIdentity; // a member's: its archive file's, its size included
 };
 
 // What the burn's checks learn of a source that is an archive member without unpacking it:
 // its unpacked size and its archive's identity. nullopt when the path leads into no archive
 // (an ordinary missing file); the failure for a missing member, an archive that cannot be
 // read, or an encrypted member, naming the image path.
-std::optional<Expected<FileIdentity>> inspectArchiveMember(const QString &path);
+// The listing of each archive is read once however many members are looked at, also from
+// several threads at once, when `listings` is given.
+class ArchiveListings;
+std::optional<Expected<FileIdentity>> inspectArchiveMember(
+    const QString &path, ArchiveListings *listings = nullptr);
+
+// The member lists of the archives looked at during one plan, each read once.
+class ArchiveListings
+{
+public:
+    ArchiveListings();
+    ~ArchiveListings();
+    ArchiveListings(const ArchiveListings &) = delete;
+    ArchiveListings &operator=(const ArchiveListings &) = delete;
+
+    // The archive's members by path, or why it cannot be read.
+    std::shared_ptr<const Expected<QHash<QString, ArchiveMember>>> of(const QString &archive);
+
+private:
+    struct Entry;
+    std::mutex m_mutex;
+    QHash<QString, std::shared_ptr<Entry>> m_entries;
+};
 
 } // namespace vexmire
