@@ -24,6 +24,9 @@ namespace vexmire {
 namespace {
 
 constexpr qsizetype BufferSize = 1 << 20;
+// What is moved between two reports of the bytes: short enough that a slow card answers in
+// a fraction of a second, long enough that a fast disk pays nothing for the reports.
+constexpr qsizetype ChunkWhileWatched = 256 << 10;
 
 Status readFailure(const QString &path, const QString &reason)
 {
@@ -249,7 +252,7 @@ Status finish(Descriptor &out, const QString &target, Status written)
 
 } // namespace
 
-Status CardCopy::copy(const QString &source, const QString &target)
+Expected<bool> CardCopy::copy(const QString &source, const QString &target, const BytesMoved &moved)
 {
     const QByteArray targetName = QFile::encodeName(target);
     // The source was checked, but may have changed since: never wait on a FIFO.
@@ -277,31 +280,55 @@ Status CardCopy::copy(const QString &source, const QString &target)
         struct stat outInfo = {};
         if (::lstat(targetName.constData(), &outInfo) == 0 && S_ISREG(outInfo.st_mode)
             && outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino)
-            return Status();
+            return true;
         int error = 0;
         out = createAnew(targetName, error);
         if (!out.valid())
             return writeFailure(target, systemReason(error));
     }
 
+    const Expected<bool> copied = copyBytes(in.get(), out.get(), inInfo.st_size, source, target, moved);
+    if (!copied)
+        return finish(out, target, copied.status());
+    if (!*copied) {
+        // Stopped when asked: the half-written file goes as after a failure.
+        out.close();
+        if (::unlink(targetName.constData()) != 0 && errno != ENOENT)
+            return Status::failure(couldNot(QStringLiteral("delete the half-written file"), target,
+                systemReason(errno)));
+        return false;
+    }
+    if (Status done = finish(out, target, Status()); !done)
+        return done;
+    m_lastWritten = target;
+    noteWritten(inInfo.st_size);
+    return true;
+}
+
+Expected<bool> CardCopy::copyBytes(int in, int out, qint64 size, const QString &source,
+    const QString &target, const BytesMoved &moved)
+{
+    const qsizetype chunk = moved ? ChunkWhileWatched : BufferSize;
     qint64 copied = 0;
 #ifdef Q_OS_LINUX
     while (m_tryCopyRange) {
-        const ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, moved ? size_t(chunk) : 1 << 30, 0);
         if (n > 0) {
             copied += n;
+            if (moved && !moved(n))
+                return false;
             // Done once the size seen at the start is reached: saves a call per file.
-            if (copied >= inInfo.st_size)
+            if (copied >= size)
                 break;
             continue;
         }
-        if (n == 0 && copied >= inInfo.st_size)
+        if (n == 0 && copied >= size)
             break;
         const int rangeError = n < 0 ? errno : 0;
         if (rangeError == EINTR)
             continue;
         if (n < 0 && !copyRangeUnsupported(rangeError))
-            return finish(out, target, writeFailure(target, systemReason(rangeError)));
+            return writeFailure(target, systemReason(rangeError));
         // Not offered between these two file systems (or ended early): plain reads and
         // writes go on from where the offsets stand.
         if (copied == 0)
@@ -309,27 +336,23 @@ Status CardCopy::copy(const QString &source, const QString &target)
         break;
     }
 #endif
-    if (copied < inInfo.st_size || !m_tryCopyRange) {
-        if (m_buffer.empty())
-            m_buffer.resize(BufferSize);
-        for (;;) {
-            const ssize_t got = ::read(in.get(), m_buffer.data(), m_buffer.size());
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return finish(out, target, readFailure(source, systemReason(errno)));
-            if (got == 0)
-                break;
-            if (const int writeError = writeAll(out.get(), m_buffer.data(), got))
-                return finish(out, target, writeFailure(target, systemReason(writeError)));
-        }
+    if (copied >= size && m_tryCopyRange)
+        return true;
+    if (m_buffer.empty())
+        m_buffer.resize(BufferSize);
+    for (;;) {
+        const ssize_t got = ::read(in, m_buffer.data(), size_t(chunk));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return readFailure(source, systemReason(errno));
+        if (got == 0)
+            return true;
+        if (const int writeError = writeAll(out, m_buffer.data(), got))
+            return writeFailure(target, systemReason(writeError));
+        if (moved && !moved(got))
+            return false;
     }
-    Status done = finish(out, target, Status());
-    if (done) {
-        m_lastWritten = target;
-        noteWritten(inInfo.st_size);
-    }
-    return done;
 }
 
 Status CardCopy::write(const QString &target, QByteArrayView bytes)

@@ -44,6 +44,19 @@ Status prepareFolder(const CardFolder &folder)
     return Status();
 }
 
+// The bytes that the plan writes: the menu file unless kept, and every file copied.
+qint64 bytesToWrite(const BurnPlan &plan)
+{
+    qint64 bytes = plan.menuKept ? 0 : plan.menuBytes.size();
+    for (const CardFolder &folder : plan.folders) {
+        for (const CardFileCopy &copy : folder.copies) {
+            if (!copy.keep)
+                bytes += copy.identity.size;
+        }
+    }
+    return bytes;
+}
+
 // "A", "A and B", "A, B and C".
 QString listed(const QStringList &names)
 {
@@ -72,11 +85,11 @@ BurnResult readBack(const BurnPlan &plan, const CardAside &aside, CardWork work,
     // back past the page cache and compared byte for byte in this run, under this lock, and
     // nothing has written it since: reading it again would double the update's time.
     QList<PlacedFile> placed;
-    placed.append({ plan.menuFile, QString(), plan.menuBytes });
+    placed.append({ plan.menuFile, QString(), plan.menuBytes, plan.menuBytes.size() });
     for (const CardFolder &cardFolder : plan.folders) {
         for (const CardFileCopy &copy : cardFolder.copies) {
             if (!copy.keep)
-                placed.append({ copy.target, aside.sourceFor(copy.source), QByteArray() });
+                placed.append({ copy.target, aside.sourceFor(copy.source), QByteArray(), copy.identity.size });
         }
     }
     const VerifyResult verified = verifyPlacedFiles(placed, progress);
@@ -151,6 +164,7 @@ BurnResult runBurnPlan(
     CardCopy card(folder);
     const qsizetype total = 1 + BurnPlan::FolderCount + plan.copyCount();
     qsizetype done = 0;
+    ProgressPace pace(progress, total, bytesToWrite(plan));
     bool touched = !aside.isEmpty();
     // What is written in full, and what is not yet, for a message that stops part-way.
     QStringList written;
@@ -180,14 +194,17 @@ BurnResult runBurnPlan(
                             notWritten.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"));
         return stop(BurnResult::Outcome::Failed, text);
     };
-    auto goOnWith = [&](const QString &what) { return goOn(progress, { what, done, total }); };
-    auto cancelled = [&] {
+    auto goOnWith = [&](const QString &what) { return pace.step(what, done); };
+    // `undone`: what the stop could not undo (a half-written file that stayed).
+    auto cancelledWith = [&](const QString &undone) {
         if (!touched)
             return BurnResult { BurnResult::Outcome::Cancelled,
                 QStringLiteral("The %1 was cancelled before it wrote anything.").arg(noun) };
         return stop(BurnResult::Outcome::Cancelled,
-            QStringLiteral("The %1 was cancelled: \"%2\" is incomplete.").arg(noun, escapeControls(folder)));
+            QStringLiteral("The %1 was cancelled: \"%2\" is incomplete.").arg(noun, escapeControls(folder))
+                + (undone.isEmpty() ? QString() : u' ' + undone));
     };
+    auto cancelled = [&] { return cancelledWith(QString()); };
     auto finished = [&] { written.append(notWritten.takeFirst()); };
 
     // The menu file.
@@ -202,6 +219,7 @@ BurnResult runBurnPlan(
         touched = true;
         if (Status menuWritten = card.write(plan.menuFile, plan.menuBytes); !menuWritten)
             return failed(menuWritten);
+        pace.moved(plan.menuBytes.size());
     }
     ++done;
     finished();
@@ -224,13 +242,18 @@ BurnResult runBurnPlan(
                     QStringLiteral("Copying \"%1\"").arg(escapeControls(lastPathComponent(copy.source)))))
                 return cancelled();
             touched = true;
-            if (Status copied = card.copy(aside.sourceFor(copy.source), copy.target); !copied)
-                return failed(copied);
+            const Expected<bool> copied = card.copy(aside.sourceFor(copy.source), copy.target, pace.hook());
+            if (!copied)
+                return pace.cancelled() ? cancelledWith(copied.message()) : failed(copied.status());
+            if (!*copied)
+                return cancelled();
             ++done;
         }
         finished();
     }
 
+    // Not a question: the card is complete once this returns, and what is written is flushed
+    // whether the user goes on or not.
     goOn(progress, { QStringLiteral("Flushing the files to the drive"), done, total });
     if (Status flushed = card.flush(); !flushed) {
         QString text = flushed.message() + QStringLiteral(" The files may not all have reached the drive.");

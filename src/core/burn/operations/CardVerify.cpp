@@ -22,20 +22,31 @@ VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCal
         }
     }
 
+    qint64 bytesTotal = 0;
+    for (const PlacedFile *file : std::as_const(toRead))
+        bytesTotal += file->size;
+    const auto checking = [](const QString &cardFile) {
+        return QStringLiteral("Checking \"%1\"").arg(escapeControls(lastPathComponent(cardFile)));
+    };
+    ProgressPace pace(progress, toRead.size(), bytesTotal);
     ReadBackPool pool;
-    bool cancelled = false;
+    if (progress) {
+        pool.setReport([&](const ReadBackPool::Standing &now) {
+            return pace.at(now.reading.isEmpty() ? pace.what() : checking(now.reading), now.finished, now.bytesRead);
+        });
+    }
     for (qsizetype i = 0; i < toRead.size(); ++i) {
         const PlacedFile &file = *toRead.at(i);
-        if (!goOn(progress,
-                { QStringLiteral("Checking \"%1\"").arg(escapeControls(lastPathComponent(file.cardFile))),
-                    pool.finishedCount(), toRead.size() })) {
-            cancelled = true;
+        const ReadBackPool::Standing now = pool.standing();
+        if (!pace.at(checking(file.cardFile), now.finished, now.bytesRead, true))
             break;
-        }
         if (!pool.start(i, file.cardFile, file.source, file.bytes))
             break;
     }
+    if (pace.cancelled())
+        pool.cancel();
     const ReadBackPool::Results results = pool.finish();
+    const bool cancelled = results.cancelled || pace.cancelled();
     if (!results.failure)
         return { VerifyResult::Outcome::Failed, results.failure.message() };
     if (cancelled)

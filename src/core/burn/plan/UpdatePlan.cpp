@@ -46,32 +46,18 @@ Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress)
         total += folder.copies.size();
     }
 
-    // The comparisons run several at once; each is asked for, in the order of the copies,
-    // before it starts. Id 0 is the menu file's, id n the n-th entry of `compared`.
+    // What is compared is decided first, without reading anything, so that the progress
+    // knows every byte to read; the comparisons then run several at once. Id 0 is the menu
+    // file's, id n the n-th entry of `compared`.
     struct Compared
     {
         CardFileCopy *copy;
         QString cardFile;
         FileIdentity onCard;
+        bool read = false; // compared by reading; else the source is this very file
     };
     QList<Compared> compared;
-    ReadBackPool pool;
     qsizetype settled = 0; // the copies decided without reading anything
-    bool stopped = false;
-    auto goOnWith = [&](const QString &path) {
-        stopped = !goOn(progress,
-            { QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path))),
-                settled + pool.finishedCount(), total });
-        return !stopped;
-    };
-
-    if (plan.menuFileExists) {
-        if (!goOnWith(plan.menuFile))
-            return false;
-        pool.start(0, plan.menuFile, QString(), plan.menuBytes);
-    }
-
-    bool failed = false;
     for (CardFolder &folder : plan.folders) {
         // The card's files by their names as listed, letter case and all.
         QHash<QString, qsizetype> onCard;
@@ -79,8 +65,6 @@ Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress)
             onCard.insert(lastPathComponent(folder.staleFiles.at(i).path), i);
         QList<bool> stays(folder.staleFiles.size(), false);
         for (CardFileCopy &copy : folder.copies) {
-            if (stopped || failed || !goOnWith(copy.target))
-                break;
             const auto found = onCard.constFind(lastPathComponent(copy.target));
             if (found == onCard.constEnd()) {
                 ++settled;
@@ -97,8 +81,7 @@ Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress)
             } else if (present.identity.isKnown() && present.identity.size != copy.identity.size) {
                 ++settled;
             } else {
-                compared.append({ &copy, present.path, present.identity });
-                failed = !pool.start(compared.size(), present.path, copy.source);
+                compared.append({ &copy, present.path, present.identity, true });
             }
         }
         QList<StaleFile> deleted;
@@ -109,10 +92,41 @@ Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress)
         folder.staleFiles = std::move(deleted);
     }
 
+    qint64 bytesTotal = plan.menuFileExists ? plan.menuBytes.size() : 0;
+    for (const Compared &one : std::as_const(compared)) {
+        if (one.read)
+            bytesTotal += one.copy->identity.size;
+    }
+    const auto comparing = [](const QString &path) {
+        return QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path)));
+    };
+    ProgressPace pace(progress, total, bytesTotal);
+    ReadBackPool pool;
+    if (progress) {
+        pool.setReport([&](const ReadBackPool::Standing &now) {
+            return pace.at(now.reading.isEmpty() ? pace.what() : comparing(now.reading),
+                settled + now.finished, now.bytesRead);
+        });
+    }
+    // Each comparison is asked for, in the order of the copies, before it starts.
+    auto startOne = [&](qsizetype id, const QString &cardFile, const QString &source, const QByteArray &bytes) {
+        const ReadBackPool::Standing now = pool.standing();
+        return pace.at(comparing(cardFile), settled + now.finished, now.bytesRead, true)
+            && pool.start(id, cardFile, source, bytes);
+    };
+    if (plan.menuFileExists)
+        startOne(0, plan.menuFile, QString(), plan.menuBytes);
+    for (qsizetype i = 0; i < compared.size() && !pace.cancelled(); ++i) {
+        const Compared &one = compared.at(i);
+        if (one.read && !startOne(i + 1, one.cardFile, one.copy->source, QByteArray()))
+            break;
+    }
+    if (pace.cancelled())
+        pool.cancel();
     const ReadBackPool::Results results = pool.finish();
     if (!results.failure)
         return results.failure;
-    if (stopped)
+    if (results.cancelled || pace.cancelled())
         return false;
     if (plan.menuFileExists)
         plan.menuKept = results.same(0);
