@@ -2,6 +2,7 @@
 #include "CardCommand.h"
 
 #include "CliDefinition.h"
+#include "CliProgress.h"
 
 #include "core/burn/plan/BurnDestination.h"
 #include "core/burn/plan/BurnSteps.h"
@@ -41,8 +42,13 @@ int runCardCommand(CliContext &context, const QStringList &arguments, CardWork w
     if (!destination)
         return context.fail(destination.status());
 
+    // Messages said so far come before the progress line.
+    context.err().flush();
+    CliProgress progress;
     if (parser.isSet(dryRun)) {
-        const auto steps = plannedSteps(work, *table, *destination, context.programFolder());
+        const auto steps
+            = plannedSteps(work, *table, *destination, context.programFolder(), progress.callback());
+        progress.clear();
         if (!steps)
             return context.fail(steps.status());
         for (const BurnStep &step : *steps)
@@ -52,7 +58,9 @@ int runCardCommand(CliContext &context, const QStringList &arguments, CardWork w
 
     BurnOptions options;
     options.verify = !parser.isSet(noVerify);
-    const BurnResult result = workOnCard(work, *table, *destination, context.programFolder(), {}, options);
+    const BurnResult result
+        = workOnCard(work, *table, *destination, context.programFolder(), progress.callback(), options);
+    progress.clear();
     if (!result.note.isEmpty())
         context.inform(result.note);
     if (!result.complete())

@@ -13,6 +13,7 @@ namespace vexmire::gui {
 
 namespace {
 constexpr qint64 kEventsEveryMs = 30;
+constexpr int BarSteps = 10000;
 } // namespace
 
 LongCommand::LongCommand(QWidget *parent, QString title, Elapsed elapsed)
@@ -61,12 +62,16 @@ bool LongCommand::report(const ProgressStep &step)
     // processes events on every value it is given.
     if (m_dialog && (m_lastEvents == 0 || elapsed - m_lastEvents >= kEventsEveryMs)) {
         m_lastEvents = std::max<qint64>(elapsed, 1);
-        const qsizetype maximum = std::max<qsizetype>(step.total, 1);
-        m_dialog->setLabelText(step.total > 0
-                ? QStringLiteral("%1 (%2 of %3)").arg(step.what).arg(step.done).arg(step.total)
-                : step.what);
-        m_dialog->setMaximum(int(std::min<qsizetype>(maximum, std::numeric_limits<int>::max())));
-        m_dialog->setValue(int(std::min(step.done, maximum)));
+        m_dialog->setLabelText(m_meter.lines(step, elapsed).join(u'\n'));
+        if (step.bytesTotal > 0) {
+            // In steps of 1/BarSteps: a bar is a few hundred pixels, an int too short for bytes.
+            m_dialog->setMaximum(BarSteps);
+            m_dialog->setValue(int(std::min(step.bytesDone, step.bytesTotal) * BarSteps / step.bytesTotal));
+        } else {
+            const qsizetype maximum = std::max<qsizetype>(step.total, 1);
+            m_dialog->setMaximum(int(std::min<qsizetype>(maximum, std::numeric_limits<int>::max())));
+            m_dialog->setValue(int(std::min(step.done, maximum)));
+        }
         QApplication::processEvents();
     }
     if (m_dialog && m_dialog->wasCanceled())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/common/Progress.h"
+#include "core/common/ProgressMeter.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -16,9 +17,10 @@ class QWidget;
 namespace vexmire::gui {
 
 // Keeps the wait cursor for as long as it lives, and shows a modal progress dialog
-// ("what is being done, n of total") once the command has run for about half a second,
-// so that the program never looks hung. The callback answers false once the user has
-// pressed Cancel.
+// ("what is being done, n of total", and for work that moves bytes the bytes, the rate and
+// the time left: ProgressMeter) once the command has run for about half a second, so that
+// the program never looks hung. Its bar counts bytes where the step counts them, else
+// steps. The callback answers false once the user has pressed Cancel.
 class LongCommand
 {
 public:
@@ -47,6 +49,7 @@ private:
     Elapsed m_elapsed;
     qint64 m_lastEvents = 0;
     std::unique_ptr<QProgressDialog> m_dialog;
+    ProgressMeter m_meter;
     bool m_cancelled = false;
 };
 
