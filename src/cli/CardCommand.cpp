@@ -3,6 +3,7 @@
 
 #include "CliDefinition.h"
 #include "CliProgress.h"
+#include "CommandTable.h"
 
 #include "core/burn/plan/BurnDestination.h"
 #include "core/burn/plan/BurnSteps.h"
@@ -10,27 +11,15 @@
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 
-#include <QCommandLineParser>
-
 namespace vexmire::cli {
 
-int runCardCommand(CliContext &context, const QStringList &arguments, CardWork work)
+int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
 {
-    QStringList args = arguments;
-    const WhenNotWhole whenNotWhole = takeForceOption(args);
-    const QString name = work == CardWork::Burn ? QStringLiteral("burn") : QStringLiteral("update");
-    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
-    const QCommandLineOption noVerify(QStringLiteral("no-verify"));
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOption(dryRun);
-    parser.addOption(noVerify);
-    if (!parser.parse(QStringList { name } + args))
-        return context.usage(parser.errorText());
-    const QStringList positional = parser.positionalArguments();
+    const QStringList &positional = call.positional();
+    const WhenNotWhole whenNotWhole = call.whenNotWhole();
     if (positional.size() != 2 || positional.at(0).isEmpty())
         return context.usage(
-            QStringLiteral("%1 takes a definition file and a destination folder.").arg(name));
+            QStringLiteral("%1 takes a definition file and a destination folder.").arg(call.command().name));
 
     const auto table
         = loadWholeDefinition(context, absoluteFromWorkingFolder(positional.at(0)), whenNotWhole);
@@ -45,7 +34,7 @@ int runCardCommand(CliContext &context, const QStringList &arguments, CardWork w
     // Messages said so far come before the progress line.
     context.err().flush();
     CliProgress progress;
-    if (parser.isSet(dryRun)) {
+    if (call.isSet(QStringLiteral("dry-run"))) {
         const auto steps
             = plannedSteps(work, *table, *destination, context.programFolder(), progress.callback());
         progress.clear();
@@ -57,7 +46,7 @@ int runCardCommand(CliContext &context, const QStringList &arguments, CardWork w
     }
 
     BurnOptions options;
-    options.verify = !parser.isSet(noVerify);
+    options.verify = !call.isSet(QStringLiteral("no-verify"));
     const BurnResult result
         = workOnCard(work, *table, *destination, context.programFolder(), progress.callback(), options);
     progress.clear();

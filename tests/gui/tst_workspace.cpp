@@ -2,12 +2,12 @@
 // The windows for daily use: the Window menu, where new windows and the report window open,
 // and File > Open recent.
 
-#include "gui/app/Module1.h"
 #include "gui/app/RecentDefinitions.h"
 #include "gui/app/RecentMenu.h"
 #include "gui/app/WindowMenu.h"
 #include "gui/app/frmMain.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/Module1.h"
 #include "gui/common/WindowPlacement.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/identify/FolderCommands.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Main.h"
 
-#include "Module1.h"
 #include "frmMain.h"
+#include "gui/common/Module1.h"
 
 #include "gui/common/DialogSeam.h"
 

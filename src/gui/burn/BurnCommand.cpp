@@ -3,10 +3,10 @@
 
 #include "frmBurnTo.h"
 
-#include "gui/app/Module1.h"
 #include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/LongCommand.h"
+#include "gui/common/Module1.h"
 
 #include "core/burn/operations/Burn.h"
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmBurnTo.h"
 
-#include "gui/app/Module1.h"
 #include "gui/common/DialogButton.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/Fonts.h"
+#include "gui/common/Module1.h"
 #include "gui/common/Twips.h"
 
-#include "core/burn/plan/BurnDestination.h"
 #include "core/burn/card/Drives.h"
+#include "core/burn/plan/BurnDestination.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 

@@ -23,6 +23,9 @@ public:
     virtual int selectedIndex() const = 0;
     // Rebuilds the list and the caption and applies the pending selection.
     virtual void RefreshGameList() = 0;
+    // A command changed the table: the window is modified until a save succeeds, and its
+    // list is rebuilt.
+    virtual void tableChanged() = 0;
     virtual QWidget *widget() = 0;
 
     // Runs a routed command as its menu item does: Save, Burn, Sort and Add all press the

@@ -252,59 +252,8 @@ Status finish(Descriptor &out, const QString &target, Status written)
 
 } // namespace
 
-Expected<bool> CardCopy::copy(const QString &source, const QString &target, const BytesMoved &moved)
-{
-    const QByteArray targetName = QFile::encodeName(target);
-    // The source was checked, but may have changed since: never wait on a FIFO.
-    Descriptor in(
-        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!in.valid())
-        return readFailure(source, systemReason(errno));
-    struct stat inInfo = {};
-    if (::fstat(in.get(), &inInfo) != 0)
-        return readFailure(source, systemReason(errno));
-    if (S_ISDIR(inInfo.st_mode))
-        return readFailure(source, systemReason(EISDIR));
-    if (!S_ISREG(inInfo.st_mode))
-        return readFailure(source, QStringLiteral("It is not a regular file"));
-
-    // Most targets are new (their folder was just emptied), and a new file cannot be the
-    // source: only a name that is taken is looked at. A target that is the source itself
-    // under another spelling is left as it is, rather than removed with the only copy of
-    // its bytes.
-    constexpr int NewFile = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    Descriptor out(::open(targetName.constData(), NewFile, 0666));
-    if (!out.valid()) {
-        if (errno != EEXIST)
-            return writeFailure(target, systemReason(errno));
-        struct stat outInfo = {};
-        if (::lstat(targetName.constData(), &outInfo) == 0 && S_ISREG(outInfo.st_mode)
-            && outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino)
-            return true;
-        int error = 0;
-        out = createAnew(targetName, error);
-        if (!out.valid())
-            return writeFailure(target, systemReason(error));
-    }
-
-    const Expected<bool> copied = copyBytes(in.get(), out.get(), inInfo.st_size, source, target, moved);
-    if (!copied)
-        return finish(out, target, copied.status());
-    if (!*copied) {
-        // Stopped when asked: the half-written file goes as after a failure.
-        out.close();
-        if (::unlink(targetName.constData()) != 0 && errno != ENOENT)
-            return Status::failure(couldNot(QStringLiteral("delete the half-written file"), target,
-                systemReason(errno)));
-        return false;
-    }
-    if (Status done = finish(out, target, Status()); !done)
-        return done;
-    m_lastWritten = target;
-    noteWritten(inInfo.st_size);
-    return true;
-}
-
+// copy_file_range where the two file systems offer it, else reads and writes through the
+// buffer; watched, in chunks that each tell `moved`.
 Expected<bool> CardCopy::copyBytes(int in, int out, qint64 size, const QString &source,
     const QString &target, const BytesMoved &moved)
 {
@@ -353,6 +302,59 @@ Expected<bool> CardCopy::copyBytes(int in, int out, qint64 size, const QString &
         if (moved && !moved(got))
             return false;
     }
+}
+
+Expected<bool> CardCopy::copy(const QString &source, const QString &target, const BytesMoved &moved)
+{
+    const QByteArray targetName = QFile::encodeName(target);
+    // The source was checked, but may have changed since: never wait on a FIFO.
+    Descriptor in(
+        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!in.valid())
+        return readFailure(source, systemReason(errno));
+    struct stat inInfo = {};
+    if (::fstat(in.get(), &inInfo) != 0)
+        return readFailure(source, systemReason(errno));
+    if (S_ISDIR(inInfo.st_mode))
+        return readFailure(source, systemReason(EISDIR));
+    if (!S_ISREG(inInfo.st_mode))
+        return readFailure(source, QStringLiteral("It is not a regular file"));
+
+    // Most targets are new (their folder was just emptied), and a new file cannot be the
+    // source: only a name that is taken is looked at. A target that is the source itself
+    // under another spelling is left as it is, rather than removed with the only copy of
+    // its bytes.
+    constexpr int NewFile = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Descriptor out(::open(targetName.constData(), NewFile, 0666));
+    if (!out.valid()) {
+        if (errno != EEXIST)
+            return writeFailure(target, systemReason(errno));
+        struct stat outInfo = {};
+        if (::lstat(targetName.constData(), &outInfo) == 0 && S_ISREG(outInfo.st_mode)
+            && outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino)
+            return true;
+        int error = 0;
+        out = createAnew(targetName, error);
+        if (!out.valid())
+            return writeFailure(target, systemReason(error));
+    }
+
+    const Expected<bool> copied = copyBytes(in.get(), out.get(), qint64(inInfo.st_size), source, target, moved);
+    if (!copied)
+        return finish(out, target, copied.status());
+    if (!*copied) {
+        // Stopped when asked: the half-written file goes as after a failure.
+        out.close();
+        if (::unlink(targetName.constData()) != 0 && errno != ENOENT)
+            return Status::failure(
+                couldNot(QStringLiteral("delete the half-written file"), target, systemReason(errno)));
+        return false;
+    }
+    if (Status done = finish(out, target, Status()); !done)
+        return done;
+    m_lastWritten = target;
+    noteWritten(inInfo.st_size);
+    return true;
 }
 
 Status CardCopy::write(const QString &target, QByteArrayView bytes)

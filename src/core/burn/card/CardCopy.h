@@ -77,8 +77,6 @@ public:
     static constexpr qint64 BackgroundSyncBytes = 8 << 20;
 
 private:
-    // The copy's bytes, by copy_file_range where the two file systems offer it; false when
-    // `moved` said stop.
     Expected<bool> copyBytes(int in, int out, qint64 size, const QString &source, const QString &target,
         const BytesMoved &moved);
     void noteWritten(qint64 bytes);

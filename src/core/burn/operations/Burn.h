@@ -56,7 +56,7 @@ BurnResult burnDefinition(const GameTable &table, const QString &destination, co
     const ProgressCallback &progress = {}, const BurnOptions &options = {});
 
 // The burn's way for either work: the lock, what was left aside put back, the checks, for
-// an update the comparison with what the card holds (markWhatIsKept()), then the plan.
+// an update the comparison with what the card holds (planUpdate()), then the plan.
 BurnResult workOnCard(CardWork work, const GameTable &table, const QString &destination,
     const QString &appFolder, const ProgressCallback &progress = {}, const BurnOptions &options = {});
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/operations/CardCheck.h"
 
+#include "core/burn/card/CardAside.h"
 #include "core/burn/plan/BurnPlan.h"
 #include "core/burn/plan/BurnSteps.h"
-#include "core/burn/card/CardAside.h"
 #include "core/burn/plan/UpdatePlan.h"
 
 #include "core/common/FileMessages.h"
@@ -43,27 +43,28 @@ Expected<CardCheck> checkCard(const GameTable &table, const QString &destination
             return planned.status();
         return Status::failure(planned.message() + u' ' + leftAside);
     }
-    BurnPlan &plan = *planned;
+    const BurnPlan &layout = *planned;
 
     // The names the card holds now, with their letter case: a file kept or written over is
-    // no longer among the files the burn deletes once the update has marked the plan.
+    // no longer among the files the update's plan deletes.
     QSet<QString> onCard;
-    for (const CardFolder &folder : plan.folders) {
+    for (const CardFolder &folder : layout.folders) {
         for (const StaleFile &file : folder.staleFiles)
             onCard.insert(file.path);
     }
-    const bool menuOnCard = plan.menuFileExists;
+    const bool menuOnCard = layout.menuFileExists;
 
     CardCheck check;
     check.leftAside = leftAside;
-    const auto marked = markWhatIsKept(plan, progress);
-    if (!marked)
-        return marked.status();
-    if (!*marked) {
+    const auto compared = planUpdate(layout, progress);
+    if (!compared)
+        return compared.status();
+    if (compared->cancelled) {
         check.cancelled = true;
         return check;
     }
 
+    const BurnPlan &plan = compared->plan;
     for (const BurnStep &step : stepsOf(plan)) {
         switch (step.kind) {
         case BurnStep::Kind::Keep:

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/operations/CardUpdate.h"
 
-#include "core/burn/plan/BurnPlan.h"
 #include "core/burn/card/CardAside.h"
+#include "core/burn/plan/BurnPlan.h"
 #include "core/burn/plan/UpdatePlan.h"
 
 #include "core/common/Paths.h"
@@ -26,14 +26,14 @@ Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, co
     auto planned = planBurn(table, folder, appFolder);
     if (!planned)
         return planned.status();
-    if (work == CardWork::Update) {
-        const auto marked = markWhatIsKept(*planned, progress);
-        if (!marked)
-            return marked.status();
-        if (!*marked)
-            return Status::failure(QStringLiteral("The dry run was cancelled."));
-    }
-    return stepsOf(*planned);
+    if (work == CardWork::Burn)
+        return stepsOf(*planned);
+    const auto update = planUpdate(*planned, progress);
+    if (!update)
+        return update.status();
+    if (update->cancelled)
+        return Status::failure(QStringLiteral("The dry run was cancelled."));
+    return stepsOf(update->plan);
 }
 
 } // namespace vexmire

@@ -9,7 +9,7 @@
 namespace vexmire {
 
 // Brings the card in the destination to what a full burn of the table would leave, doing
-// only the work that changes it (markWhatIsKept()): the checks of planBurn() first, then
+// only the work that changes it (planUpdate()): the checks of planBurn() first, then
 // the comparison of what the card holds, then the steps, the flush and the read-back.
 // Complete: "Update complete: N copied, M kept, K deleted." (files of the four folders).
 BurnResult updateCard(const GameTable &table, const QString &destination, const QString &appFolder,

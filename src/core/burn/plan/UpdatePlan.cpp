@@ -36,112 +36,131 @@ QString canonicalKey(const QString &path)
     return canonical.isEmpty() ? QString() : canonical.toUpper();
 }
 
-} // namespace
-
-Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress)
+// A copy whose target the card holds, and that card file.
+struct Candidate
 {
-    qsizetype total = plan.menuFileExists ? 1 : 0;
-    for (CardFolder &folder : plan.folders) {
-        placeEachNameOnce(folder);
-        total += folder.copies.size();
-    }
+    CardFileCopy *copy;
+    QString cardFile;
+    FileIdentity onCard;
+    bool read = false; // compared by reading; else decided without
+};
 
-    // What is compared is decided first, without reading anything, so that the progress
-    // knows every byte to read; the comparisons then run several at once. Id 0 is the menu
-    // file's, id n the n-th entry of `compared`.
-    struct Compared
+// The comparisons of one update. What is compared is decided first, without reading
+// anything, so that the progress knows every byte to read; then they run several at once,
+// each asked for, in the order of the copies, before it starts, and the bytes reported as
+// they are read. Id 0 is the menu file's, id n the n-th candidate's.
+class Comparisons
+{
+public:
+    Comparisons(const ProgressCallback &progress, qsizetype total)
+        : m_progress(progress)
+        , m_total(total)
+    { }
+
+    // Decided without reading anything.
+    void settle() { ++m_settled; }
+    // Kept without reading: the source is the card's file itself.
+    void keepAsIs(const Candidate &candidate)
     {
-        CardFileCopy *copy;
-        QString cardFile;
-        FileIdentity onCard;
-        bool read = false; // compared by reading; else the source is this very file
-    };
-    QList<Compared> compared;
-    qsizetype settled = 0; // the copies decided without reading anything
-    for (CardFolder &folder : plan.folders) {
-        // The card's files by their names as listed, letter case and all.
-        QHash<QString, qsizetype> onCard;
-        for (qsizetype i = 0; i < folder.staleFiles.size(); ++i)
-            onCard.insert(lastPathComponent(folder.staleFiles.at(i).path), i);
-        QList<bool> stays(folder.staleFiles.size(), false);
-        for (CardFileCopy &copy : folder.copies) {
-            const auto found = onCard.constFind(lastPathComponent(copy.target));
-            if (found == onCard.constEnd()) {
-                ++settled;
-                continue;
-            }
-            // Written over in place, or kept: not deleted either way.
-            stays[*found] = true;
-            const StaleFile &present = folder.staleFiles.at(*found);
-            if (present.identity.isKnown() && present.identity.device == copy.identity.device
-                && present.identity.inode == copy.identity.inode) {
-                copy.keep = true; // the source is this very file
-                compared.append({ &copy, present.path, present.identity });
-                ++settled;
-            } else if (present.identity.isKnown() && present.identity.size != copy.identity.size) {
-                ++settled;
-            } else {
-                compared.append({ &copy, present.path, present.identity, true });
-            }
-        }
-        QList<StaleFile> deleted;
-        for (qsizetype i = 0; i < folder.staleFiles.size(); ++i) {
-            if (!stays.at(i))
-                deleted.append(folder.staleFiles.at(i));
-        }
-        folder.staleFiles = std::move(deleted);
+        candidate.copy->keep = true;
+        m_candidates.append(candidate);
+        ++m_settled;
+    }
+    void compare(Candidate candidate)
+    {
+        candidate.read = true;
+        m_bytesTotal += candidate.copy->identity.size;
+        m_candidates.append(candidate);
     }
 
-    qint64 bytesTotal = plan.menuFileExists ? plan.menuBytes.size() : 0;
-    for (const Compared &one : std::as_const(compared)) {
-        if (one.read)
-            bytesTotal += one.copy->identity.size;
+    // Reads what was to be compared; false when the progress callback said stop.
+    bool run(const BurnPlan &plan)
+    {
+        ProgressPace pace(m_progress, m_total, m_bytesTotal + (plan.menuFileExists ? plan.menuBytes.size() : 0));
+        const auto comparing = [](const QString &path) {
+            return QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path)));
+        };
+        if (m_progress) {
+            m_pool.setReport([&](const ReadBackPool::Standing &now) {
+                return pace.at(now.reading.isEmpty() ? pace.what() : comparing(now.reading),
+                    m_settled + now.finished, now.bytesRead);
+            });
+        }
+        const auto start = [&](qsizetype id, const QString &cardFile, const QString &source,
+                               const QByteArray &bytes) {
+            const ReadBackPool::Standing now = m_pool.standing();
+            return pace.at(comparing(cardFile), m_settled + now.finished, now.bytesRead, true)
+                && m_pool.start(id, cardFile, source, bytes);
+        };
+        if (plan.menuFileExists)
+            start(0, plan.menuFile, QString(), plan.menuBytes);
+        for (qsizetype i = 0; i < m_candidates.size() && !pace.cancelled(); ++i) {
+            const Candidate &candidate = m_candidates.at(i);
+            if (candidate.read && !start(i + 1, candidate.cardFile, candidate.copy->source, QByteArray()))
+                break;
+        }
+        if (pace.cancelled())
+            m_pool.cancel();
+        m_results = m_pool.finish();
+        m_pool.setReport({});
+        return !pace.cancelled() && !m_results.cancelled;
     }
-    const auto comparing = [](const QString &path) {
-        return QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path)));
-    };
-    ProgressPace pace(progress, total, bytesTotal);
-    ReadBackPool pool;
-    if (progress) {
-        pool.setReport([&](const ReadBackPool::Standing &now) {
-            return pace.at(now.reading.isEmpty() ? pace.what() : comparing(now.reading),
-                settled + now.finished, now.bytesRead);
-        });
-    }
-    // Each comparison is asked for, in the order of the copies, before it starts.
-    auto startOne = [&](qsizetype id, const QString &cardFile, const QString &source, const QByteArray &bytes) {
-        const ReadBackPool::Standing now = pool.standing();
-        return pace.at(comparing(cardFile), settled + now.finished, now.bytesRead, true)
-            && pool.start(id, cardFile, source, bytes);
-    };
-    if (plan.menuFileExists)
-        startOne(0, plan.menuFile, QString(), plan.menuBytes);
-    for (qsizetype i = 0; i < compared.size() && !pace.cancelled(); ++i) {
-        const Compared &one = compared.at(i);
-        if (one.read && !startOne(i + 1, one.cardFile, one.copy->source, QByteArray()))
-            break;
-    }
-    if (pace.cancelled())
-        pool.cancel();
-    const ReadBackPool::Results results = pool.finish();
-    if (!results.failure)
-        return results.failure;
-    if (results.cancelled || pace.cancelled())
-        return false;
-    if (plan.menuFileExists)
-        plan.menuKept = results.same(0);
-    for (qsizetype i = 0; i < compared.size(); ++i) {
-        if (!compared.at(i).copy->keep)
-            compared.at(i).copy->keep = results.same(i + 1);
-    }
-    if (plan.endangeredSources.isEmpty())
-        return true;
 
-    // A source that is a kept file is neither deleted nor written over: it needs no copy
-    // aside. Every other file in the four folders is one or the other.
+    const QList<Candidate> &candidates() const { return m_candidates; }
+    const ReadBackPool::Results &results() const { return m_results; }
+
+private:
+    const ProgressCallback &m_progress;
+    const qsizetype m_total;
+    ReadBackPool m_pool;
+    ReadBackPool::Results m_results;
+    QList<Candidate> m_candidates;
+    qsizetype m_settled = 0;
+    qint64 m_bytesTotal = 0;
+};
+
+// Sorts the folder's copies into kept candidates and copies, and leaves among its files to
+// delete only those that no target names.
+void compareFolder(CardFolder &folder, Comparisons &comparisons)
+{
+    // The card's files by their names as listed, letter case and all.
+    QHash<QString, qsizetype> onCard;
+    for (qsizetype i = 0; i < folder.staleFiles.size(); ++i)
+        onCard.insert(lastPathComponent(folder.staleFiles.at(i).path), i);
+    QList<bool> stays(folder.staleFiles.size(), false);
+    for (CardFileCopy &copy : folder.copies) {
+        const auto found = onCard.constFind(lastPathComponent(copy.target));
+        if (found == onCard.constEnd()) {
+            comparisons.settle();
+            continue;
+        }
+        // Written over in place, or kept: not deleted either way.
+        stays[*found] = true;
+        const StaleFile &present = folder.staleFiles.at(*found);
+        const Candidate candidate { &copy, present.path, present.identity };
+        if (present.identity.isKnown() && present.identity.device == copy.identity.device
+            && present.identity.inode == copy.identity.inode)
+            comparisons.keepAsIs(candidate);
+        else if (present.identity.isKnown() && present.identity.size != copy.identity.size)
+            comparisons.settle();
+        else
+            comparisons.compare(candidate);
+    }
+    QList<StaleFile> deleted;
+    for (qsizetype i = 0; i < folder.staleFiles.size(); ++i) {
+        if (!stays.at(i))
+            deleted.append(folder.staleFiles.at(i));
+    }
+    folder.staleFiles = std::move(deleted);
+}
+
+// A source that is a kept file is neither deleted nor written over: it needs no copy aside.
+// Every other file in the four folders is one or the other.
+void spareKeptSources(BurnPlan &plan, const QList<Candidate> &candidates)
+{
     QSet<QPair<quint64, quint64>> keptIdentities;
     QSet<QString> keptPaths;
-    for (const Compared &kept : std::as_const(compared)) {
+    for (const Candidate &kept : candidates) {
         if (!kept.copy->keep)
             continue;
         // Not looked at: it lies where no source does.
@@ -164,7 +183,41 @@ Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress)
             endangered.append(source);
     }
     plan.endangeredSources = endangered;
-    return true;
+}
+
+} // namespace
+
+Expected<UpdatePlan> planUpdate(const BurnPlan &burn, const ProgressCallback &progress)
+{
+    UpdatePlan update { burn, false };
+    BurnPlan &plan = update.plan;
+    qsizetype total = plan.menuFileExists ? 1 : 0;
+    for (CardFolder &folder : plan.folders) {
+        placeEachNameOnce(folder);
+        total += folder.copies.size();
+    }
+
+    Comparisons comparisons(progress, total);
+    for (CardFolder &folder : plan.folders)
+        compareFolder(folder, comparisons);
+    const bool compared = comparisons.run(plan);
+    const ReadBackPool::Results &results = comparisons.results();
+    if (!results.failure)
+        return results.failure;
+    if (!compared) {
+        update.cancelled = true;
+        return update;
+    }
+    if (plan.menuFileExists)
+        plan.menuKept = results.same(0);
+    const QList<Candidate> &candidates = comparisons.candidates();
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        if (!candidates.at(i).copy->keep)
+            candidates.at(i).copy->keep = results.same(i + 1);
+    }
+    if (!plan.endangeredSources.isEmpty())
+        spareKeptSources(plan, candidates);
+    return update;
 }
 
 UpdateCounts countsOf(const BurnPlan &plan)

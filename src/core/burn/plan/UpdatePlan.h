@@ -8,18 +8,24 @@
 
 namespace vexmire {
 
-// Turns a planned burn into an update: the files already on the card under their target
-// names (with the same letter case), of the same size and the same bytes read back past
-// the page cache, are kept; a target name that the card holds with other bytes is written
-// over; only the files of the four folders that no target names are deleted; the menu file
-// is kept when it holds the menu bytes. A name that two entries store to is placed once.
-// Sources that only the kept files held are no longer in danger. Several files are compared
-// at once. The progress callback is asked before each comparison starts and, while the card's
-// files are read, every ProgressPace::IntervalMs with the bytes read; returns false when it
-// answered false (the reads under way stop at their next chunk; the plan is then half marked
-// and must not run), and fails when a card file or a source cannot be read (the first such
-// in the copies' order).
-Expected<bool> markWhatIsKept(BurnPlan &plan, const ProgressCallback &progress = {});
+// A burn's plan turned into an update's: a new plan, the burn's own is left as it was.
+struct UpdatePlan
+{
+    BurnPlan plan; // with the kept files marked; what the update runs
+    bool cancelled = false; // the comparison was stopped part-way: the plan must not run
+};
+
+// The update of a planned burn: the files already on the card under their target names
+// (with the same letter case), of the same size and the same bytes read back past the page
+// cache, are kept; a target name that the card holds with other bytes is written over; only
+// the files of the four folders that no target names are deleted; the menu file is kept
+// when it holds the menu bytes. A name that two entries store to is placed once. Sources
+// that only the kept files held are no longer in danger. Several files are compared at
+// once. The progress callback is asked before each comparison starts and, while the card's
+// files are read, every ProgressPace::IntervalMs with the bytes read; when it answers false
+// the reads under way stop at their next chunk and the result is cancelled. Fails when a
+// card file or a source cannot be read (the first such in the copies' order).
+Expected<UpdatePlan> planUpdate(const BurnPlan &burn, const ProgressCallback &progress = {});
 
 // What an update changes in the four folders, counted in files.
 struct UpdateCounts

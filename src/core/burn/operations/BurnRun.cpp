@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/burn/operations/Burn.h"
+
+#include "core/burn/card/CardAside.h"
+#include "core/burn/card/CardCopy.h"
+#include "core/burn/operations/CardVerify.h"
+#include "core/burn/plan/UpdatePlan.h"
+
+#include "core/common/FileMessages.h"
+#include "core/common/Paths.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vexmire {
+
+namespace {
+
+// Empties or creates one of the four folders. Files go by their bytes (names need not be
+// valid UTF-8), and a link goes itself, never what it leads to.
+Status prepareFolder(const CardFolder &folder)
+{
+    if (!folder.exists) {
+        if (::mkdir(QFile::encodeName(folder.path).constData(), 0777) != 0 && errno != EEXIST)
+            return Status::failure(
+                couldNot(QStringLiteral("create the folder"), folder.path, systemReason(errno)));
+        return Status();
+    }
+    for (const StaleFile &stale : folder.staleFiles) {
+        if (::unlink(stale.nativePath.constData()) != 0 && errno != ENOENT)
+            return Status::failure(couldNot(QStringLiteral("delete"), stale.path, systemReason(errno)));
+    }
+    return Status();
+}
+
+// "A", "A and B", "A, B and C".
+QString listed(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+}
+
+// The bytes that the plan writes: the menu file unless kept, and every file copied.
+qint64 bytesToWrite(const BurnPlan &plan)
+{
+    qint64 bytes = plan.menuKept ? 0 : plan.menuBytes.size();
+    for (const CardFolder &folder : plan.folders) {
+        for (const CardFileCopy &copy : folder.copies) {
+            if (!copy.keep)
+                bytes += copy.identity.size;
+        }
+    }
+    return bytes;
+}
+
+QString wasOrWere(const QStringList &names)
+{
+    return names.size() == 1 ? QStringLiteral("was") : QStringLiteral("were");
+}
+
+// One run of a checked plan, from the files moved aside to the read-back.
+class BurnRun
+{
+public:
+    BurnRun(const BurnPlan &plan, const ProgressCallback &progress, CardWork work, const BurnOptions &options)
+        : m_plan(plan)
+        , m_progress(progress)
+        , m_work(work)
+        , m_options(options)
+        , m_noun(work == CardWork::Burn ? QStringLiteral("burn") : QStringLiteral("update"))
+        , m_aside(plan.destination)
+        , m_card(plan.destination)
+        , m_total(1 + BurnPlan::FolderCount + plan.copyCount())
+        , m_pace(progress, m_total, bytesToWrite(plan))
+    {
+        m_notWritten.append(QStringLiteral("MENU.VXM"));
+        for (const CardFolder &cardFolder : plan.folders)
+            m_notWritten.append(cardFolder.name);
+    }
+
+    BurnResult run();
+
+private:
+    using Ended = std::optional<BurnResult>;
+
+    Ended writeMenu();
+    Ended fillFolder(const CardFolder &cardFolder);
+    BurnResult flushAndProve();
+    BurnResult readBack();
+
+    bool goOnWith(const QString &what) { return m_pace.step(what, m_done); }
+    void finished() { m_written.append(m_notWritten.takeFirst()); }
+    BurnResult stop(BurnResult::Outcome outcome, const QString &message);
+    BurnResult failed(const Status &failure);
+    // `undone`: what the stop could not undo (a half-written file that stayed).
+    BurnResult cancelled(const QString &undone = QString());
+
+    const BurnPlan &m_plan;
+    const ProgressCallback &m_progress;
+    const CardWork m_work;
+    const BurnOptions &m_options;
+    const QString m_noun;
+    CardAside m_aside;
+    CardCopy m_card;
+    const qsizetype m_total;
+    ProgressPace m_pace;
+    qsizetype m_done = 0;
+    bool m_touched = false;
+    // What is written in full, and what is not yet, for a message that stops part-way.
+    QStringList m_written;
+    QStringList m_notWritten;
+};
+
+BurnResult BurnRun::stop(BurnResult::Outcome outcome, const QString &message)
+{
+    QString text = message + m_aside.putBack();
+    // What was written so far reaches the drive all the same, so the card can be pulled.
+    if (const Status flushed = m_card.flush(); !flushed)
+        text += u' ' + flushed.message();
+    return { outcome, text };
+}
+
+BurnResult BurnRun::failed(const Status &failure)
+{
+    const QString folder = escapeControls(m_plan.destination);
+    if (!m_touched)
+        return stop(BurnResult::Outcome::Failed,
+            failure.message() + QStringLiteral(" Nothing on \"%1\" was changed.").arg(folder));
+    QString text = failure.message()
+        + QStringLiteral(" The %1 stopped there: \"%2\" is incomplete.").arg(m_noun, folder);
+    if (!m_written.isEmpty())
+        text += QStringLiteral(" %1 %2 written; %3 %4 not.")
+                    .arg(listed(m_written), wasOrWere(m_written), listed(m_notWritten),
+                        wasOrWere(m_notWritten));
+    return stop(BurnResult::Outcome::Failed, text);
+}
+
+BurnResult BurnRun::cancelled(const QString &undone)
+{
+    if (!m_touched)
+        return { BurnResult::Outcome::Cancelled,
+            QStringLiteral("The %1 was cancelled before it wrote anything.").arg(m_noun) };
+    return stop(BurnResult::Outcome::Cancelled,
+        QStringLiteral("The %1 was cancelled: \"%2\" is incomplete.")
+                .arg(m_noun, escapeControls(m_plan.destination))
+            + (undone.isEmpty() ? QString() : u' ' + undone));
+}
+
+BurnResult BurnRun::run()
+{
+    if (Status moved = m_aside.moveAside(m_plan.endangeredSources); !moved)
+        return { BurnResult::Outcome::Refused, moved.message() };
+    m_touched = !m_aside.isEmpty();
+    if (Ended ended = writeMenu())
+        return *ended;
+    for (const CardFolder &cardFolder : m_plan.folders) {
+        if (Ended ended = fillFolder(cardFolder))
+            return *ended;
+    }
+    return flushAndProve();
+}
+
+BurnRun::Ended BurnRun::writeMenu()
+{
+    if (!goOnWith(QStringLiteral("Writing \"MENU.VXM\"")))
+        return cancelled();
+    if (!m_plan.menuKept) {
+        if (m_plan.menuFileExists) {
+            if (::unlink(QFile::encodeName(m_plan.menuFile).constData()) != 0 && errno != ENOENT)
+                return failed(Status::failure(
+                    couldNot(QStringLiteral("delete"), m_plan.menuFile, systemReason(errno))));
+        }
+        m_touched = true;
+        if (Status menuWritten = m_card.write(m_plan.menuFile, m_plan.menuBytes); !menuWritten)
+            return failed(menuWritten);
+        m_pace.moved(m_plan.menuBytes.size());
+    }
+    ++m_done;
+    finished();
+    return std::nullopt;
+}
+
+// Prepares the folder, then fills it.
+BurnRun::Ended BurnRun::fillFolder(const CardFolder &cardFolder)
+{
+    if (!goOnWith(QStringLiteral("Preparing \"%1\"").arg(cardFolder.name)))
+        return cancelled();
+    if (!cardFolder.exists || !cardFolder.staleFiles.isEmpty())
+        m_touched = true;
+    if (Status prepared = prepareFolder(cardFolder); !prepared)
+        return failed(prepared);
+    ++m_done;
+    for (const CardFileCopy &copy : cardFolder.copies) {
+        if (copy.keep) {
+            ++m_done;
+            continue;
+        }
+        if (!goOnWith(QStringLiteral("Copying \"%1\"").arg(escapeControls(lastPathComponent(copy.source)))))
+            return cancelled();
+        m_touched = true;
+        const Expected<bool> copied = m_card.copy(m_aside.sourceFor(copy.source), copy.target, m_pace.hook());
+        if (!copied)
+            return m_pace.cancelled() ? cancelled(copied.message()) : failed(copied.status());
+        if (!*copied)
+            return cancelled();
+        ++m_done;
+    }
+    finished();
+    return std::nullopt;
+}
+
+BurnResult BurnRun::flushAndProve()
+{
+    // Not a question: what is written is flushed whether the user goes on or not.
+    goOn(m_progress, { QStringLiteral("Flushing the files to the drive"), m_done, m_total });
+    if (Status flushed = m_card.flush(); !flushed) {
+        QString text = flushed.message() + QStringLiteral(" The files may not all have reached the drive.");
+        if (!m_aside.isEmpty())
+            text += QStringLiteral(
+                " The files that lay in the emptied folders are kept in \"%1\"; the next burn "
+                "puts them back.")
+                        .arg(escapeControls(m_plan.destination + CardAside::folderName()));
+        return { BurnResult::Outcome::Failed, text };
+    }
+    const BurnResult proven = readBack();
+    // Every copy has reached the drive (and was read back): only now may the moved files go.
+    if (!m_aside.isEmpty()) {
+        Status removed = m_aside.remove();
+        if (removed)
+            removed = m_card.flush();
+        if (!removed)
+            return { BurnResult::Outcome::Failed,
+                removed.message()
+                    + QStringLiteral(" Everything else of the %1 is written and flushed.").arg(m_noun) };
+    }
+    return proven;
+}
+
+// What the card says once everything is flushed: complete when every placed file reads back
+// past the page cache as it was written (or when told not to read back).
+BurnResult BurnRun::readBack()
+{
+    QString complete = QStringLiteral("Burn complete.");
+    if (m_work == CardWork::Update) {
+        const UpdateCounts counts = countsOf(m_plan);
+        complete = QStringLiteral("Update complete: %1 copied, %2 kept, %3 deleted.")
+                       .arg(counts.copied)
+                       .arg(counts.kept)
+                       .arg(counts.deleted);
+    }
+    if (!m_options.verify)
+        return { BurnResult::Outcome::Complete, complete };
+
+    // A source moved aside is compared where it lies now. A file the update kept was read
+    // back past the page cache and compared byte for byte in this run, under this lock, and
+    // nothing has written it since: reading it again would double the update's time.
+    QList<PlacedFile> placed;
+    placed.append({ m_plan.menuFile, QString(), m_plan.menuBytes, m_plan.menuBytes.size() });
+    for (const CardFolder &cardFolder : m_plan.folders) {
+        for (const CardFileCopy &copy : cardFolder.copies) {
+            if (!copy.keep)
+                placed.append({ copy.target, m_aside.sourceFor(copy.source), QByteArray(), copy.identity.size });
+        }
+    }
+    const VerifyResult verified = verifyPlacedFiles(placed, m_progress);
+    switch (verified.outcome) {
+    case VerifyResult::Outcome::Matches:
+        return { BurnResult::Outcome::Complete, complete };
+    case VerifyResult::Outcome::Differs:
+        return { BurnResult::Outcome::Failed, verified.message };
+    case VerifyResult::Outcome::Failed:
+        return { BurnResult::Outcome::Failed,
+            verified.message
+                + QStringLiteral(" The card could not be read back, so what it holds is not proven.") };
+    case VerifyResult::Outcome::Cancelled:
+        break;
+    }
+    return { BurnResult::Outcome::Unchecked,
+        QStringLiteral(
+            "The %1 is complete, but its check was cancelled: the card was not read back to prove it.")
+            .arg(m_noun) };
+}
+
+} // namespace
+
+BurnResult runBurnPlan(
+    const BurnPlan &plan, const ProgressCallback &progress, CardWork work, const BurnOptions &options)
+{
+    return BurnRun(plan, progress, work, options).run();
+}
+
+} // namespace vexmire
