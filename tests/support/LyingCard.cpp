@@ -292,6 +292,8 @@ QHash<QString, LyingCard::FileCounts> LyingCard::counts() const
             ++file.truncates;
         else if (operation == "unlink")
             ++file.unlinks;
+        else if (operation == "read")
+            file.bytesRead += fields.value(2).toLongLong();
     }
     return counted;
 }

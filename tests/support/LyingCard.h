@@ -42,6 +42,7 @@ public:
         int fsyncs = 0;
         int truncates = 0;
         int unlinks = 0;
+        qint64 bytesRead = 0; // counted only while reads are throttled
     };
 
     // A slow card: the bytes of all writes (or reads) together pass at most at these rates;

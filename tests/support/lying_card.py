@@ -11,7 +11,8 @@ folder, and can lie about one file.
 NAME is a path below the mount point ("GAMES/PIT.BIN"), matched ignoring ASCII letter case.
 
 --write-rate BYTES, --read-rate BYTES make the card slow: the bytes of all files' writes
-(or reads) together pass at most at that many bytes a second, as through a slow card.
+(or reads) together pass at most at that many bytes a second, as through a slow card. With
+--read-rate, every read is logged too (as a write is).
 
 The kernel's page cache stays on (files are opened with keep_cache), so a reader that does
 not get past the cache still sees the bytes that were written and not those stored: only a
@@ -186,7 +187,9 @@ class LyingCard(fusepy.Operations):
 
     def read(self, path, size, offset, fh):
         data = os.pread(fh.fh, size, offset)
-        self.reads.wait_for(len(data))
+        if self.reads.rate:
+            self.reads.wait_for(len(data))
+            self.note_path("read", path, str(len(data)).encode())
         return data
 
     def write(self, path, data, offset, fh):

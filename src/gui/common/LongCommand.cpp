@@ -48,7 +48,7 @@ bool LongCommand::report(const ProgressStep &step)
     const qint64 elapsed = m_elapsed();
     if (!m_dialog && elapsed < ShowProgressAfterMs)
         return true;
-    if (!m_dialog && !DialogSeam::isScripted()) {
+    if (!m_dialog && (!DialogSeam::isScripted() || DialogSeam::progressDialogsShown())) {
         m_dialog = std::make_unique<QProgressDialog>(m_parent);
         m_dialog->setWindowTitle(m_title);
         m_dialog->setWindowModality(Qt::ApplicationModal);
