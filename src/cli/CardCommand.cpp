@@ -31,22 +31,26 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
     if (!destination)
         return context.fail(destination.status());
 
+    BurnOptions options;
+    options.verify = !call.isSet(QStringLiteral("no-verify"));
+    options.definitionFile = absoluteFromWorkingFolder(positional.at(0));
+    options.notACard = whenNotWhole == WhenNotWhole::Force;
     // Messages said so far come before the progress line.
     context.err().flush();
     CliProgress progress;
     if (call.isSet(QStringLiteral("dry-run"))) {
-        const auto steps
-            = plannedSteps(work, *table, *destination, context.programFolder(), progress.callback());
+        const auto run = vexmire::dryRun(
+            work, *table, *destination, context.programFolder(), options, progress.callback());
         progress.clear();
-        if (!steps)
-            return context.fail(steps.status());
-        for (const BurnStep &step : *steps)
+        if (!run)
+            return context.fail(run.status());
+        for (const BurnStep &step : run->steps)
             context.out() << stepLine(step) << '\n';
+        if (run->notACard.holdsFiles())
+            context.inform(run->notACard.note());
         return Done;
     }
 
-    BurnOptions options;
-    options.verify = !call.isSet(QStringLiteral("no-verify"));
     const BurnResult result
         = workOnCard(work, *table, *destination, context.programFolder(), progress.callback(), options);
     progress.clear();

@@ -27,7 +27,7 @@ int finished(QTextStream &out, QTextStream &err, int status)
                    .arg(reason.isEmpty() ? QStringLiteral("Unknown error") : reason)
             << '\n';
         err.flush();
-        return status == Done ? Failed : status;
+        return Failed;
     }
     err.flush();
     return status;

@@ -264,7 +264,8 @@ private Q_SLOTS:
         QCOMPARE(expected.size(), work == CardWork::Burn ? 20 : 5);
     }
 
-    // On FAT two spellings are one name: the update must still leave the new spelling.
+    // On FAT two spellings are one name: the card's files are the targets and keep their
+    // spelling; only the menu file, which holds the ROM name, is written.
     void letterCaseOnFat()
     {
         VEXMIRE_REQUIRE_FACILITY(test::MountedCard::missingFor(test::MountedCard::Kind::Fat32Fusefat));
@@ -276,16 +277,19 @@ private Q_SLOTS:
         table.Games[0].ROMName.store(u"Pit"_qs);
 
         const BurnResult result = updateCard(table, card.root(), fx.program());
-        QCOMPARE(result.message, u"Update complete: 2 copied, 7 kept, 2 deleted."_qs);
+        QCOMPARE(result.message, u"Update complete: 0 copied, 9 kept, 0 deleted."_qs);
         QCOMPARE(test::filesIn(card.root() + u"GAMES"_qs),
-            QStringList({ u"KABOOM.BIN"_qs, u"Pit.BIN"_qs, u"RIVER.BIN"_qs }));
-        QCOMPARE(test::filesIn(card.root() + u"MANUALS"_qs), QStringList(u"Pit.TXT"_qs));
-        QCOMPARE(test::readFile(card.root() + u"GAMES/Pit.BIN"_qs), image('p'));
+            QStringList({ u"KABOOM.BIN"_qs, u"PIT.BIN"_qs, u"RIVER.BIN"_qs }));
+        QCOMPARE(test::filesIn(card.root() + u"MANUALS"_qs), QStringList(u"PIT.TXT"_qs));
+        QCOMPARE(test::readFile(card.root() + u"GAMES/PIT.BIN"_qs), image('p'));
         QVERIFY(QDir().mkpath(fx.root() + u"full"_qs));
         QVERIFY(burnDefinition(table, fx.root() + u"full/"_qs, fx.program()).complete());
         auto onCard = test::snapshot(card.root());
         onCard.remove(u"VEXCARD"_qs); // the volume label, which fusefat lists as an entry
-        QCOMPARE(onCard, test::snapshot(fx.root() + u"full/"_qs));
+        auto full = test::snapshot(fx.root() + u"full/"_qs);
+        full.insert(u"GAMES/PIT.BIN"_qs, full.take(u"GAMES/Pit.BIN"_qs));
+        full.insert(u"MANUALS/PIT.TXT"_qs, full.take(u"MANUALS/Pit.TXT"_qs));
+        QCOMPARE(onCard, full);
     }
 
     // Stopped at any step, or by a full card, every file on the card is its old content or

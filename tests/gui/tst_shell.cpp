@@ -685,6 +685,22 @@ private Q_SLOTS:
         QCOMPARE(Module1::BurnLocation, QString());
     }
 
+    void mainShowsTheProgramIconAndNamesTheDesktopFile()
+    {
+        const QString programFolder = path(u"program"_s);
+        test::writeFile(programFolder + u"/vxmmasterlist.txt"_s, "");
+        const std::unique_ptr<frmMain> frame = Main(QString(), programFolder);
+        QCOMPARE(QGuiApplication::desktopFileName(), u"org.vexmire.commander"_s);
+        // Here no icon theme has the program's icon: the built-in one stands in.
+        QVERIFY(!frame->windowIcon().isNull());
+        QVERIFY(!frame->windowIcon().pixmap(32).isNull());
+        frame->mnuNew->trigger();
+        frmVXMDefinition *window = frame->activeDefinition();
+        QVERIFY(window);
+        QVERIFY(!window->windowIcon().pixmap(32).isNull());
+        QVERIFY(!window->parentWidget()->windowIcon().pixmap(16).isNull());
+    }
+
     // --- long commands ---
 
     void longCommandKeepsWaitCursorAndCancels()

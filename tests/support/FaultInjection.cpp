@@ -148,6 +148,30 @@ ReadOnlyBind::~ReadOnlyBind()
         ::umount2(nativePath(m_path).constData(), MNT_DETACH);
 }
 
+FolderBind::FolderBind(const QString &folder, const QString &mountPoint)
+    : m_mountPoint(mountPoint.endsWith(u'/') ? mountPoint.chopped(1) : mountPoint)
+{
+    m_problem = mountProblem();
+    if (!m_problem.isEmpty())
+        return;
+    if (!QDir().mkpath(m_mountPoint)) {
+        m_problem = QStringLiteral("Cannot create %1.").arg(m_mountPoint);
+        return;
+    }
+    if (::mount(nativePath(folder).constData(), nativePath(m_mountPoint).constData(), nullptr, MS_BIND, nullptr)
+        != 0) {
+        m_problem = QStringLiteral("Cannot bind %1 at %2: %3.").arg(folder, m_mountPoint, reason());
+        return;
+    }
+    m_mounted = true;
+}
+
+FolderBind::~FolderBind()
+{
+    if (m_mounted)
+        ::umount2(nativePath(m_mountPoint).constData(), MNT_DETACH);
+}
+
 UnprivilegedFiles::UnprivilegedFiles()
 {
     if (::geteuid() != 0)

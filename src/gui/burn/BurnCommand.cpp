@@ -20,12 +20,22 @@ void runOnCard(DefinitionView &window, CardWork work)
         return;
     // The accepted destination stays in BurnLocation whatever the outcome, so the next burn
     // offers it again.
+    BurnOptions options;
+    options.definitionFile = window.definitionFile();
     BurnResult result;
-    {
-        LongCommand command(
-            window.widget(), work == CardWork::Burn ? QStringLiteral("Burn") : QStringLiteral("Update card"));
-        result
-            = workOnCard(work, window.table(), Module1::BurnLocation, Module1::AppFolder, command.callback());
+    for (;;) {
+        {
+            LongCommand command(window.widget(),
+                work == CardWork::Burn ? QStringLiteral("Burn") : QStringLiteral("Update card"));
+            result = workOnCard(
+                work, window.table(), Module1::BurnLocation, Module1::AppFolder, command.callback(), options);
+        }
+        // A destination that does not look like a card: the user decides, No touching nothing.
+        if (!result.notACard.holdsFiles() || options.notACard)
+            break;
+        if (!DialogSeam::question(window.widget(), result.notACard.question()))
+            return;
+        options.notACard = true;
     }
     DialogSeam::message(window.widget(),
         result.note.isEmpty() ? result.message : result.note + QStringLiteral("\n\n") + result.message);

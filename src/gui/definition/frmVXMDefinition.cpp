@@ -119,6 +119,11 @@ void frmVXMDefinition::Load()
     RefreshGameList();
 }
 
+QString frmVXMDefinition::definitionFile() const
+{
+    return isUntitledName(m_definitionName) ? QString() : m_definitionName;
+}
+
 void frmVXMDefinition::runCommand(const DefinitionCommands::Command &command)
 {
     if (command)

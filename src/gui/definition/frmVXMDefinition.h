@@ -58,6 +58,7 @@ public:
     void RefreshGameList() override;
     void tableChanged() override;
     QWidget *widget() override { return this; }
+    QString definitionFile() const override;
     void run(RoutedCommand command) override;
 
     QPushButton *cmdAdd = nullptr;

@@ -7,6 +7,8 @@
 
 #include "core/common/Paths.h"
 
+#include <optional>
+
 namespace vexmire {
 
 BurnResult updateCard(const GameTable &table, const QString &destination, const QString &appFolder,
@@ -18,7 +20,20 @@ BurnResult updateCard(const GameTable &table, const QString &destination, const 
 Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, const QString &destination,
     const QString &appFolder, const ProgressCallback &progress)
 {
+    BurnOptions options;
+    options.notACard = true;
+    auto run = dryRun(work, table, destination, appFolder, options, progress);
+    if (!run)
+        return run.status();
+    return std::move(run->steps);
+}
+
+Expected<DryRun> dryRun(CardWork work, const GameTable &table, const QString &destination,
+    const QString &appFolder, const BurnOptions &options, const ProgressCallback &progress)
+{
     const QString folder = withTrailingSeparator(destination);
+    if (Status outside = refuseDefinitionInCardFolder(folder, options.definitionFile); !outside)
+        return outside;
     // The real run would put those files back first and then see another card: its steps
     // cannot be told without touching the card.
     if (const QString leftAside = leftAsideReport(folder); !leftAside.isEmpty())
@@ -26,14 +41,22 @@ Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, co
     auto planned = planBurn(table, folder, appFolder);
     if (!planned)
         return planned.status();
-    if (work == CardWork::Burn)
-        return stepsOf(*planned);
-    const auto update = planUpdate(*planned, progress);
-    if (!update)
-        return update.status();
-    if (update->cancelled)
-        return Status::failure(QStringLiteral("The dry run was cancelled."));
-    return stepsOf(update->plan);
+    DryRun run;
+    const BurnPlan *steps = &*planned;
+    std::optional<UpdatePlan> update;
+    if (work == CardWork::Update) {
+        auto updated = planUpdate(*planned, progress);
+        if (!updated)
+            return updated.status();
+        if (updated->cancelled)
+            return Status::failure(QStringLiteral("The dry run was cancelled."));
+        update = std::move(*updated);
+        steps = &update->plan;
+    }
+    if (!options.notACard)
+        run.notACard = notACardOf(*steps, cardFilesOf(*planned), work == CardWork::Update, showsEarlierBurn(folder));
+    run.steps = stepsOf(*steps);
+    return run;
 }
 
 } // namespace vexmire

@@ -23,4 +23,18 @@ BurnResult updateCard(const GameTable &table, const QString &destination, const 
 Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, const QString &destination,
     const QString &appFolder, const ProgressCallback &progress = {});
 
+// A dry run: the steps, and what a run would refuse but the options override.
+struct DryRun
+{
+    QList<BurnStep> steps;
+    // The destination does not look like a card (and the options did not say to work on it
+    // all the same): the real run would be refused, the steps are what --force would do.
+    NotACard notACard;
+};
+
+// plannedSteps() with the run's own guards: the definition in the card's folders refused, a
+// destination that does not look like a card noted.
+Expected<DryRun> dryRun(CardWork work, const GameTable &table, const QString &destination,
+    const QString &appFolder, const BurnOptions &options, const ProgressCallback &progress = {});
+
 } // namespace vexmire
