@@ -80,12 +80,10 @@ bool CliProgress::report(const ProgressStep &step)
     if (!m_terminal)
         return true;
     const qint64 now = m_clock.elapsed();
-    // The meter sees every step, so that its rate starts where its phase starts.
-    const QString line = m_meter.lines(step, now).join(QStringLiteral(": "));
     if (m_lastDrawnMs >= 0 && now - m_lastDrawnMs < DrawEveryMs)
         return true;
     m_lastDrawnMs = now;
-    draw(line);
+    draw(m_meter.lines(step, now).join(QStringLiteral(": ")));
     return true;
 }
 

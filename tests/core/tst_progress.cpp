@@ -64,6 +64,14 @@ private Q_SLOTS:
             u"100.0 MB of 300.0 MB"_qs);
         QCOMPARE(meter.lines({ u"Checking \"BIG.BIN\""_qs, 0, 9, 150'000'000, total }, 502'000).last(),
             u"150.0 MB of 300.0 MB, 75.0 MB/s, about 2 s left"_qs);
+        // Seen only now and then: steps that go back start a phase too, although its bytes
+        // have passed the last ones seen.
+        QCOMPARE(meter.lines({ u"Checking \"BIG.BIN\""_qs, 8, 9, 200'000'000, total }, 503'000).last(),
+            u"200.0 MB of 300.0 MB, 66.7 MB/s, about 2 s left"_qs);
+        QCOMPARE(meter.lines({ u"Checking \"A.BIN\""_qs, 2, 9, 250'000'000, total }, 503'100).last(),
+            u"250.0 MB of 300.0 MB"_qs);
+        QCOMPARE(meter.lines({ u"Checking \"A.BIN\""_qs, 3, 9, 290'000'000, total }, 505'100).last(),
+            u"290.0 MB of 300.0 MB, 20.0 MB/s, about 1 s left"_qs);
     }
 
     // A step is reported at once; the bytes in between at most every IntervalMs; once the

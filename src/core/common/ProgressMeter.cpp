@@ -42,12 +42,13 @@ QStringList ProgressMeter::lines(const ProgressStep &step, qint64 nowMs)
             : step.what };
     if (step.bytesTotal <= 0)
         return lines;
-    if (step.bytesTotal != m_phaseTotal || step.bytesDone < m_lastBytes) {
+    if (step.bytesTotal != m_phaseTotal || step.bytesDone < m_lastBytes || step.done < m_lastDone) {
         m_phaseTotal = step.bytesTotal;
         m_phaseStartBytes = step.bytesDone;
         m_phaseStartMs = nowMs;
     }
     m_lastBytes = step.bytesDone;
+    m_lastDone = step.done;
     QString bytes = QStringLiteral("%1 of %2").arg(bytesText(step.bytesDone), bytesText(step.bytesTotal));
     const qint64 ms = nowMs - m_phaseStartMs;
     const qint64 moved = step.bytesDone - m_phaseStartBytes;

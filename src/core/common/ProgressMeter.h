@@ -12,7 +12,8 @@ namespace vexmire {
 // is being done with n of total (`Copying "BIG.BIN" (3 of 9)`), and for a step that moves
 // bytes the bytes ("45.2 MB of 300.0 MB") and, once its phase has run for RateAfterMs, the
 // rate and the time left ("20.1 MB/s, about 13 s left"). A phase is the run of steps with
-// one byte total whose bytes never go back (the copies, then the read-back).
+// one byte total whose bytes and steps never go back (the copies, then the read-back); the
+// meter need not see every step, only one every so often.
 class ProgressMeter
 {
 public:
@@ -29,6 +30,7 @@ private:
     qint64 m_phaseTotal = -1;
     qint64 m_phaseStartBytes = 0;
     qint64 m_lastBytes = 0;
+    qsizetype m_lastDone = 0;
     qint64 m_phaseStartMs = 0;
 };
 
