@@ -47,6 +47,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace vexmire;
@@ -244,27 +245,48 @@ struct WordedProgress
     qint64 shownAt = -1;
     qint64 calls = 0;
     qint64 worded = 0;
+    qint64 insideNs = 0; // spent in the callback itself
 
     ProgressCallback callback()
     {
         clock.start();
         return [this](const ProgressStep &step) {
+            const qint64 entered = clock.nsecsElapsed();
             ++calls;
-            const qint64 now = clock.elapsed();
+            const qint64 now = entered / 1000000;
             if (shownAt < 0 || now - shownAt >= 100) {
                 shownAt = now;
                 worded += meter.lines(step, now).join(u'\n').size();
             }
+            insideNs += clock.nsecsElapsed() - entered;
             return true;
         };
     }
 };
 
+// The processor time of this process (all its threads) that `work` takes, in milliseconds.
+bool cpuTimed(Figures &figures, const std::function<bool()> &work)
+{
+    auto cpuMs = [] {
+        struct rusage usage = {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    };
+    const double before = cpuMs();
+    const bool done = work();
+    figures.ms.push_back(cpuMs() - before);
+    return done;
+}
+
 int progressCost(Bench &bench, int rounds)
 {
     Figures quiet;
     Figures reported;
+    Figures quietCpu;
+    Figures reportedCpu;
     Figures copies;
+    Figures inside;
     qint64 calls = 0;
     for (int round = 0; round < rounds; ++round) {
         const QString quietTo = bench.root + QStringLiteral("quiet%1/").arg(round);
@@ -274,9 +296,13 @@ int progressCost(Bench &bench, int rounds)
             QDir().mkpath(folder);
         WordedProgress progress;
         const ProgressCallback callback = progress.callback();
-        auto withoutProgress = [&] { return timed(quiet, [&] { return bench.burn(quietTo, true); }); };
+        auto withoutProgress = [&] {
+            return cpuTimed(quietCpu, [&] { return timed(quiet, [&] { return bench.burn(quietTo, true); }); });
+        };
         auto withProgress = [&] {
-            return timed(reported, [&] { return bench.burn(reportedTo, true, CardWork::Burn, callback); });
+            return cpuTimed(reportedCpu, [&] {
+                return timed(reported, [&] { return bench.burn(reportedTo, true, CardWork::Burn, callback); });
+            });
         };
         auto copy = [&] {
             return timed(copies, [&] {
@@ -293,6 +319,7 @@ int progressCost(Bench &bench, int rounds)
         if (!done)
             return 1;
         calls = progress.calls;
+        inside.ms.push_back(double(progress.insideNs) / 1e6);
         for (const QString &folder : { quietTo, reportedTo, copyTo })
             QDir(folder).removeRecursively();
         sync();
@@ -301,8 +328,22 @@ int progressCost(Bench &bench, int rounds)
     report("burn with read-back, no progress reported", quiet);
     report("burn with read-back, progress reported and worded", reported);
     report("cp -r of the same files, then sync (no read-back)", copies);
-    std::printf("  progress costs %+.1f %% of medians, %+.1f %% of the fastest (goal: at most 1 %%)\n",
+    report("processor time of the burn, no progress reported", quietCpu);
+    report("processor time of the burn, progress reported", reportedCpu);
+    report("time spent in the progress callback, a burn", inside);
+    std::printf("  progress costs %+.1f %% of the medians' time, %+.1f %% of the fastest (goal: at most 1 %%)\n",
         (reported.median() / quiet.median() - 1) * 100, (reported.fastest() / quiet.fastest() - 1) * 100);
+    // Round by round, the two burns ran one after the other: their difference drifts less
+    // with the load of the machine than either.
+    Figures paired;
+    for (size_t k = 0; k < quiet.ms.size(); ++k)
+        paired.ms.push_back((reported.ms[k] / quiet.ms[k] - 1) * 100);
+    std::printf("  median of the rounds' differences: %+.1f %% (fastest round %+.1f %%, slowest %+.1f %%)\n",
+        paired.median(), paired.fastest(), paired.slowest());
+    std::printf("  processor time: %+.1f %% of medians, %+.1f %% of the fastest; in the callback: %.2f %% of the "
+                "median burn\n",
+        (reportedCpu.median() / quietCpu.median() - 1) * 100, (reportedCpu.fastest() / quietCpu.fastest() - 1) * 100,
+        inside.median() / quiet.median() * 100);
     return 0;
 }
 
