@@ -356,6 +356,15 @@ Status CardCopy::write(const QString &target, QByteArrayView bytes)
     return done;
 }
 
+Status CardCopy::rename(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return Status::failure(couldNot(QStringLiteral("rename"), from, systemReason(errno)));
+    if (m_lastWritten == from)
+        m_lastWritten = to;
+    return Status();
+}
+
 Status CardCopy::flush()
 {
     const auto failed = [](const QString &path, int error) {

@@ -66,6 +66,10 @@ public:
     // Creates the target anew (as copy() does) with the bytes.
     Status write(const QString &target, QByteArrayView bytes);
 
+    // Renames a file written through this copy (or any other file on the card); a flush
+    // then makes the new name durable.
+    Status rename(const QString &from, const QString &to);
+
     // Returns once everything written so far has reached the drive; fails also when a sync
     // made in the background since the last flush failed.
     Status flush();

@@ -3,9 +3,12 @@
 
 #include "core/burn/card/BurnLock.h"
 #include "core/burn/card/CardAside.h"
+#include "core/burn/card/CardRecord.h"
 #include "core/burn/plan/UpdatePlan.h"
 
 #include "core/common/Paths.h"
+
+#include <QStringList>
 
 namespace vexmire {
 
@@ -43,8 +46,11 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
         return result;
     }
     BurnResult result;
+    QString recordNote;
     if (work == CardWork::Update) {
-        const auto update = planUpdate(*planned, progress);
+        const CardRecordRead record = options.compareAll ? CardRecordRead() : readCardRecord(folder);
+        recordNote = record.note;
+        const auto update = planUpdate(*planned, { &record.record, true }, progress);
         if (!update)
             result = refused(update.message());
         else if (update->cancelled)
@@ -55,7 +61,9 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
     } else {
         result = runBurnPlan(*planned, progress, work, options);
     }
-    result.note = *recovered;
+    QStringList notes { *recovered, recordNote, result.note };
+    notes.removeAll(QString());
+    result.note = notes.join(u'\n');
     return result;
 }
 

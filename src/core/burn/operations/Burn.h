@@ -46,6 +46,9 @@ struct BurnOptions
 {
     // Read every placed file back past the page cache before saying the work is complete.
     bool verify = true;
+    // An update compares every file it keeps by reading it back, vouched for by the card's
+    // record or not.
+    bool compareAll = false;
 };
 
 // Burns the table into the destination folder (a missing trailing separator is added):

@@ -3,13 +3,16 @@
 
 #include "core/burn/card/CardAside.h"
 #include "core/burn/card/CardCopy.h"
+#include "core/burn/card/CardRecord.h"
 #include "core/burn/operations/CardVerify.h"
 #include "core/burn/plan/UpdatePlan.h"
 
 #include "core/common/FileMessages.h"
+#include "core/common/FileSystem.h"
 #include "core/common/Paths.h"
 
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 
 #include <cerrno>
@@ -47,6 +50,22 @@ QString listed(const QStringList &names)
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
 }
 
+// Whether running the plan writes, deletes or moves anything on the card.
+bool changesCard(const BurnPlan &plan)
+{
+    if (!plan.menuKept || !plan.endangeredSources.isEmpty())
+        return true;
+    for (const CardFolder &folder : plan.folders) {
+        if (!folder.exists || !folder.staleFiles.isEmpty())
+            return true;
+        for (const CardFileCopy &copy : folder.copies) {
+            if (!copy.keep)
+                return true;
+        }
+    }
+    return false;
+}
+
 QString wasOrWere(const QStringList &names)
 {
     return names.size() == 1 ? QStringLiteral("was") : QStringLiteral("were");
@@ -65,6 +84,7 @@ public:
         , m_aside(plan.destination)
         , m_card(plan.destination)
         , m_total(1 + BurnPlan::FolderCount + plan.copyCount())
+        , m_changes(changesCard(plan))
     {
         m_notWritten.append(QStringLiteral("MENU.VXM"));
         for (const CardFolder &cardFolder : plan.folders)
@@ -80,6 +100,8 @@ private:
     Ended fillFolder(const CardFolder &cardFolder);
     BurnResult flushAndProve();
     BurnResult readBack();
+    CardRecord recordOfTheCard() const;
+    Status writeRecord();
 
     bool goOnWith(const QString &what) { return goOn(m_progress, { what, m_done, m_total }); }
     void finished() { m_written.append(m_notWritten.takeFirst()); }
@@ -97,6 +119,9 @@ private:
     const qsizetype m_total;
     qsizetype m_done = 0;
     bool m_touched = false;
+    const bool m_changes;
+    // Each source copied, as seen before its bytes were read; not known for one moved aside.
+    QHash<const CardFileCopy *, SourceIdentity> m_sourcesSeen;
     // What is written in full, and what is not yet, for a message that stops part-way.
     QStringList m_written;
     QStringList m_notWritten;
@@ -138,6 +163,11 @@ BurnResult BurnRun::cancelled()
 
 BurnResult BurnRun::run()
 {
+    // A record present says that the card was verified as it describes: it goes first.
+    if (m_changes) {
+        if (Status removed = removeCardRecord(m_card, m_plan.destination); !removed)
+            return failed(removed);
+    }
     if (Status moved = m_aside.moveAside(m_plan.endangeredSources); !moved)
         return { BurnResult::Outcome::Refused, moved.message() };
     m_touched = !m_aside.isEmpty();
@@ -187,7 +217,10 @@ BurnRun::Ended BurnRun::fillFolder(const CardFolder &cardFolder)
         if (!goOnWith(QStringLiteral("Copying \"%1\"").arg(escapeControls(lastPathComponent(copy.source)))))
             return cancelled();
         m_touched = true;
-        if (Status copied = m_card.copy(m_aside.sourceFor(copy.source), copy.target); !copied)
+        const QString source = m_aside.sourceFor(copy.source);
+        if (source == copy.source)
+            m_sourcesSeen.insert(&copy, sourceIdentityOf(source));
+        if (Status copied = m_card.copy(source, copy.target); !copied)
             return failed(copied);
         ++m_done;
     }
@@ -218,7 +251,46 @@ BurnResult BurnRun::flushAndProve()
                 removed.message()
                     + QStringLiteral(" Everything else of the %1 is written and flushed.").arg(m_noun) };
     }
-    return proven;
+    if (!proven.complete() || !m_options.verify)
+        return proven;
+    BurnResult recorded = proven;
+    if (Status written = writeRecord(); !written)
+        recorded.note = written.message()
+            + QStringLiteral(" The card is proven all the same; the next update compares its files by "
+                             "reading them back.");
+    return recorded;
+}
+
+// A line for each file whose source has not changed since it was seen before its bytes were
+// read: the card holds those bytes, as the read-back has just proven.
+CardRecord BurnRun::recordOfTheCard() const
+{
+    CardRecord record;
+    for (const CardFolder &cardFolder : m_plan.folders) {
+        for (const CardFileCopy &copy : cardFolder.copies) {
+            const SourceIdentity seen = copy.keep ? copy.sourceSeen : m_sourcesSeen.value(&copy);
+            if (!seen.isKnown() || sourceIdentityOf(copy.source) != seen)
+                continue;
+            const CardFileStamp card
+                = copy.keep ? copy.cardSeen : cardFileStampOf(QFile::encodeName(copy.target));
+            if (card.isKnown())
+                record.add({ copy.target.mid(m_plan.destination.size()), card, seen });
+        }
+    }
+    return record;
+}
+
+Status BurnRun::writeRecord()
+{
+    const CardRecord record = recordOfTheCard();
+    if (!m_changes) {
+        // The card is as the record found it: a record that says the same stays.
+        const auto old = readWholeFile(
+            m_plan.destination + CardRecord::fileName(), CardRecord::SizeLimit, QStringLiteral("too large"));
+        if (old && *old == record.bytes())
+            return Status();
+    }
+    return writeCardRecord(m_card, m_plan.destination, record);
 }
 
 // What the card says once everything is flushed: complete when every placed file reads back

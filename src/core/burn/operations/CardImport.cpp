@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/operations/CardImport.h"
 
-#include "core/burn/plan/CardFileName.h"
 #include "core/burn/card/MenuRecord.h"
+#include "core/burn/plan/CardFileName.h"
 
 #include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"

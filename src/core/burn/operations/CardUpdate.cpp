@@ -2,6 +2,7 @@
 #include "core/burn/operations/CardUpdate.h"
 
 #include "core/burn/card/CardAside.h"
+#include "core/burn/card/CardRecord.h"
 #include "core/burn/plan/BurnPlan.h"
 #include "core/burn/plan/UpdatePlan.h"
 
@@ -28,7 +29,9 @@ Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, co
         return planned.status();
     if (work == CardWork::Burn)
         return stepsOf(*planned);
-    const auto update = planUpdate(*planned, progress);
+    // As the update would: trusting the record's lines that still hold.
+    const CardRecord record = readCardRecord(folder).record;
+    const auto update = planUpdate(*planned, { &record, false }, progress);
     if (!update)
         return update.status();
     if (update->cancelled)

@@ -42,6 +42,7 @@ struct Candidate
     CardFileCopy *copy;
     QString cardFile;
     FileIdentity onCard;
+    QByteArray nativeCardFile;
 };
 
 // The comparisons of one update. They run several at once; each is asked for, in the order
@@ -49,8 +50,11 @@ struct Candidate
 class Comparisons
 {
 public:
-    Comparisons(const ProgressCallback &progress, qsizetype total)
-        : m_progress(progress)
+    Comparisons(const BurnPlan &plan, const UpdateEvidence &evidence, const ProgressCallback &progress,
+        qsizetype total)
+        : m_destination(plan.destination)
+        , m_evidence(evidence)
+        , m_progress(progress)
         , m_total(total)
     { }
 
@@ -71,12 +75,33 @@ public:
     // Kept without reading: the source is the card's file itself.
     void keepAsIs(const Candidate &candidate)
     {
+        stamp(candidate);
         candidate.copy->keep = true;
         m_candidates.append(candidate);
         ++m_settled;
     }
+    // Kept without reading when the record's line for it still holds.
+    bool keptByRecord(const Candidate &candidate)
+    {
+        if (!m_evidence.record)
+            return false;
+        const RecordLine *line = m_evidence.record->lineFor(candidate.copy->target.mid(m_destination.size()));
+        if (!line)
+            return false;
+        const CardFileStamp cardNow = cardFileStampOf(candidate.nativeCardFile);
+        const SourceIdentity sourceNow = sourceIdentityOf(candidate.copy->source);
+        if (!line->holds(cardNow, sourceNow))
+            return false;
+        candidate.copy->sourceSeen = sourceNow;
+        candidate.copy->cardSeen = cardNow;
+        candidate.copy->keep = true;
+        ++m_settled;
+        return true;
+    }
     void compare(const Candidate &candidate)
     {
+        // Before the source's bytes are read: a source that changes meanwhile is told apart.
+        stamp(candidate);
         m_candidates.append(candidate);
         m_failed = !m_pool.start(m_candidates.size(), candidate.cardFile, candidate.copy->source);
     }
@@ -86,6 +111,16 @@ public:
     ReadBackPool::Results finish() { return m_pool.finish(); }
 
 private:
+    void stamp(const Candidate &candidate)
+    {
+        if (!m_evidence.stamp)
+            return;
+        candidate.copy->sourceSeen = sourceIdentityOf(candidate.copy->source);
+        candidate.copy->cardSeen = cardFileStampOf(candidate.nativeCardFile);
+    }
+
+    const QString m_destination;
+    const UpdateEvidence &m_evidence;
     const ProgressCallback &m_progress;
     const qsizetype m_total;
     ReadBackPool m_pool;
@@ -115,10 +150,12 @@ void compareFolder(CardFolder &folder, Comparisons &comparisons)
         // Written over in place, or kept: not deleted either way.
         stays[*found] = true;
         const StaleFile &present = folder.staleFiles.at(*found);
-        const Candidate candidate { &copy, present.path, present.identity };
+        const Candidate candidate { &copy, present.path, present.identity, present.nativePath };
         if (present.identity.isKnown() && present.identity.device == copy.identity.device
             && present.identity.inode == copy.identity.inode)
             comparisons.keepAsIs(candidate);
+        else if (comparisons.keptByRecord(candidate))
+            continue;
         else if (present.identity.isKnown() && present.identity.size != copy.identity.size)
             comparisons.settle();
         else
@@ -165,7 +202,8 @@ void spareKeptSources(BurnPlan &plan, const QList<Candidate> &candidates)
 
 } // namespace
 
-Expected<UpdatePlan> planUpdate(const BurnPlan &burn, const ProgressCallback &progress)
+Expected<UpdatePlan> planUpdate(
+    const BurnPlan &burn, const UpdateEvidence &evidence, const ProgressCallback &progress)
 {
     UpdatePlan update { burn, false };
     BurnPlan &plan = update.plan;
@@ -175,7 +213,7 @@ Expected<UpdatePlan> planUpdate(const BurnPlan &burn, const ProgressCallback &pr
         total += folder.copies.size();
     }
 
-    Comparisons comparisons(progress, total);
+    Comparisons comparisons(plan, evidence, progress, total);
     if (plan.menuFileExists) {
         if (!comparisons.goOnWith(plan.menuFile)) {
             update.cancelled = true;
