@@ -22,8 +22,11 @@ int runCardCommand(CliContext &context, const QStringList &arguments, CardWork w
     const QCommandLineOption noVerify(QStringLiteral("no-verify"));
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption compareAll(QStringLiteral("compare-all"));
     parser.addOption(dryRun);
     parser.addOption(noVerify);
+    if (work == CardWork::Update)
+        parser.addOption(compareAll);
     if (!parser.parse(QStringList { name } + args))
         return context.usage(parser.errorText());
     const QStringList positional = parser.positionalArguments();
@@ -41,8 +44,11 @@ int runCardCommand(CliContext &context, const QStringList &arguments, CardWork w
     if (!destination)
         return context.fail(destination.status());
 
+    BurnOptions options;
+    options.verify = !parser.isSet(noVerify);
+    options.compareAll = work == CardWork::Update && parser.isSet(compareAll);
     if (parser.isSet(dryRun)) {
-        const auto steps = plannedSteps(work, *table, *destination, context.programFolder());
+        const auto steps = plannedSteps(work, *table, *destination, context.programFolder(), {}, options);
         if (!steps)
             return context.fail(steps.status());
         for (const BurnStep &step : *steps)
@@ -50,8 +56,6 @@ int runCardCommand(CliContext &context, const QStringList &arguments, CardWork w
         return Done;
     }
 
-    BurnOptions options;
-    options.verify = !parser.isSet(noVerify);
     const BurnResult result = workOnCard(work, *table, *destination, context.programFolder(), {}, options);
     if (!result.note.isEmpty())
         context.inform(result.note);

@@ -9,8 +9,8 @@
 
 namespace vexmire::cli {
 
-// `burn` and `update`: DEF DEST, with --dry-run, --no-verify and --force anywhere among them
-// (--force: a definition that was not read whole is burned with the games read). The
+// `burn` and `update`: DEF DEST, with --dry-run, --no-verify, update's --compare-all and
+// --force anywhere among them (--force: a definition that was not read whole is burned with the games read). The
 // checks of the destination dialog's OK on DEST made absolute, then the work (or, for a dry
 // run, its steps on standard output, one line each, with nothing touched).
 int runCardCommand(CliContext &context, const QStringList &args, CardWork work);

@@ -17,7 +17,7 @@ BurnResult updateCard(const GameTable &table, const QString &destination, const 
 }
 
 Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, const QString &destination,
-    const QString &appFolder, const ProgressCallback &progress)
+    const QString &appFolder, const ProgressCallback &progress, const BurnOptions &options)
 {
     const QString folder = withTrailingSeparator(destination);
     // The real run would put those files back first and then see another card: its steps
@@ -30,7 +30,7 @@ Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, co
     if (work == CardWork::Burn)
         return stepsOf(*planned);
     // As the update would: trusting the record's lines that still hold.
-    const CardRecord record = readCardRecord(folder).record;
+    const CardRecord record = options.compareAll ? CardRecord() : readCardRecord(folder).record;
     const auto update = planUpdate(*planned, { &record, false }, progress);
     if (!update)
         return update.status();
