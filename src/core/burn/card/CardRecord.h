@@ -60,6 +60,7 @@ public:
     void add(RecordLine line);
     // The line for the card path relative to the destination, or null.
     const RecordLine *lineFor(const QString &cardPath) const;
+    const QList<RecordLine> &lines() const { return m_lines; }
     qsizetype size() const { return m_lines.size(); }
     bool isEmpty() const { return m_lines.isEmpty(); }
 
