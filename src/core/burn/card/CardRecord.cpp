@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -36,19 +37,42 @@ QByteArray trailer(qsizetype count, const QByteArray &body)
 }
 
 // Paths go by their bytes, with TAB, line ends and anything else odd percent-encoded.
+bool isPlain(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.'
+        || c == '-' || c == '_' || c == ' ';
+}
+
 QByteArray encodedPath(const QString &path)
 {
-    return QFile::encodeName(path).toPercentEncoding("/");
+    const QByteArray native = QFile::encodeName(path);
+    if (std::all_of(native.cbegin(), native.cend(), isPlain))
+        return native;
+    return native.toPercentEncoding("/ ");
 }
 
-QString decodedPath(const QByteArray &field)
+QString decodedPath(QByteArrayView field)
 {
-    return QFile::decodeName(QByteArray::fromPercentEncoding(field));
+    if (!field.contains('%'))
+        return QFile::decodeName(field.toByteArray());
+    return QFile::decodeName(QByteArray::fromPercentEncoding(field.toByteArray()));
 }
 
-std::optional<RecordLine> parsedLine(const QByteArray &text)
+// The fields of one line, TAB-separated, as views into it.
+QList<QByteArrayView> fieldsOf(QByteArrayView text)
 {
-    const QList<QByteArray> fields = text.split('\t');
+    QList<QByteArrayView> fields;
+    fields.reserve(9);
+    qsizetype start = 0;
+    for (qsizetype tab; (tab = text.indexOf('\t', start)) >= 0; start = tab + 1)
+        fields.append(text.sliced(start, tab - start));
+    fields.append(text.sliced(start));
+    return fields;
+}
+
+std::optional<RecordLine> parsedLine(QByteArrayView text)
+{
+    const QList<QByteArrayView> fields = fieldsOf(text);
     if (fields.size() != 9 || fields.at(0) != "L")
         return std::nullopt;
     bool ok[7] = {};
@@ -136,9 +160,10 @@ Expected<CardRecord> CardRecord::fromBytes(const QByteArray &bytes)
     const qsizetype lastStart = bytes.lastIndexOf('\n', bytes.size() - 2) + 1;
     const QByteArray body = bytes.left(lastStart);
     CardRecord record;
-    const QList<QByteArray> lines = body.mid(headerEnd + 1).split('\n');
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        const auto line = parsedLine(lines.at(i));
+    const QByteArrayView lines(body);
+    for (qsizetype start = headerEnd + 1, end; start < lines.size(); start = end + 1) {
+        end = lines.indexOf('\n', start);
+        const auto line = parsedLine(lines.sliced(start, end - start));
         if (!line)
             return damaged();
         record.add(*line);

@@ -38,6 +38,8 @@ struct RecordLine
     // the same size, a modification time within 2 seconds (FAT keeps times to 2 seconds),
     // and a source of the same path, size, times and inode.
     bool holds(const CardFileStamp &cardNow, const SourceIdentity &sourceNow) const;
+
+    friend bool operator==(const RecordLine &, const RecordLine &) = default;
 };
 
 // The card's record, ".vexmire-record" in the destination's root: what a burn or an update
@@ -63,6 +65,8 @@ public:
     const QList<RecordLine> &lines() const { return m_lines; }
     qsizetype size() const { return m_lines.size(); }
     bool isEmpty() const { return m_lines.isEmpty(); }
+    // The same lines in the same order.
+    bool operator==(const CardRecord &other) const { return m_lines == other.m_lines; }
 
 private:
     QList<RecordLine> m_lines;

@@ -57,7 +57,7 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
             result = { BurnResult::Outcome::Cancelled,
                 QStringLiteral("The update was cancelled before it wrote anything.") };
         else
-            result = runBurnPlan(update->plan, progress, work, options);
+            result = runBurnPlan(update->plan, progress, work, options, &record.record);
     } else {
         result = runBurnPlan(*planned, progress, work, options);
     }

@@ -12,6 +12,8 @@
 
 namespace vexmire {
 
+class CardRecord;
+
 struct BurnResult
 {
     enum class Outcome {
@@ -71,8 +73,10 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
 // file written; an update's kept files were compared so before), and the moved files
 // removed. The progress callback is asked before every step; when it answers false the
 // burn stops there, puts the moved files back and says that the destination is
-// incomplete, or, while reading back, that it is complete but unchecked.
+// incomplete, or, while reading back, that it is complete but unchecked. The card's record
+// (CardRecord.h) is removed before the first change and, once the card is proven, written
+// anew, unless nothing changed and `recorded` (what the card's record said) says the same.
 BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress = {},
-    CardWork work = CardWork::Burn, const BurnOptions &options = {});
+    CardWork work = CardWork::Burn, const BurnOptions &options = {}, const CardRecord *recorded = nullptr);
 
 } // namespace vexmire

@@ -8,7 +8,6 @@
 #include "core/burn/plan/UpdatePlan.h"
 
 #include "core/common/FileMessages.h"
-#include "core/common/FileSystem.h"
 #include "core/common/Paths.h"
 
 #include <QFile>
@@ -75,7 +74,8 @@ QString wasOrWere(const QStringList &names)
 class BurnRun
 {
 public:
-    BurnRun(const BurnPlan &plan, const ProgressCallback &progress, CardWork work, const BurnOptions &options)
+    BurnRun(const BurnPlan &plan, const ProgressCallback &progress, CardWork work, const BurnOptions &options,
+        const CardRecord *recorded)
         : m_plan(plan)
         , m_progress(progress)
         , m_work(work)
@@ -85,6 +85,7 @@ public:
         , m_card(plan.destination)
         , m_total(1 + BurnPlan::FolderCount + plan.copyCount())
         , m_changes(changesCard(plan))
+        , m_recorded(recorded)
     {
         m_notWritten.append(QStringLiteral("MENU.VXM"));
         for (const CardFolder &cardFolder : plan.folders)
@@ -120,6 +121,7 @@ private:
     qsizetype m_done = 0;
     bool m_touched = false;
     const bool m_changes;
+    const CardRecord *const m_recorded;
     // Each source copied, as seen before its bytes were read; not known for one moved aside.
     QHash<const CardFileCopy *, SourceIdentity> m_sourcesSeen;
     // What is written in full, and what is not yet, for a message that stops part-way.
@@ -283,13 +285,9 @@ CardRecord BurnRun::recordOfTheCard() const
 Status BurnRun::writeRecord()
 {
     const CardRecord record = recordOfTheCard();
-    if (!m_changes) {
-        // The card is as the record found it: a record that says the same stays.
-        const auto old = readWholeFile(
-            m_plan.destination + CardRecord::fileName(), CardRecord::SizeLimit, QStringLiteral("too large"));
-        if (old && *old == record.bytes())
-            return Status();
-    }
+    // The card is as the record found it: a record that says the same stays.
+    if (!m_changes && m_recorded && *m_recorded == record)
+        return Status();
     return writeCardRecord(m_card, m_plan.destination, record);
 }
 
@@ -340,10 +338,10 @@ BurnResult BurnRun::readBack()
 
 } // namespace
 
-BurnResult runBurnPlan(
-    const BurnPlan &plan, const ProgressCallback &progress, CardWork work, const BurnOptions &options)
+BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress, CardWork work,
+    const BurnOptions &options, const CardRecord *recorded)
 {
-    return BurnRun(plan, progress, work, options).run();
+    return BurnRun(plan, progress, work, options, recorded).run();
 }
 
 } // namespace vexmire

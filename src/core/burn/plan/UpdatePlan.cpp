@@ -63,6 +63,9 @@ public:
     {
         if (m_stopped || m_failed)
             return false;
+        // The step's text is made only for a callback that shows it: thousands of files.
+        if (!m_progress)
+            return true;
         m_stopped = !goOn(m_progress,
             { QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path))),
                 m_settled + m_pool.finishedCount(), m_total });
