@@ -5,9 +5,9 @@
 //
 //   bench_definition_window [rounds]     (offscreen unless QT_QPA_PLATFORM says otherwise)
 
-#include "gui/app/Module1.h"
 #include "gui/app/frmMain.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/Module1.h"
 #include "gui/definition/frmVXMDefinition.h"
 
 #include "core/definition/DefinitionFile.h"

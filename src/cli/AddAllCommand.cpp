@@ -8,10 +8,10 @@
 
 namespace vexmire::cli {
 
-int runAddAll(CliContext &context, const QStringList &arguments)
+int runAddAll(CliContext &context, const CommandCall &call)
 {
-    QStringList args = arguments;
-    const WhenNotWhole whenNotWhole = takeForceOption(args);
+    const QStringList &args = call.positional();
+    const WhenNotWhole whenNotWhole = call.whenNotWhole();
     if (args.size() != 2 || anyEmpty(args))
         return context.usage(QStringLiteral("add-all takes a definition file and a folder."));
     const QString path = absoluteFromWorkingFolder(args.at(0));

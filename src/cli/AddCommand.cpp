@@ -2,6 +2,7 @@
 #include "CliDefinition.h"
 #include "CliMasterList.h"
 #include "Commands.h"
+#include "CommandTable.h"
 
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
@@ -9,31 +10,11 @@
 #include "core/editor/EntryChecks.h"
 #include "core/identify/IdentifyRom.h"
 
-#include <QCommandLineParser>
-
-#include <optional>
 #include <tuple>
 
 namespace vexmire::cli {
 
 namespace {
-
-// One option per control of the entry editor: the two paths act as the "..." buttons do
-// (trimmed, an empty one chooses nothing), the other four replace their field as if typed.
-struct AddOptions
-{
-    QCommandLineOption rom { QStringLiteral("rom"), QString(), QStringLiteral("PATH") };
-    QCommandLineOption menuEntry { QStringLiteral("menu-entry"), QString(), QStringLiteral("T") };
-    QCommandLineOption romName { QStringLiteral("rom-name"), QString(), QStringLiteral("N") };
-    QCommandLineOption bankswitching { QStringLiteral("bankswitching"), QString(), QStringLiteral("B") };
-    QCommandLineOption startup { QStringLiteral("startup"), QString(), QStringLiteral("S") };
-    QCommandLineOption manual { QStringLiteral("manual"), QString(), QStringLiteral("PATH") };
-
-    QList<const QCommandLineOption *> all() const
-    {
-        return { &rom, &menuEntry, &romName, &bankswitching, &startup, &manual };
-    }
-};
 
 // A path option as the "..." buttons take it: trimmed, made absolute; empty chooses nothing.
 QString chosenPath(const QString &value)
@@ -42,40 +23,25 @@ QString chosenPath(const QString &value)
     return trimmed.isEmpty() ? QString() : absoluteFromWorkingFolder(trimmed);
 }
 
-std::optional<QString> valueOf(const QCommandLineParser &parser, const QCommandLineOption &option)
-{
-    if (!parser.isSet(option))
-        return std::nullopt;
-    return parser.value(option);
-}
-
 } // namespace
 
-int runAdd(CliContext &context, const QStringList &arguments)
+int runAdd(CliContext &context, const CommandCall &call)
 {
-    QStringList args = arguments;
-    const WhenNotWhole whenNotWhole = takeForceOption(args);
-    const AddOptions options;
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const QCommandLineOption *option : options.all())
-        parser.addOption(*option);
-    if (!parser.parse(QStringList { QStringLiteral("add") } + args))
-        return context.usage(parser.errorText());
-    if (parser.positionalArguments().size() != 1 || parser.positionalArguments().first().isEmpty())
+    const QStringList &args = call.positional();
+    if (args.size() != 1 || args.first().isEmpty())
         return context.usage(QStringLiteral("add takes one definition file and the options of the entry."));
 
     // The editor's single-line boxes cannot take a line break, and the definition file could
     // not carry one.
-    for (const QCommandLineOption *option : options.all()) {
-        if (holdsLineBreak(parser.value(*option)))
+    for (const CommandOption &option : call.command().options) {
+        if (holdsLineBreak(call.value(option.name).value_or(QString())))
             return context.fail(
                 QStringLiteral("The text of --%1 holds a line break, which a definition cannot store.")
-                    .arg(option->names().first()));
+                    .arg(option.name));
     }
 
-    const QString path = absoluteFromWorkingFolder(parser.positionalArguments().first());
-    auto table = loadWholeDefinition(context, path, whenNotWhole, WhenMissing::StartEmpty);
+    const QString path = absoluteFromWorkingFolder(args.first());
+    auto table = loadWholeDefinition(context, path, call.whenNotWhole(), WhenMissing::StartEmpty);
     if (!table)
         return Failed;
     if (const Status room = checkRoomForEntry(*table); !room)
@@ -83,14 +49,14 @@ int runAdd(CliContext &context, const QStringList &arguments)
 
     // The paths as the definition will hold them; a longer one would be cut silently and name
     // another file.
-    const QString rom = chosenPath(parser.value(options.rom));
-    const QString manual = chosenPath(parser.value(options.manual));
-    for (const auto &[option, width, value] : { std::tuple { &options.rom, GameEntry::ROMFileNameWidth, rom },
-             std::tuple { &options.manual, GameEntry::ManualFileNameWidth, manual } }) {
+    const QString rom = chosenPath(call.value(QStringLiteral("rom")).value_or(QString()));
+    const QString manual = chosenPath(call.value(QStringLiteral("manual")).value_or(QString()));
+    for (const auto &[option, width, value] : { std::tuple { QStringLiteral("rom"), GameEntry::ROMFileNameWidth, rom },
+             std::tuple { QStringLiteral("manual"), GameEntry::ManualFileNameWidth, manual } }) {
         if (characterCount(value) > width)
             return context.fail(QStringLiteral(
                 "The path of --%1 is longer than the %2 characters a definition stores: \"%3\".")
-                                    .arg(option->names().first())
+                                    .arg(option)
                                     .arg(width)
                                     .arg(value));
     }
@@ -105,13 +71,13 @@ int runAdd(CliContext &context, const QStringList &arguments)
     }
 
     EditedFields fields = shownFields(edited);
-    if (const auto text = valueOf(parser, options.menuEntry))
+    if (const auto text = call.value(QStringLiteral("menu-entry")))
         fields.MenuEntry = *text;
-    if (const auto text = valueOf(parser, options.romName))
+    if (const auto text = call.value(QStringLiteral("rom-name")))
         fields.ROMName = *text;
-    if (const auto text = valueOf(parser, options.bankswitching))
+    if (const auto text = call.value(QStringLiteral("bankswitching")))
         fields.Bankswitching = *text;
-    if (const auto text = valueOf(parser, options.startup))
+    if (const auto text = call.value(QStringLiteral("startup")))
         fields.Startup = *text;
     if (!manual.isEmpty())
         fields.ManualFileName = manual;

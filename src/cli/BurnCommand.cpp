@@ -4,9 +4,9 @@
 
 namespace vexmire::cli {
 
-int runBurn(CliContext &context, const QStringList &args)
+int runBurn(CliContext &context, const CommandCall &call)
 {
-    return runCardCommand(context, args, CardWork::Burn);
+    return runCardCommand(context, call, CardWork::Burn);
 }
 
 } // namespace vexmire::cli

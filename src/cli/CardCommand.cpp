@@ -2,37 +2,23 @@
 #include "CardCommand.h"
 
 #include "CliDefinition.h"
+#include "CommandTable.h"
 
+#include "core/burn/operations/CardUpdate.h"
 #include "core/burn/plan/BurnDestination.h"
 #include "core/burn/plan/BurnSteps.h"
-#include "core/burn/operations/CardUpdate.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 
-#include <QCommandLineParser>
-
 namespace vexmire::cli {
 
-int runCardCommand(CliContext &context, const QStringList &arguments, CardWork work)
+int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
 {
-    QStringList args = arguments;
-    const WhenNotWhole whenNotWhole = takeForceOption(args);
-    const QString name = work == CardWork::Burn ? QStringLiteral("burn") : QStringLiteral("update");
-    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
-    const QCommandLineOption noVerify(QStringLiteral("no-verify"));
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption compareAll(QStringLiteral("compare-all"));
-    parser.addOption(dryRun);
-    parser.addOption(noVerify);
-    if (work == CardWork::Update)
-        parser.addOption(compareAll);
-    if (!parser.parse(QStringList { name } + args))
-        return context.usage(parser.errorText());
-    const QStringList positional = parser.positionalArguments();
+    const QStringList &positional = call.positional();
+    const WhenNotWhole whenNotWhole = call.whenNotWhole();
     if (positional.size() != 2 || positional.at(0).isEmpty())
         return context.usage(
-            QStringLiteral("%1 takes a definition file and a destination folder.").arg(name));
+            QStringLiteral("%1 takes a definition file and a destination folder.").arg(call.command().name));
 
     const auto table
         = loadWholeDefinition(context, absoluteFromWorkingFolder(positional.at(0)), whenNotWhole);
@@ -45,14 +31,18 @@ int runCardCommand(CliContext &context, const QStringList &arguments, CardWork w
         return context.fail(destination.status());
 
     BurnOptions options;
-    options.verify = !parser.isSet(noVerify);
-    options.compareAll = work == CardWork::Update && parser.isSet(compareAll);
-    if (parser.isSet(dryRun)) {
-        const auto steps = plannedSteps(work, *table, *destination, context.programFolder(), {}, options);
-        if (!steps)
-            return context.fail(steps.status());
-        for (const BurnStep &step : *steps)
+    options.verify = !call.isSet(QStringLiteral("no-verify"));
+    options.compareAll = work == CardWork::Update && call.isSet(QStringLiteral("compare-all"));
+    options.definitionFile = absoluteFromWorkingFolder(positional.at(0));
+    options.notACard = whenNotWhole == WhenNotWhole::Force;
+    if (call.isSet(QStringLiteral("dry-run"))) {
+        const auto run = vexmire::dryRun(work, *table, *destination, context.programFolder(), options);
+        if (!run)
+            return context.fail(run.status());
+        for (const BurnStep &step : run->steps)
             context.out() << stepLine(step) << '\n';
+        if (run->notACard.holdsFiles())
+            context.inform(run->notACard.note());
         return Done;
     }
 

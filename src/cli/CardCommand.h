@@ -5,14 +5,15 @@
 
 #include "core/burn/operations/Burn.h"
 
-#include <QStringList>
+#include "CommandCall.h"
 
 namespace vexmire::cli {
 
 // `burn` and `update`: DEF DEST, with --dry-run, --no-verify, update's --compare-all and
-// --force anywhere among them (--force: a definition that was not read whole is burned with the games read). The
-// checks of the destination dialog's OK on DEST made absolute, then the work (or, for a dry
-// run, its steps on standard output, one line each, with nothing touched).
-int runCardCommand(CliContext &context, const QStringList &args, CardWork work);
+// --force (a definition that was not read whole is burned with the games read, and a
+// destination that does not look like a card is burned all the same). The checks of the
+// destination dialog's OK on DEST made absolute, then the work (or, for a dry run, its steps
+// on standard output, one line each, with nothing touched).
+int runCardCommand(CliContext &context, const CommandCall &call, CardWork work);
 
 } // namespace vexmire::cli

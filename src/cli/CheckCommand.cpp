@@ -9,8 +9,9 @@
 
 namespace vexmire::cli {
 
-int runCheck(CliContext &context, const QStringList &args)
+int runCheck(CliContext &context, const CommandCall &call)
 {
+    const QStringList &args = call.positional();
     if (args.size() != 2 || args.at(0).isEmpty())
         return context.usage(QStringLiteral("check takes a definition file and a card folder."));
     // Only read: a definition that was not read whole is compared as it was read.

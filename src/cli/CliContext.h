@@ -41,7 +41,4 @@ private:
 // was given too little (a relative path is otherwise read from the working folder).
 bool anyEmpty(const QStringList &paths);
 
-// The usage text of the whole tool.
-QString usageText();
-
 } // namespace vexmire::cli

@@ -44,11 +44,6 @@ std::optional<GameTable> loadWholeDefinition(
     return load(context, path, whenMissing, whenNotWhole);
 }
 
-WhenNotWhole takeForceOption(QStringList &args)
-{
-    return args.removeAll(QStringLiteral("--force")) > 0 ? WhenNotWhole::Force : WhenNotWhole::Refuse;
-}
-
 bool saveDefinition(CliContext &context, const QString &path, const GameTable &table)
 {
     const Status saved = writeDefinitionFile(path, table);

@@ -25,9 +25,6 @@ std::optional<GameTable> loadDefinition(CliContext &context, const QString &path
 std::optional<GameTable> loadWholeDefinition(CliContext &context, const QString &path,
     WhenNotWhole whenNotWhole, WhenMissing whenMissing = WhenMissing::Fail);
 
-// Takes every "--force" out of the arguments, wherever it stands: Force when there was one.
-WhenNotWhole takeForceOption(QStringList &args);
-
 // Saves the definition; prints the message and returns false on failure.
 bool saveDefinition(CliContext &context, const QString &path, const GameTable &table);
 

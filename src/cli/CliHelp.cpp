@@ -1,19 +1,93 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliHelp.h"
 
-#include "CliContext.h"
+#include "CommandTable.h"
+
+#include <QStringList>
 
 namespace vexmire::cli {
+
+namespace {
+
+constexpr qsizetype TextColumn = 27;
+constexpr qsizetype LineWidth = 80;
+
+// The words of text from column on, lines broken before LineWidth and begun at indent.
+QString wrapped(const QString &text, qsizetype column, qsizetype indent)
+{
+    QString result;
+    bool lineStart = true;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!lineStart && column + 1 + word.size() > LineWidth) {
+            result += u'\n' + QString(indent, u' ');
+            column = indent;
+            lineStart = true;
+        }
+        if (!lineStart) {
+            result += u' ';
+            ++column;
+        }
+        result += word;
+        column += word.size();
+        lineStart = false;
+    }
+    return result + u'\n';
+}
+
+// "  term" with its text from TextColumn on; a term too long for its column puts the text
+// on the next line.
+QString entry(const QString &term, const QString &text)
+{
+    const bool ownLine = term.size() >= TextColumn - 1;
+    return term + (ownLine ? u'\n' + QString(TextColumn, u' ') : QString(TextColumn - term.size(), u' '))
+        + wrapped(text, TextColumn, TextColumn);
+}
+
+QString optionTerm(const CommandOption &option)
+{
+    return QStringLiteral("--") + option.name + (option.takesValue() ? u' ' + option.valueName : QString());
+}
+
+QString savingCommands()
+{
+    QStringList names;
+    for (const Command &command : commandTable()) {
+        if (command.saves == Saves::Yes)
+            names.append(command.name);
+    }
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+} // namespace
+
+QString usageText()
+{
+    QString text = QStringLiteral("Usage: vexmire-cli [--program-folder DIR] COMMAND ARGS...\n"
+                                  "\n"
+                                  "Commands (their options anywhere after the command name):\n");
+    for (const Command &command : commandTable()) {
+        text += entry(QStringLiteral("  ") + command.name + u' ' + command.synopsis, command.help);
+        for (const CommandOption &option : command.options)
+            text += entry(QStringLiteral("      ") + optionTerm(option), option.help);
+    }
+    text += u'\n'
+        + wrapped(QStringLiteral("%1 refuse a definition that was not read whole (text outside its games, "
+                                 "which a save would lose); --force goes on with the games read.")
+                      .arg(savingCommands()),
+            0, 0);
+    return text;
+}
 
 QString helpText()
 {
     return usageText()
         + QStringLiteral("\n"
-                         "Options:\n"
-                         "  --program-folder DIR     take the master list and the modules from DIR\n"
-                         "  -h, --help               show this help and exit\n"
-                         "  --version                show the version and exit\n"
-                         "\n"
+                         "Options:\n")
+        + entry(QStringLiteral("  --program-folder DIR"), QStringLiteral("take the master list and the modules from DIR"))
+        + entry(QStringLiteral("  -h, --help"), QStringLiteral("show this help and exit"))
+        + entry(QStringLiteral("  --version"), QStringLiteral("show the version and exit"))
+        + QStringLiteral("\n"
                          "Program folder:\n"
                          "  The folder that holds the master list \"vxmmasterlist.txt\" and the module\n"
                          "  folders \"banking\" and \"startup\": --program-folder DIR, else the\n"

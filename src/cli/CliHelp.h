@@ -5,6 +5,9 @@
 
 namespace vexmire::cli {
 
+// The usage text of the whole tool, from the table of commands.
+QString usageText();
+
 // The answer to --help: the usage, the options and where the program folder is.
 QString helpText();
 

@@ -2,21 +2,21 @@
 #pragma once
 
 #include "CliContext.h"
-
-#include <QStringList>
+#include "CommandCall.h"
 
 namespace vexmire::cli {
 
-// Each command takes its own arguments (after the command word) and returns the exit status.
-int runShow(CliContext &context, const QStringList &args);
-int runSort(CliContext &context, const QStringList &args);
-int runIdentify(CliContext &context, const QStringList &args);
-int runAdd(CliContext &context, const QStringList &args);
-int runScan(CliContext &context, const QStringList &args);
-int runAddAll(CliContext &context, const QStringList &args);
-int runBurn(CliContext &context, const QStringList &args);
-int runImportCard(CliContext &context, const QStringList &args);
-int runCheck(CliContext &context, const QStringList &args);
-int runUpdate(CliContext &context, const QStringList &args);
+// Each command takes its arguments, already checked against its options in the table of
+// commands (CommandTable.cpp), and returns the exit status.
+int runShow(CliContext &context, const CommandCall &call);
+int runSort(CliContext &context, const CommandCall &call);
+int runIdentify(CliContext &context, const CommandCall &call);
+int runAdd(CliContext &context, const CommandCall &call);
+int runScan(CliContext &context, const CommandCall &call);
+int runAddAll(CliContext &context, const CommandCall &call);
+int runBurn(CliContext &context, const CommandCall &call);
+int runImportCard(CliContext &context, const CommandCall &call);
+int runCheck(CliContext &context, const CommandCall &call);
+int runUpdate(CliContext &context, const CommandCall &call);
 
 } // namespace vexmire::cli

@@ -7,8 +7,9 @@
 
 namespace vexmire::cli {
 
-int runIdentify(CliContext &context, const QStringList &args)
+int runIdentify(CliContext &context, const CommandCall &call)
 {
+    const QStringList &args = call.positional();
     if (args.isEmpty() || anyEmpty(args))
         return context.usage(QStringLiteral("identify takes one or more ROM images."));
     const auto masterList = loadMasterList(context);

@@ -11,8 +11,9 @@
 
 namespace vexmire::cli {
 
-int runImportCard(CliContext &context, const QStringList &args)
+int runImportCard(CliContext &context, const CommandCall &call)
 {
+    const QStringList &args = call.positional();
     if (args.size() != 2 || anyEmpty(args))
         return context.usage(QStringLiteral("import-card takes a card folder and a new definition file."));
     const QString card = absoluteFromWorkingFolder(args.at(0));

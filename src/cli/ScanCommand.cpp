@@ -7,8 +7,9 @@
 
 namespace vexmire::cli {
 
-int runScan(CliContext &context, const QStringList &args)
+int runScan(CliContext &context, const CommandCall &call)
 {
+    const QStringList &args = call.positional();
     if (args.size() != 1 || anyEmpty(args))
         return context.usage(QStringLiteral("scan takes one folder."));
     const QString folder = withTrailingSeparator(absoluteFromWorkingFolder(args.first()));

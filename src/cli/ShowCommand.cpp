@@ -6,8 +6,9 @@
 
 namespace vexmire::cli {
 
-int runShow(CliContext &context, const QStringList &args)
+int runShow(CliContext &context, const CommandCall &call)
 {
+    const QStringList &args = call.positional();
     if (args.size() != 1 || anyEmpty(args))
         return context.usage(QStringLiteral("show takes one definition file."));
     const auto table = loadDefinition(context, absoluteFromWorkingFolder(args.first()));

@@ -6,10 +6,10 @@
 
 namespace vexmire::cli {
 
-int runSort(CliContext &context, const QStringList &arguments)
+int runSort(CliContext &context, const CommandCall &call)
 {
-    QStringList args = arguments;
-    const WhenNotWhole whenNotWhole = takeForceOption(args);
+    const QStringList &args = call.positional();
+    const WhenNotWhole whenNotWhole = call.whenNotWhole();
     if (args.size() != 1 || anyEmpty(args))
         return context.usage(QStringLiteral("sort takes one definition file."));
     const QString path = absoluteFromWorkingFolder(args.first());

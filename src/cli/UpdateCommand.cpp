@@ -4,9 +4,9 @@
 
 namespace vexmire::cli {
 
-int runUpdate(CliContext &context, const QStringList &args)
+int runUpdate(CliContext &context, const CommandCall &call)
 {
-    return runCardCommand(context, args, CardWork::Update);
+    return runCardCommand(context, call, CardWork::Update);
 }
 
 } // namespace vexmire::cli

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliContext.h"
 #include "CliHelp.h"
-#include "Commands.h"
+#include "CommandTable.h"
 
 #include "core/app/ProcessSignals.h"
 #include "core/app/ProgramFolder.h"
@@ -12,8 +12,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <functional>
-#include <map>
 
 using namespace vexmire::cli;
 
@@ -29,7 +27,7 @@ int finished(QTextStream &out, QTextStream &err, int status)
                    .arg(reason.isEmpty() ? QStringLiteral("Unknown error") : reason)
             << '\n';
         err.flush();
-        return status == Done ? Failed : status;
+        return Failed;
     }
     err.flush();
     return status;
@@ -89,16 +87,8 @@ int main(int argc, char *argv[])
     if (args.isEmpty())
         return context.usage();
 
-    const std::map<QString, std::function<int(CliContext &, const QStringList &)>> commands = {
-        {QStringLiteral("show"), runShow},       {QStringLiteral("sort"), runSort},
-        {QStringLiteral("identify"), runIdentify}, {QStringLiteral("add"), runAdd},
-        {QStringLiteral("scan"), runScan},       {QStringLiteral("add-all"), runAddAll},
-        {QStringLiteral("burn"), runBurn},       {QStringLiteral("update"), runUpdate},
-        {QStringLiteral("import-card"), runImportCard},
-        {QStringLiteral("check"), runCheck},
-    };
-    const auto command = commands.find(args.first());
-    if (command == commands.end())
+    const Command *command = findCommand(args.first());
+    if (!command)
         return context.usage(
             QStringLiteral("Unknown command \"%1\".").arg(vexmire::escapeControls(args.first())));
     // Help asked for right after a command is the tool's help, not a file of that name.
@@ -106,5 +96,9 @@ int main(int argc, char *argv[])
         out << helpText();
         return finished(out, err, Done);
     }
-    return finished(out, err, command->second(context, args.mid(1)));
+    QString problem;
+    const auto call = CommandCall::parse(*command, args.mid(1), problem);
+    if (!call)
+        return context.usage(problem);
+    return finished(out, err, command->run(context, *call));
 }

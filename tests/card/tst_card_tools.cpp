@@ -133,6 +133,94 @@ private Q_SLOTS:
             }));
     }
 
+    // A card whose names are in small letters, imported: the device finds files ignoring
+    // letter case, so an update keeps every file in its spelling and a check finds nothing.
+    void importThenUpdateThenCheckChangeNothing_data() { addCardKinds(); }
+    void importThenUpdateThenCheckChangeNothing()
+    {
+        OPEN_CARD(card);
+        const QString d = card.root();
+        test::writeFile(d + u"menu.vxm"_qs, record("Game one", "G1") + record("Game two", "g2"));
+        test::writeFile(d + u"games/g1.bin"_qs, "image 1");
+        test::writeFile(d + u"games/g2.bin"_qs, "image 2");
+        test::writeFile(d + u"manuals/g1.txt"_qs, "manual 1");
+        for (const QString &module : { u"banking/F8.bnk"_qs, u"banking/e0.BNK"_qs, u"banking/notes.txt"_qs,
+                 u"banking/NOEXT"_qs, u"startup/st.str"_qs })
+            test::writeFile(d + module.toLower(), test::readFile(fx.program() + module));
+        const auto before = test::snapshot(d);
+
+        const QString imported = fx.root() + u"imported.vxn"_qs;
+        const auto import = cli(fx, { u"import-card"_qs, d, imported });
+        QCOMPARE(import.err, QByteArray());
+        QCOMPARE(import.exitCode, 0);
+        const auto update = cli(fx, { u"update"_qs, imported, d });
+        QCOMPARE(update.err, QByteArray());
+        QCOMPARE(update.out, QByteArray("Update complete: 0 copied, 8 kept, 0 deleted.\n"));
+        QCOMPARE(update.exitCode, 0);
+        const auto check = cli(fx, { u"check"_qs, imported, d });
+        QCOMPARE(check.err, QByteArray());
+        QCOMPARE(check.out, QByteArray("The card matches the definition.\n"));
+        QCOMPARE(check.exitCode, 0);
+        QCOMPARE(test::snapshot(d), before);
+        // FAT finds the folders under the names asked for, which need not be their spelling.
+        QCOMPARE(definitionLines(imported).first().toUpper(),
+            (u"Game one\t"_qs + d + u"games/g1.bin\t"_qs + d + u"manuals/g1.txt\tG1\tF8\tST"_qs).toUpper());
+    }
+
+    // A definition holds one line per field: a line break in a record (LF, CR, or a CR LF
+    // pair) becomes one space, a note names the games, and the import goes on.
+    void lineBreaksInARecordBecomeSpaces()
+    {
+        test::BurnFixture fx;
+        const QString d = fx.card();
+        test::writeFile(d + u"MENU.VXM"_qs,
+            record("Line\nfeed", "LF") + record("Plain", "PLAIN") + record("Carriage\rreturn", "CR")
+                + record("Both\r\nat once", "CRLF") + padded("In the ROM name", 40) + padded("A\rB", 8)
+                + padded("F\n8", 8) + padded("S\r\n", 8));
+        const QString imported = fx.root() + u"imported.vxn"_qs;
+        const auto run = cli(fx, { u"import-card"_qs, d, imported });
+        QCOMPARE(QString::fromUtf8(run.err),
+            u"The records of entry 1 (\"Line feed\"), entry 3 (\"Carriage return\"), entry 4 (\"Both at "
+            u"once\") and entry 5 (\"In the ROM name\") in \"%1MENU.VXM\" hold line breaks, which a "
+            u"definition cannot hold; each became a space.\n"_qs.arg(d));
+        QCOMPARE(run.out, QByteArray("Imported 5 games.\n"));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(definitionLines(imported),
+            QStringList({ u"Line feed\t\t\tLF\tF8\tST"_qs, u"Plain\t\t\tPLAIN\tF8\tST"_qs,
+                u"Carriage return\t\t\tCR\tF8\tST"_qs, u"Both at once\t\t\tCRLF\tF8\tST"_qs,
+                u"In the ROM name\t\t\tA B\tF 8\tS"_qs }));
+        // Each entry on one line of its own.
+        const auto shown = cli(fx, { u"show"_qs, imported });
+        QCOMPARE(shown.exitCode, 0);
+        QCOMPARE(shown.out.count('\n'), 5);
+    }
+
+    // Every field full (40 + 8 + 8 + 8 bytes, no padding): the card's menu file survives
+    // import and a burn of the imported definition byte for byte.
+    void fullWidthRecordsSurviveImportThenBurn_data() { addCardKinds(); }
+    void fullWidthRecordsSurviveImportThenBurn()
+    {
+        OPEN_CARD(card);
+        const QString d = card.root();
+        const QByteArray menu = QByteArray("Forty characters of menu text, all used!") + "ROMNAME1" + "BANKSW01"
+            + "STARTUP1" + "A menu text that ends in its last byte.Z" + "ROMNAME2" + "12345678" + "ABCDEFGH";
+        QCOMPARE(menu.size(), 128);
+        test::writeFile(d + u"MENU.VXM"_qs, menu);
+        test::writeFile(d + u"GAMES/ROMNAME1.BIN"_qs, "image 1");
+        test::writeFile(d + u"GAMES/ROMNAME2.BIN"_qs, "image 2");
+        const QString imported = fx.root() + u"imported.vxn"_qs;
+        const auto import = cli(fx, { u"import-card"_qs, d, imported });
+        QCOMPARE(import.err, QByteArray());
+        QCOMPARE(import.exitCode, 0);
+        const QString second = fx.root() + u"second/"_qs;
+        QVERIFY(QDir().mkpath(second));
+        const auto burned = cli(fx, { u"burn"_qs, imported, second });
+        QCOMPARE(burned.err, QByteArray());
+        QCOMPARE(burned.exitCode, 0);
+        QCOMPARE(test::readFile(second + u"MENU.VXM"_qs), menu);
+        QCOMPARE(test::readFile(second + u"GAMES/ROMNAME2.BIN"_qs), QByteArray("image 2"));
+    }
+
     void importOfAnOddMenuFile_data()
     {
         QTest::addColumn<CardKind>("kind");

@@ -174,6 +174,53 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, exitCode);
     }
 
+    // A driver may report a failed write only when the file is closed or synced: the burn
+    // (also unchecked) and the update fail, naming the file. The file synced is the last one
+    // written (the burn syncs it and the folder; the closes have handed the others over).
+    void aFailedCloseOrFsyncFailsTheWork_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<Lie>("lie");
+        QTest::addColumn<QString>("liar");
+        QTest::addColumn<QString>("err"); // %C is the card's root
+        const QString closed = u"Could not write \"%CGAMES/PIT.BIN\": Input/output error. The %1 stopped there: "
+                               u"\"%C\" is incomplete."_qs;
+        const QString synced = u"Could not flush the files to \"%CMANUALS/PIT.TXT\": Input/output error. The "
+                               u"files may not all have reached the drive."_qs;
+        for (const QString &command : { u"burn"_qs, u"burn --no-verify"_qs, u"update"_qs }) {
+            const QString noun = command.section(u' ', 0, 0);
+            QTest::addRow("%s, close fails", qPrintable(command))
+                << command << Lie::FailClose << u"GAMES/PIT.BIN"_qs << closed.arg(noun);
+            QTest::addRow("%s, fsync fails", qPrintable(command))
+                << command << Lie::FailFsync << u"MANUALS/PIT.TXT"_qs << synced;
+        }
+    }
+    void aFailedCloseOrFsyncFailsTheWork()
+    {
+        QFETCH(QString, command);
+        QFETCH(Lie, lie);
+        QFETCH(QString, liar);
+        QFETCH(QString, err);
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::BurnFixture fx;
+        const bool update = command.startsWith(u"update"_qs);
+        test::LyingCard card(fx.root(), update ? Lie::None : lie, liar);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QString definition = fx.root() + u"three.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, threeGames(fx)).ok());
+        if (update) {
+            // An honest burn first; then the file changes and the card starts to fail it.
+            QVERIFY(burnDefinition(threeGames(fx), card.root(), fx.program()).complete());
+            QVERIFY2(card.remount(lie, liar), qPrintable(card.problem()));
+            test::writeFile(fx.sources() + (lie == Lie::FailClose ? u"pit.a26"_qs : u"pit.txt"_qs), image('z'));
+        }
+        const auto run = test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
+            QStringList { u"--program-folder"_qs, fx.program() } + command.split(u' ') + QStringList { definition, card.root() });
+        QCOMPARE(QString::fromUtf8(run.out), QString());
+        QVERIFY2(QString::fromUtf8(run.err).startsWith(err.replace(u"%C"_qs, card.root())), run.err.constData());
+        QCOMPARE(run.exitCode, 1);
+    }
+
     void updateWritesOnlyWhatChanged_data()
     {
         QTest::addColumn<Change>("change");
@@ -270,7 +317,8 @@ private Q_SLOTS:
         QCOMPARE(expected.size(), work == CardWork::Burn ? 20 : 5);
     }
 
-    // On FAT two spellings are one name: the update must still leave the new spelling.
+    // On FAT two spellings are one name: the card's files are the targets and keep their
+    // spelling; only the menu file, which holds the ROM name, is written.
     void letterCaseOnFat()
     {
         VEXMIRE_REQUIRE_FACILITY(test::MountedCard::missingFor(test::MountedCard::Kind::Fat32Fusefat));
@@ -282,16 +330,19 @@ private Q_SLOTS:
         table.Games[0].ROMName.store(u"Pit"_qs);
 
         const BurnResult result = updateCard(table, card.root(), fx.program());
-        QCOMPARE(result.message, u"Update complete: 2 copied, 7 kept, 2 deleted."_qs);
+        QCOMPARE(result.message, u"Update complete: 0 copied, 9 kept, 0 deleted."_qs);
         QCOMPARE(test::filesIn(card.root() + u"GAMES"_qs),
-            QStringList({ u"KABOOM.BIN"_qs, u"Pit.BIN"_qs, u"RIVER.BIN"_qs }));
-        QCOMPARE(test::filesIn(card.root() + u"MANUALS"_qs), QStringList(u"Pit.TXT"_qs));
-        QCOMPARE(test::readFile(card.root() + u"GAMES/Pit.BIN"_qs), image('p'));
+            QStringList({ u"KABOOM.BIN"_qs, u"PIT.BIN"_qs, u"RIVER.BIN"_qs }));
+        QCOMPARE(test::filesIn(card.root() + u"MANUALS"_qs), QStringList(u"PIT.TXT"_qs));
+        QCOMPARE(test::readFile(card.root() + u"GAMES/PIT.BIN"_qs), image('p'));
         QVERIFY(QDir().mkpath(fx.root() + u"full"_qs));
         QVERIFY(burnDefinition(table, fx.root() + u"full/"_qs, fx.program()).complete());
         auto onCard = test::snapshot(card.root());
         onCard.remove(u"VEXCARD"_qs); // the volume label, which fusefat lists as an entry
-        QCOMPARE(onCard, test::snapshot(fx.root() + u"full/"_qs));
+        auto full = test::snapshot(fx.root() + u"full/"_qs);
+        full.insert(u"GAMES/PIT.BIN"_qs, full.take(u"GAMES/Pit.BIN"_qs));
+        full.insert(u"MANUALS/PIT.TXT"_qs, full.take(u"MANUALS/Pit.TXT"_qs));
+        QCOMPARE(onCard, full);
     }
 
     // Stopped at any step, or by a full card, every file on the card is its old content or

@@ -134,12 +134,20 @@ private Q_SLOTS:
         QTest::newRow("--help") << QStringList { u"--help"_s };
         QTest::newRow("--version") << QStringList { u"--version"_s };
         QTest::newRow("help after a command") << QStringList { u"show"_s, u"--help"_s };
+        // A check whose list of differences is lost must not say "the card differs" (3).
+        QTest::newRow("check, the card differs") << QStringList { u"check"_s, u"games.vxn"_s, u"card"_s };
+        QTest::newRow("scan") << QStringList { u"scan"_s, u"roms"_s };
+        QTest::newRow("burn --dry-run") << QStringList { u"burn"_s, u"--dry-run"_s, u"games.vxn"_s, u"card"_s };
+        QTest::newRow("update --dry-run")
+            << QStringList { u"update"_s, u"games.vxn"_s, u"card"_s, u"--dry-run"_s };
     }
     void writingIntoAFullOutputFails()
     {
         QFETCH(QStringList, args);
         VEXMIRE_REQUIRE_FACILITY(QFileInfo::exists(u"/dev/full"_s) ? QString() : u"/dev/full is missing."_s);
         test::writeFile(m_work + u"games.vxn"_s, "1\r\nOne\r\n\r\n\r\nONE\r\nF8\r\nstd\r\n");
+        test::writeFile(m_work + u"roms/x.bin"_s, "not a known image");
+        QVERIFY(QDir(m_work).mkpath(u"card"_s));
         QProcess process;
         process.setWorkingDirectory(m_work);
         process.setStandardOutputFile(u"/dev/full"_s);

@@ -247,6 +247,7 @@ private Q_SLOTS:
         BurnFixture fx;
         QVERIFY(QDir(fx.program() + u"banking"_qs).removeRecursively());
         test::writeFile(fx.card() + u"BANKING/OLD.BNK"_qs, "stale");
+        test::writeFile(fx.card() + u"MENU.VXM"_qs, "an earlier burn's menu");
         const BurnResult result = burnDefinition(GameTable(), fx.card(), fx.program());
         QVERIFY2(result.complete(), qPrintable(result.message));
         QVERIFY(QFileInfo(fx.card() + u"BANKING"_qs).isDir());
@@ -283,6 +284,7 @@ private Q_SLOTS:
     {
         BurnFixture fx;
         test::writeFile(fx.card() + u"GAMES/REAL.BIN"_qs, "reached through a link");
+        test::writeFile(fx.card() + u"MENU.VXM"_qs, "an earlier burn's menu");
         const QString link = fx.sources() + u"link.bin"_qs;
         QDir().mkpath(fx.sources());
         QVERIFY(QFile::link(fx.card() + u"GAMES/REAL.BIN"_qs, link));
@@ -487,6 +489,7 @@ private Q_SLOTS:
     {
         BurnFixture fx;
         QVERIFY(QDir().mkpath(fx.card() + u"GAMES"_qs));
+        test::writeFile(fx.card() + u"MENU.VXM"_qs, "an earlier burn's menu");
         const QByteArray games = QFile::encodeName(fx.card() + u"GAMES/"_qs);
         const QByteArray odd[] = { games + "OLD\xff.BIN", games + "\xc3(\x1b.bin", games + "caf\xe9.bin" };
         for (const QByteArray &name : odd) {

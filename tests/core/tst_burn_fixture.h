@@ -28,6 +28,10 @@ struct BurnFixture
         writeFile(program() + u"startup/st.str"_qs, "startup st");
         QDir().mkpath(card());
     }
+    // Tests leave names that are not valid UTF-8, which QTemporaryDir's removal leaves behind.
+    ~BurnFixture() { removeTree(dir.path()); }
+    BurnFixture(const BurnFixture &) = delete;
+    BurnFixture &operator=(const BurnFixture &) = delete;
 
     QString root() const { return folder(dir.path()); }
     QString program() const { return root() + u"prog/"_qs; }

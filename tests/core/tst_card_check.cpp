@@ -111,16 +111,20 @@ private Q_SLOTS:
         QCOMPARE(treeWithTimes(d), before);
     }
 
-    void aNameInOtherLetterCaseIsNotTheBurnsName()
+    // The device finds files ignoring letter case: a file in another spelling is the
+    // burn's file, reported only when its bytes differ, under its own name.
+    void aNameInOtherLetterCaseIsTheBurnsName()
     {
         burn();
         const QString d = card();
         QVERIFY(QFile::rename(d + u"GAMES/PIT.BIN"_qs, d + u"GAMES/pit.bin"_qs));
-        const auto check = checkCard(m_table, d, m_fx->program());
+        auto check = checkCard(m_table, d, m_fx->program());
         QVERIFY2(check.ok(), qPrintable(check.message()));
-        QCOMPARE(check->lines(),
-            QStringList(
-                { u"extra\t"_qs + d + u"GAMES/pit.bin"_qs, u"missing\t"_qs + d + u"GAMES/PIT.BIN"_qs }));
+        QCOMPARE(check->lines(), QStringList());
+        test::writeFile(d + u"GAMES/pit.bin"_qs, "other bytes");
+        check = checkCard(m_table, d, m_fx->program());
+        QVERIFY2(check.ok(), qPrintable(check.message()));
+        QCOMPARE(check->lines(), QStringList(u"differs\t"_qs + d + u"GAMES/pit.bin"_qs));
     }
 
     void anEmptyCardMissesEverything()

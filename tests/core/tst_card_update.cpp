@@ -2,6 +2,8 @@
 #include "tst_burn_fixture.h"
 
 #include "core/burn/operations/Burn.h"
+#include "core/burn/plan/BurnSteps.h"
+#include "core/burn/operations/CardCheck.h"
 #include "core/burn/operations/CardUpdate.h"
 #include "core/burn/plan/BurnSteps.h"
 #include "core/common/Paths.h"
@@ -137,10 +139,6 @@ private Q_SLOTS:
             << Change([](BurnedCard &, GameTable &table) { table.Games[1].ROMName.store(u"RIVRAID"_qs); })
             << u"Update complete: 1 copied, 8 kept, 1 deleted."_qs
             << QStringList { u"GAMES/RIVRAID.BIN"_qs, u"MENU.VXM"_qs };
-        QTest::newRow("only the letter case of a name")
-            << Change([](BurnedCard &, GameTable &table) { table.Games[0].ROMName.store(u"Pit"_qs); })
-            << u"Update complete: 2 copied, 7 kept, 2 deleted."_qs
-            << QStringList { u"GAMES/Pit.BIN"_qs, u"MANUALS/Pit.TXT"_qs, u"MENU.VXM"_qs };
         QTest::newRow("a module changed, one more, one gone")
             << Change([](BurnedCard &fx, GameTable &) {
                    test::writeFile(fx.program() + u"banking/F8.bnk"_qs, "bank F8");
@@ -180,6 +178,41 @@ private Q_SLOTS:
         QVERIFY(result.complete());
         QCOMPARE(test::snapshot(fx.card()), expected);
         QCOMPARE(writtenSinceAged(fx.card()), written);
+    }
+
+    // The device finds files ignoring letter case: a card file in another spelling of its
+    // target is that target, kept in its own spelling when its bytes are right, written over
+    // in it when they are not; the check then finds nothing to report.
+    void aFileInAnotherSpellingIsItsTarget_data()
+    {
+        QTest::addColumn<bool>("imageChanged");
+        QTest::newRow("bytes right") << false;
+        QTest::newRow("bytes differ") << true;
+    }
+    void aFileInAnotherSpellingIsItsTarget()
+    {
+        QFETCH(bool, imageChanged);
+        BurnedCard fx;
+        GameTable table = fx.table;
+        table.Games[0].ROMName.store(u"Pit"_qs);
+        QVERIFY(QFile::rename(fx.card() + u"BANKING/F8.bnk"_qs, fx.card() + u"BANKING/f8.BNK"_qs));
+        if (imageChanged)
+            test::writeFile(fx.sources() + u"pit.a26"_qs, BurnedCard::image('P'));
+        QMap<QString, QByteArray> expected = test::snapshot(fx.card());
+        if (imageChanged)
+            expected.insert(u"GAMES/PIT.BIN"_qs, BurnedCard::image('P'));
+        expected.insert(u"MENU.VXM"_qs, fx.fullBurnOf(table).value(u"MENU.VXM"_qs));
+
+        const BurnResult result = updateCard(table, fx.card(), fx.program());
+        QCOMPARE(result.message,
+            imageChanged ? u"Update complete: 1 copied, 8 kept, 0 deleted."_qs
+                         : u"Update complete: 0 copied, 9 kept, 0 deleted."_qs);
+        QCOMPARE(test::snapshot(fx.card()), expected);
+        QCOMPARE(writtenSinceAged(fx.card()),
+            imageChanged ? QStringList({ u"GAMES/PIT.BIN"_qs, u"MENU.VXM"_qs }) : QStringList(u"MENU.VXM"_qs));
+        const auto check = checkCard(table, fx.card(), fx.program());
+        QVERIFY2(check.ok(), qPrintable(check.message()));
+        QCOMPARE(check->lines(), QStringList());
     }
 
     // Forty games, compared several at once and ending in another order than they began

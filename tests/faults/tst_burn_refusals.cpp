@@ -5,10 +5,14 @@
 
 #include "../core/tst_burn_fixture.h"
 
+#include "core/burn/card/CardRecord.h"
 #include "core/burn/operations/Burn.h"
+#include "core/common/FolderListing.h"
+#include "core/common/Paths.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -243,6 +247,7 @@ private Q_SLOTS:
                     ::geteuid() == 0 ? QString() : u"Making a device file needs root."_qs);
             QVERIFY2(replaceWith(d + how.mid(at + 4), kind, target), qPrintable(how));
         } else if (how.startsWith(u"read-only"_qs)) {
+            VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
             readOnly = std::make_unique<test::ReadOnlyBind>(how.endsWith(u"GAMES"_qs) ? d + u"GAMES"_qs : d);
             QVERIFY2(readOnly->isMounted() && readOnly->problem().isEmpty(), qPrintable(readOnly->problem()));
         } else if (how == u"missing manual") {
@@ -265,6 +270,156 @@ private Q_SLOTS:
             message.replace(u"%D"_qs, d).replace(u"%S"_qs, fx.sources()).replace(u"%U"_qs, user));
         QCOMPARE(treeOf(d), cardBefore);
         QCOMPARE(treeOf(user), userBefore);
+    }
+
+    // What guards the user's own files: a destination that does not look like a card (no
+    // menu file, files in its folders), the definition inside the card's folders, a
+    // destination inside the program folder, module entries that are no files. Through
+    // vexmire-cli; each refused row leaves the card, the definition and the program folder as
+    // they were, byte for byte.
+    void guardsOfTheUsersFiles_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("args"); // "%F" the definition, "%D" the destination
+        QTest::addColumn<int>("exitCode");
+        // "%D" the destination, "%F" the definition, "%P" the program folder.
+        QTest::addColumn<QString>("err");
+        const QStringList burn { u"burn"_qs, u"%F"_qs, u"%D"_qs };
+        const QStringList update { u"update"_qs, u"%F"_qs, u"%D"_qs };
+        const QString holds = u"holds no menu file, but its folders hold 4 files that the %1 would delete: "
+                              u"\"Games/letter.doc\", \"Games/list.xls\", \"Games/notes.txt\" and 1 more"_qs;
+        QTest::newRow("user files in Games") << u"user files"_qs << burn << 1
+                                             << u"Could not burn to \"%D\": it "_qs + holds.arg(u"burn"_qs)
+                + u". --force burns anyway."_qs;
+        QTest::newRow("user files in Games, update")
+            << u"user files"_qs << update << 1
+            << u"Could not update \"%D\": it "_qs + holds.arg(u"update"_qs) + u". --force updates anyway."_qs;
+        QTest::newRow("user files in Games, dry run")
+            << u"user files"_qs << (burn + QStringList(u"--dry-run"_qs)) << 0
+            << u"\"%D\" "_qs + holds.arg(u"burn"_qs) + u". --force burns anyway."_qs;
+        QTest::newRow("user files in Games, --force")
+            << u"user files"_qs << (burn + QStringList(u"--force"_qs)) << 0 << QString();
+        QTest::newRow("user files in Games, update --force")
+            << u"user files"_qs << QStringList({ u"update"_qs, u"--force"_qs, u"%F"_qs, u"%D"_qs }) << 0 << QString();
+        QTest::newRow("fresh card, empty folders") << u"fresh"_qs << burn << 0 << QString();
+        QTest::newRow("burned before") << u"burned before"_qs << burn << 0 << QString();
+        QTest::newRow("menu file in small letters") << u"menu.vxm"_qs << burn << 0 << QString();
+        QTest::newRow("a record of an earlier burn") << u"record"_qs << update << 0 << QString();
+
+        const QString inside
+            = u"The definition \"%F\" lies in the card's \"%1\" folder, which the burn empties; move it out first."_qs;
+        for (const QString &folder : { u"BANKING"_qs, u"STARTUP"_qs, u"Games"_qs, u"manuals"_qs }) {
+            QTest::addRow("definition in %s", qPrintable(folder))
+                << u"definition in "_qs + folder << burn << 1 << inside.arg(folder);
+            QTest::addRow("definition in %s, update --force", qPrintable(folder))
+                << u"definition in "_qs + folder << (update + QStringList(u"--force"_qs)) << 1
+                << inside.arg(folder);
+        }
+        QTest::newRow("definition in Games, dry run")
+            << u"definition in Games"_qs << (burn + QStringList(u"--dry-run"_qs)) << 1 << inside.arg(u"Games"_qs);
+
+        const QString program = u"You cannot burn to the same folder as the program."_qs;
+        QTest::newRow("the program folder's banking") << u"into %Pbanking"_qs << burn << 1 << program;
+        QTest::newRow("deeper, not there yet") << u"into %Pstartup/new/card"_qs << update << 1 << program;
+        QTest::newRow("in other letter case") << u"into %pSTARTUP"_qs << burn << 1 << program;
+        QTest::newRow("through a link") << u"into link to %Pbanking"_qs << burn << 1 << program;
+        QTest::newRow("through a bind mount") << u"into bind of %P, banking"_qs << burn << 1 << program;
+        QTest::newRow("through a bind mount, --force")
+            << u"into bind of %P, startup"_qs << (burn + QStringList(u"--force"_qs)) << 1 << program;
+
+        const QString module = u"Could not copy \"%Pbanking/%1\": It is %2."_qs;
+        QTest::newRow("named pipe in banking")
+            << u"fifo at banking/pipe.bnk"_qs << burn << 1
+            << module.arg(u"pipe.bnk"_qs, u"a named pipe, and the burn copies only files"_qs);
+        QTest::newRow("socket in banking")
+            << u"socket at banking/sock.bnk"_qs << burn << 1
+            << module.arg(u"sock.bnk"_qs, u"a socket, and the burn copies only files"_qs);
+        QTest::newRow("link to a device in banking")
+            << u"link:/dev/zero at banking/zero.bnk"_qs << burn << 1
+            << module.arg(u"zero.bnk"_qs, u"a symbolic link to a device, and the burn copies only files"_qs);
+        QTest::newRow("dangling link in startup")
+            << u"link:/nowhere/x at startup/gone.str"_qs << burn << 1
+            << module.arg(u"gone.str"_qs, u"a symbolic link that leads to nothing that can be read (No such file or directory)"_qs).replace(u"%Pbanking"_qs, u"%Pstartup"_qs);
+        QTest::newRow("link to a file in banking is copied")
+            << u"link:%Uletter.doc at banking/linked.bnk"_qs << burn << 0 << QString();
+    }
+    void guardsOfTheUsersFiles()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
+        test::BurnFixture fx;
+        const QString user = fx.root() + u"user/"_qs;
+        test::writeFile(user + u"letter.doc"_qs, "the user's letter");
+        QString d = fx.card();
+        QString definition = fx.root() + u"def/games.vxn"_qs;
+        std::unique_ptr<test::FolderBind> bind;
+        if (setup == u"user files") {
+            for (const QString &name : { u"letter.doc"_qs, u"photo.jpg"_qs, u"notes.txt"_qs, u"list.xls"_qs })
+                test::writeFile(d + u"Games/"_qs + name, "the user's " + name.toUtf8());
+        } else if (setup == u"fresh") {
+            for (const QString &name : { u"BANKING"_qs, u"Games"_qs })
+                QVERIFY(QDir().mkpath(d + name));
+        } else if (setup == u"burned before" || setup == u"menu.vxm" || setup == u"record") {
+            test::writeFile(d + u"Games/OLD.BIN"_qs, "an old image");
+            if (setup != u"record")
+                test::writeFile(d + setup.section(u' ', 0, 0).replace(u"burned"_qs, u"MENU.VXM"_qs), "old menu");
+            else
+                test::writeFile(d + CardRecord::fileName(), CardRecord().bytes()); // an earlier burn's, empty
+        } else if (setup.startsWith(u"definition in "_qs)) {
+            test::writeFile(d + u"MENU.VXM"_qs, "old menu");
+            definition = d + setup.mid(14) + u"/games.vxn"_qs;
+        } else if (setup.startsWith(u"into "_qs)) {
+            QString at = setup.mid(5).replace(u"%P"_qs, fx.program()).replace(u"%p"_qs, fx.program().toUpper());
+            if (at.startsWith(u"link to "_qs)) {
+                QVERIFY(QFile::link(at.mid(8), fx.root() + u"alias"_qs));
+                at = fx.root() + u"alias"_qs;
+            } else if (at.startsWith(u"bind of "_qs)) {
+                VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+                bind = std::make_unique<test::FolderBind>(fx.program(), fx.root() + u"bound"_qs);
+                QVERIFY2(bind->isMounted(), qPrintable(bind->problem()));
+                at = fx.root() + u"bound/"_qs + at.section(u", "_qs, 1);
+            }
+            d = at;
+        } else {
+            const qsizetype on = setup.indexOf(u" at "_qs);
+            QVERIFY(on > 0);
+            const QString kind = setup.left(on).section(u':', 0, 0);
+            const QString target = setup.left(on).section(u':', 1).replace(u"%U"_qs, user);
+            QVERIFY2(replaceWith(fx.program() + setup.mid(on + 4), kind, target), qPrintable(setup));
+        }
+        GameTable table;
+        table.Games.append(test::entry(u"One"_qs, fx.source(u"one.bin"_qs, "image"), QString(), u"ONE"_qs));
+        QVERIFY(QDir().mkpath(QFileInfo(definition).path()));
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        const auto cardBefore = treeOf(d);
+        const auto definitionBefore = test::readFile(definition);
+        const auto programBefore = treeOf(fx.program());
+        for (QString &arg : args)
+            arg.replace(u"%F"_qs, definition).replace(u"%D"_qs, d);
+
+        const auto run = test::runProgram(
+            test::binFolder() + u"vexmire-cli"_qs, QStringList { u"--program-folder"_qs, fx.program() } + args);
+        const bool dryRun = args.contains(u"--dry-run"_qs);
+        QCOMPARE(QString::fromUtf8(run.err),
+            err.isEmpty() ? QString()
+                          : err.replace(u"%D"_qs, withTrailingSeparator(d)).replace(u"%F"_qs, definition).replace(
+                                u"%P"_qs, fx.program())
+                    + u'\n');
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(test::readFile(definition), definitionBefore);
+        QCOMPARE(treeOf(fx.program()), programBefore);
+        if (exitCode != 0 || dryRun) {
+            QCOMPARE(treeOf(d), cardBefore);
+            if (dryRun && exitCode == 0)
+                QVERIFY(run.out.contains("delete\t" + QFile::encodeName(d) + "Games/letter.doc\n"));
+            return;
+        }
+        QCOMPARE(test::readFile(resolveIgnoringCase(d, u"MENU.VXM"_qs)).size(), 64);
+        QCOMPARE(test::readFile(resolveIgnoringCase(d, u"GAMES"_qs) + u"/ONE.BIN"_qs), QByteArray("image"));
+        if (setup.endsWith(u"linked.bnk"_qs))
+            QCOMPARE(test::readFile(d + u"BANKING/linked.bnk"_qs), QByteArray("the user's letter"));
     }
 
     // Of many sources, looked at several at once, the refusal names the first that cannot
@@ -314,11 +469,14 @@ private Q_SLOTS:
         const QString definition = fx.root() + u"def.vxn"_qs;
         QVERIFY(writeDefinitionFile(definition, table).ok());
         test::openToEveryone(fx.root());
-        // The card writable for all but its GAMES, which is its owner's alone.
+        // The card writable for all but its GAMES, which no one may write (as root, the run
+        // is as "nobody"; as an ordinary user, as the owner of GAMES).
         QVERIFY(QFile::setPermissions(d, QFileDevice::Permissions(0x7777)));
-        QVERIFY(QFile::setPermissions(d + u"GAMES"_qs,
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                | QFileDevice::ExeOther));
+        const QFileDevice::Permissions readAndSearch = QFileDevice::ReadOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(d + u"GAMES"_qs, readAndSearch));
+        const auto writableAgain = qScopeGuard(
+            [&] { QFile::setPermissions(d + u"GAMES"_qs, readAndSearch | QFileDevice::WriteOwner); });
         const auto before = treeOf(d);
         const auto run = test::runUnprivileged(test::binFolder() + u"vexmire-cli"_qs,
             { u"--program-folder"_qs, fx.program(), u"burn"_qs, definition, d }, fx.root());

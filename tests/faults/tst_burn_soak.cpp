@@ -75,6 +75,7 @@ private Q_SLOTS:
         }
         // One source on the card itself, in a folder that every burn empties.
         test::writeFile(d + u"GAMES/KEEP.BIN"_qs, randomBytes(3000, 99));
+        test::writeFile(d + u"MENU.VXM"_qs, "an earlier burn's menu");
         table.Games.append(test::entry(
             u"Kept on the card"_qs, d + u"GAMES/KEEP.BIN"_qs, QString(), u"KEEP"_qs, u"E0"_qs, u"ST"_qs));
 

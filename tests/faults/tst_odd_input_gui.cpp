@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/Main.h"
-#include "gui/app/Module1.h"
 #include "gui/app/frmMain.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/Module1.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/editor/frmEdit.h"
 #include "gui/identify/frmText.h"

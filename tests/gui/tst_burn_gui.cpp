@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/app/Module1.h"
 #include "gui/app/frmMain.h"
 #include "gui/burn/frmBurnTo.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/Module1.h"
 #include "gui/definition/frmVXMDefinition.h"
 
 #include "core/app/SettingsFile.h"
@@ -10,6 +10,8 @@
 #include "support/ShellFixture.h"
 #include "support/ShellWindows.h"
 #include "support/TestSupport.h"
+
+#include "../core/tst_burn_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -201,6 +203,68 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::messages(), refuseFirst ? QStringList { kSameFolder } : QStringList());
         QVERIFY(QDir(card()).isEmpty());
         QVERIFY(!QFileInfo::exists(Module1::AppFolder + u"MENU.VXM"_qs));
+    }
+
+    // A folder of the user's own, chosen as the card: the window asks before the burn or
+    // update deletes its files; No (also the keyboard's way out) touches nothing. A fresh
+    // card and a card burned before are not asked about.
+    void aDestinationThatIsNotACardAsksFirst_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<QString>("card"); // "user files", "fresh", "burned before"
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("user files, No") << false << u"user files"_qs << false << true << QString();
+        QTest::newRow("user files, Yes") << false << u"user files"_qs << true << true << u"Burn complete."_qs;
+        QTest::newRow("user files, update, No") << true << u"user files"_qs << false << true << QString();
+        QTest::newRow("user files, update, Yes")
+            << true << u"user files"_qs << true << true << u"Update complete: 2 copied, 0 kept, 2 deleted."_qs;
+        QTest::newRow("fresh card") << false << u"fresh"_qs << false << false << u"Burn complete."_qs;
+        QTest::newRow("burned before") << false << u"burned before"_qs << false << false << u"Burn complete."_qs;
+    }
+    void aDestinationThatIsNotACardAsksFirst()
+    {
+        QFETCH(bool, update);
+        QFETCH(QString, card);
+        QFETCH(bool, yes);
+        QFETCH(bool, asked);
+        QFETCH(QString, message);
+        const QString d = this->card();
+        if (card == u"fresh") {
+            QVERIFY(QDir().mkpath(d + u"Games"_qs));
+        } else {
+            test::writeFile(d + u"Games/letter.doc"_qs, "the user's letter");
+            test::writeFile(d + u"Games/photo.jpg"_qs, "the user's photo");
+            if (card == u"burned before")
+                test::writeFile(d + u"MENU.VXM"_qs, "an earlier burn's menu");
+        }
+        const auto before = test::snapshot(d);
+        DialogSeam::pushAnswer(yes);
+        QVERIFY(test::withDestinationDialog(
+            [&] {
+                if (update)
+                    m_window->run(RoutedCommand::Update);
+                else
+                    m_window->cmdBurn->click();
+            },
+            [&](frmBurnTo &dialog) {
+                type(dialog, d);
+                dialog.cmdOK->click();
+            }));
+        QCOMPARE(DialogSeam::questions(),
+            asked ? QStringList(d
+                        + u" holds no menu file, but its folders hold 2 files that the %1 would delete: "
+                          u"\"Games/letter.doc\" and \"Games/photo.jpg\". %2 anyway?"_qs.arg(
+                            update ? u"update"_qs : u"burn"_qs, update ? u"Update"_qs : u"Burn"_qs))
+                  : QStringList());
+        QCOMPARE(DialogSeam::messages(), message.isEmpty() ? QStringList() : QStringList(message));
+        if (message.isEmpty()) {
+            QCOMPARE(test::snapshot(d), before);
+        } else {
+            QCOMPARE(test::readFile(d + u"Games/PIT.BIN"_qs), QByteArray("pitfall"));
+            QVERIFY(!QFileInfo::exists(d + u"Games/letter.doc"_qs));
+        }
     }
 
     void browseSetsTheChosenFilesFolder()

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/app/Module1.h"
+#include "gui/app/DefinitionCommandSet.h"
 #include "gui/app/frmMain.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/Module1.h"
 #include "gui/common/Twips.h"
 #include "gui/definition/frmVXMDefinition.h"
 
@@ -70,7 +71,7 @@ class TestDefinitionWindow : public QObject
     static std::unique_ptr<frmVXMDefinition> window(const QString &name)
     {
         Module1::NextFileName = name;
-        return std::make_unique<frmVXMDefinition>();
+        return std::make_unique<frmVXMDefinition>(definitionCommandSet());
     }
 
 private Q_SLOTS:
@@ -317,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(definition->selectedIndex(), -1);
     }
 
-    void saveUntitledAsksAndCaptionWaitsForRebuild()
+    void saveUntitledAsksAndCaptionShowsFileAtOnce()
     {
         const auto definition = window(u"Untitled 2"_s);
         definition->table() = tableOf({ u"One"_s, u"Two"_s });
@@ -344,13 +345,13 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::fileRequests().size(), 3);
         QCOMPARE(test::readFile(file), serializeDefinition(tableOf({ u"One"_s, u"Two"_s })));
         QCOMPARE(definition->DefinitionName(), file);
-        QCOMPARE(definition->windowTitle(), u"Untitled 2"_s);
+        QCOMPARE(definition->windowTitle(), file);
         QVERIFY(DialogSeam::messages().isEmpty());
 
-        // A move is a rebuild: from now on the caption shows the file.
+        // A move marks the window modified again.
         select(*definition, 1);
         definition->cmdUp->click();
-        QCOMPARE(definition->windowTitle(), file);
+        QCOMPARE(definition->windowTitle(), file + u" *"_s);
 
         // Later saves go to the file without a dialog.
         definition->cmdSave->click();
@@ -582,9 +583,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(definition.get()));
         // The title as the platform shows it, after Qt has read its placeholders.
         QCOMPARE(definition->windowHandle()->title(), file);
+        // The window's modified mark stands after the name, whatever "[*]" the name holds.
         select(*definition, 0);
         definition->cmdDelete->click();
-        QCOMPARE(definition->windowHandle()->title(), file);
+        QCOMPARE(definition->windowHandle()->title(), file + u" *"_s);
         // Inside the frame, maximised: the frame's title holds the caption.
         frmMain frame;
         frame.show();

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/app/Module1.h"
 #include "gui/app/frmMain.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/MasterListSession.h"
+#include "gui/common/Module1.h"
 #include "gui/common/Twips.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/identify/FolderCommands.h"
-#include "gui/identify/MasterListSession.h"
 #include "gui/identify/frmText.h"
 
 #include "support/ShellFixture.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/app/Module1.h"
 #include "gui/app/frmMain.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/Module1.h"
 #include "gui/definition/frmVXMDefinition.h"
 
 #include "support/ModalDialog.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/Main.h"
-#include "gui/app/Module1.h"
 #include "gui/app/frmMain.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/LongCommand.h"
+#include "gui/common/Module1.h"
 #include "gui/common/Twips.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/identify/frmText.h"
@@ -683,6 +683,22 @@ private Q_SLOTS:
         const std::unique_ptr<frmMain> frame = Main(QString(), programFolder);
         QCOMPARE(Module1::AppFolder, other + u'/');
         QCOMPARE(Module1::BurnLocation, QString());
+    }
+
+    void mainShowsTheProgramIconAndNamesTheDesktopFile()
+    {
+        const QString programFolder = path(u"program"_s);
+        test::writeFile(programFolder + u"/vxmmasterlist.txt"_s, "");
+        const std::unique_ptr<frmMain> frame = Main(QString(), programFolder);
+        QCOMPARE(QGuiApplication::desktopFileName(), u"org.vexmire.commander"_s);
+        // Here no icon theme has the program's icon: the built-in one stands in.
+        QVERIFY(!frame->windowIcon().isNull());
+        QVERIFY(!frame->windowIcon().pixmap(32).isNull());
+        frame->mnuNew->trigger();
+        frmVXMDefinition *window = frame->activeDefinition();
+        QVERIFY(window);
+        QVERIFY(!window->windowIcon().pixmap(32).isNull());
+        QVERIFY(!window->parentWidget()->windowIcon().pixmap(16).isNull());
     }
 
     // --- long commands ---

@@ -2,12 +2,13 @@
 // The windows for daily use: the Window menu, where new windows and the report window open,
 // and File > Open recent.
 
-#include "gui/app/Module1.h"
 #include "gui/app/RecentDefinitions.h"
 #include "gui/app/RecentMenu.h"
 #include "gui/app/WindowMenu.h"
 #include "gui/app/frmMain.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/Module1.h"
+#include "gui/common/WindowArrangement.h"
 #include "gui/common/WindowPlacement.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/identify/FolderCommands.h"
@@ -198,19 +199,25 @@ private Q_SLOTS:
 
     void cascadeAndTile()
     {
+        // Room for two windows of their least size side by side, and two above each other.
+        m_frame->resize(1000, 800);
         QList<QMdiSubWindow *> subs;
         for (int k = 0; k < 3; ++k) {
             m_frame->mnuNew->trigger();
             subs.append(m_frame->mdiArea()->activeSubWindow());
         }
         m_frame->mnuWindow->mnuTile->trigger();
-        // Tiled: side by side, none over another, all inside the workspace.
+        // Tiled: side by side, none over another, all inside the workspace, and together
+        // covering most of it.
         for (int i = 0; i < subs.size(); ++i) {
             QVERIFY(workspaceRect().contains(subs[i]->geometry()));
             for (int j = i + 1; j < subs.size(); ++j)
                 QVERIFY2(
                     !subs[i]->geometry().intersects(subs[j]->geometry()), qPrintable(QString::number(j)));
         }
+        QCOMPARE(subs[0]->geometry().topLeft(), QPoint(0, 0));
+        QVERIFY(subs[1]->x() >= workspaceRect().width() / 2 - 1);
+        QVERIFY(subs[2]->y() >= workspaceRect().height() / 2 - 1);
         m_frame->mnuWindow->mnuCascade->trigger();
         // Cascaded: each one down and right of the one before, each one's title bar in view.
         QList<QMdiSubWindow *> ordered = m_frame->mdiArea()->subWindowList(QMdiArea::StackingOrder);
@@ -220,6 +227,66 @@ private Q_SLOTS:
             QVERIFY(ordered[i]->y() > ordered[i - 1]->y());
             QVERIFY(ordered[i]->geometry().intersects(ordered[i - 1]->geometry()));
         }
+    }
+
+    void tiledRects_data()
+    {
+        QTest::addColumn<QSize>("workspace");
+        QTest::addColumn<QList<QSize>>("minimums");
+        QTest::addColumn<QList<QRect>>("rects");
+        const QSize small(100, 50);
+        QTest::newRow("none") << QSize(600, 400) << QList<QSize>() << QList<QRect>();
+        QTest::newRow("one fills it")
+            << QSize(600, 400) << QList { small } << QList { QRect(0, 0, 600, 400) };
+        QTest::newRow("two side by side") << QSize(600, 400) << QList { small, small }
+                                          << QList { QRect(0, 0, 300, 400), QRect(300, 0, 300, 400) };
+        QTest::newRow("three in two rows")
+            << QSize(600, 400) << QList { small, small, small }
+            << QList { QRect(0, 0, 300, 200), QRect(300, 0, 300, 200), QRect(0, 200, 300, 200) };
+        // Cells of 200 by 200; windows of 250 by 150 at least: wider, and moved in to fit.
+        QTest::newRow("larger than a cell")
+            << QSize(600, 400) << QList<QSize>(5, QSize(250, 150))
+            << QList { QRect(0, 0, 250, 200), QRect(200, 0, 250, 200), QRect(350, 0, 250, 200),
+                   QRect(0, 200, 250, 200), QRect(200, 200, 250, 200) };
+        QTest::newRow("larger than the workspace")
+            << QSize(300, 200) << QList { QSize(400, 100) } << QList { QRect(0, 0, 400, 200) };
+    }
+
+    void tiledRects()
+    {
+        QFETCH(QSize, workspace);
+        QFETCH(QList<QSize>, minimums);
+        QFETCH(QList<QRect>, rects);
+        QCOMPARE(gui::tiledRects(workspace, minimums), rects);
+    }
+
+    void tileAndCascadeNeverTouchTheFrame_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("Tile") << u"mnuTile"_s;
+        QTest::newRow("Cascade") << u"mnuCascade"_s;
+    }
+
+    // Twenty windows do not fit side by side: they are arranged inside the workspace, over
+    // each other where they must, and the frame keeps its place and size.
+    void tileAndCascadeNeverTouchTheFrame()
+    {
+        QFETCH(QString, item);
+        for (int k = 0; k < 20; ++k)
+            m_frame->mnuNew->trigger();
+        QCoreApplication::processEvents();
+        const QRect frameBefore = m_frame->geometry();
+        const QRect workspaceBefore = workspaceRect();
+        m_frame->mnuWindow->findChild<QAction *>(item)->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_frame->geometry(), frameBefore);
+        QCOMPARE(workspaceRect(), workspaceBefore);
+        const QList<QMdiSubWindow *> subs = m_frame->mdiArea()->subWindowList();
+        QCOMPARE(subs.size(), 20);
+        for (QMdiSubWindow *sub : subs)
+            QVERIFY2(workspaceRect().contains(sub->geometry()),
+                qPrintable(
+                    u"%1,%2 %3x%4"_s.arg(sub->x()).arg(sub->y()).arg(sub->width()).arg(sub->height())));
     }
 
     // --- where windows open ---

@@ -148,6 +148,30 @@ ReadOnlyBind::~ReadOnlyBind()
         ::umount2(nativePath(m_path).constData(), MNT_DETACH);
 }
 
+FolderBind::FolderBind(const QString &folder, const QString &mountPoint)
+    : m_mountPoint(mountPoint.endsWith(u'/') ? mountPoint.chopped(1) : mountPoint)
+{
+    m_problem = mountProblem();
+    if (!m_problem.isEmpty())
+        return;
+    if (!QDir().mkpath(m_mountPoint)) {
+        m_problem = QStringLiteral("Cannot create %1.").arg(m_mountPoint);
+        return;
+    }
+    if (::mount(nativePath(folder).constData(), nativePath(m_mountPoint).constData(), nullptr, MS_BIND, nullptr)
+        != 0) {
+        m_problem = QStringLiteral("Cannot bind %1 at %2: %3.").arg(folder, m_mountPoint, reason());
+        return;
+    }
+    m_mounted = true;
+}
+
+FolderBind::~FolderBind()
+{
+    if (m_mounted)
+        ::umount2(nativePath(m_mountPoint).constData(), MNT_DETACH);
+}
+
 UnprivilegedFiles::UnprivilegedFiles()
 {
     if (::geteuid() != 0)
@@ -202,8 +226,10 @@ void openToEveryone(const QString &path)
         const QFileInfo info(entry);
         if (info.isSymLink())
             return;
-        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-            | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        // The owner's write bit is kept as it is: a folder the test made read-only must stay
+        // so for a test that runs as its owner.
+        QFileDevice::Permissions permissions = (info.permissions() & QFileDevice::WriteOwner)
+            | QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
         if (info.isDir())
             permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
         QFile::setPermissions(entry, permissions);

@@ -67,6 +67,25 @@ private:
     bool m_mounted = false;
 };
 
+// A bind mount of a folder at another place (created when missing): the same folder under
+// a path that no link leads to; gone with the object.
+class FolderBind
+{
+public:
+    FolderBind(const QString &folder, const QString &mountPoint);
+    ~FolderBind();
+    FolderBind(const FolderBind &) = delete;
+    FolderBind &operator=(const FolderBind &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    const QString &problem() const { return m_problem; }
+
+private:
+    QString m_mountPoint;
+    QString m_problem;
+    bool m_mounted = false;
+};
+
 // The user that permission bits are checked against: "nobody".
 inline constexpr unsigned UnprivilegedId = 65534;
 
@@ -101,7 +120,7 @@ ProcessResult runUnprivileged(
 QString unprivilegedProblem();
 
 // Lets every user reach and read the folder and what lies below it (the test's temporary
-// folders are private to root otherwise), and make `writable` folders writable by all.
+// folders are private to root otherwise); who may write is left as it was.
 void openToEveryone(const QString &path);
 
 } // namespace vexmire::test

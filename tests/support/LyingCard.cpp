@@ -133,6 +133,10 @@ bool LyingCard::mount(Lie lie, const QString &liar)
         arguments << u"--corrupt"_qs << liar;
     else if (lie == Lie::DropWrites)
         arguments << u"--drop"_qs << liar;
+    else if (lie == Lie::FailClose)
+        arguments << u"--fail-close"_qs << liar;
+    else if (lie == Lie::FailFsync)
+        arguments << u"--fail-fsync"_qs << liar;
 
     m_daemon = std::make_unique<QProcess>();
     m_daemon->setStandardOutputFile(QProcess::nullDevice());

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShellFixture.h"
 
-#include "gui/app/Module1.h"
 #include "gui/common/DialogSeam.h"
-#include "gui/identify/MasterListSession.h"
+#include "gui/common/MasterListSession.h"
+#include "gui/common/Module1.h"
 
 #include <QApplication>
 #include <QPointer>

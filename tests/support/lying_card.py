@@ -3,10 +3,15 @@
 """A card for the tests: a FUSE file system that passes everything through to a backing
 folder, and can lie about one file.
 
-    lying_card.py BACKING MOUNTPOINT --log LOG [--corrupt NAME | --drop NAME]
+    lying_card.py BACKING MOUNTPOINT --log LOG
+                  [--corrupt NAME | --drop NAME | --fail-close NAME | --fail-fsync NAME]
 
---corrupt NAME  stores every byte written to NAME inverted, but says the write succeeded;
---drop NAME     throws away what is written to NAME, but says the write succeeded.
+--corrupt NAME     stores every byte written to NAME inverted, but says the write succeeded;
+--drop NAME        throws away what is written to NAME, but says the write succeeded;
+--fail-close NAME  fails every close() of NAME (the flush that each close sends) with EIO,
+                   after the bytes were stored, as a driver does that reports a failed
+                   write only at the end;
+--fail-fsync NAME  fails every fsync() of NAME with EIO.
 NAME is a path below the mount point ("GAMES/PIT.BIN"), matched ignoring ASCII letter case.
 
 The kernel's page cache stays on (files are opened with keep_cache), so a reader that does
@@ -181,11 +186,13 @@ class LyingCard(fusepy.Operations):
 
     def flush(self, path, fh):
         self.note_path("flush", path)
+        self.fail_if_told("close", path)
         # Like close(2) on the backing file, without closing it: writes out what it holds.
         os.close(os.dup(fh.fh))
 
     def fsync(self, path, datasync, fh):
         self.note_path("fsync", path)
+        self.fail_if_told("fsync", path)
         if datasync:
             os.fdatasync(fh.fh)
         else:
@@ -193,6 +200,12 @@ class LyingCard(fusepy.Operations):
 
     def release(self, path, fh):
         os.close(fh.fh)
+
+    # Failures.
+
+    def fail_if_told(self, operation, path):
+        if self.is_target(path) and self.mode == "fail-" + operation:
+            raise fusepy.FuseOSError(errno.EIO)
 
 
 def main():
@@ -203,6 +216,8 @@ def main():
     lies = parser.add_mutually_exclusive_group()
     lies.add_argument("--corrupt", metavar="NAME")
     lies.add_argument("--drop", metavar="NAME")
+    lies.add_argument("--fail-close", metavar="NAME")
+    lies.add_argument("--fail-fsync", metavar="NAME")
     arguments = parser.parse_args()
 
     die_with_parent()
@@ -211,6 +226,10 @@ def main():
         mode, target = "corrupt", arguments.corrupt
     elif arguments.drop:
         mode, target = "drop", arguments.drop
+    elif arguments.fail_close:
+        mode, target = "fail-close", arguments.fail_close
+    elif arguments.fail_fsync:
+        mode, target = "fail-fsync", arguments.fail_fsync
     card = LyingCard(arguments.backing, arguments.log, mode, target)
     fusepy.FUSE(card, arguments.mountpoint, raw_fi=True, encoding=ENCODING, foreground=True,
                 nothreads=True, big_writes=True, max_write=131072, allow_other=True,

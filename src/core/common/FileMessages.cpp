@@ -12,9 +12,21 @@ bool isControl(char32_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+// The line and paragraph separators end a line on some terminals, and the bidirectional
+// embeddings, overrides and isolates reorder what follows them on screen.
+bool movesText(char32_t c)
+{
+    return c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 void appendEscaped(QString &out, unsigned value)
 {
     out += QStringLiteral("\\x") + QString::number(value, 16).toUpper().rightJustified(2, u'0');
+}
+
+void appendEscapedCharacter(QString &out, unsigned value)
+{
+    out += QStringLiteral("\\u") + QString::number(value, 16).toUpper().rightJustified(4, u'0');
 }
 
 // The length of the valid UTF-8 sequence at the start of the bytes; 0 when there is none.
@@ -78,6 +90,8 @@ QString escapeControls(const QString &text)
     for (const QChar c : text) {
         if (isControl(c.unicode()))
             appendEscaped(out, c.unicode());
+        else if (movesText(c.unicode()))
+            appendEscapedCharacter(out, c.unicode());
         else
             out += c;
     }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Main.h"
 
-#include "Module1.h"
+#include "ProgramIdentity.h"
 #include "frmMain.h"
 
 #include "gui/common/DialogSeam.h"
+#include "gui/common/Module1.h"
 
 #include "core/app/ProgramFolder.h"
 #include "core/common/Paths.h"
@@ -26,6 +27,7 @@ std::unique_ptr<frmMain> Main(const QString &argumentText, const QString &execut
     const ProgramFolder folder = findProgramFolder(programFolderPlaces(executableFolder));
     Module1::AppFolder = folder.path;
     Module1::AppFolderFailureShown = !folder.prepared.ok();
+    setProgramIdentity();
     auto frame = std::make_unique<frmMain>();
     frame->show();
     if (!folder.prepared)

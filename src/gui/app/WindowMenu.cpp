@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowMenu.h"
 
+#include "gui/common/WindowArrangement.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -31,8 +33,10 @@ WindowMenu::WindowMenu(QMdiArea *workspace, QWidget *parent)
     mnuTile = addAction(QStringLiteral("Tile"));
     mnuTile->setObjectName(QStringLiteral("mnuTile"));
     addSeparator();
-    connect(mnuCascade, &QAction::triggered, m_workspace, &QMdiArea::cascadeSubWindows);
-    connect(mnuTile, &QAction::triggered, m_workspace, &QMdiArea::tileSubWindows);
+    // Not the workspace's own arrangements: its tiling grows the frame until windows of their
+    // least size fit side by side, and its cascade leaves the workspace.
+    connect(mnuCascade, &QAction::triggered, m_workspace, [this] { cascadeWindows(*m_workspace); });
+    connect(mnuTile, &QAction::triggered, m_workspace, [this] { tileWindows(*m_workspace); });
     connect(this, &QMenu::aboutToShow, this, &WindowMenu::refresh);
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmMain.h"
 
-#include "Module1.h"
+#include "DefinitionCommandSet.h"
+#include "OpenCardCommand.h"
 #include "RecentDefinitions.h"
 #include "RecentMenu.h"
 #include "WindowMenu.h"
@@ -11,10 +12,12 @@
 #include "gui/common/DialogSeam.h"
 #include "gui/common/DroppedFiles.h"
 #include "gui/common/FileFilters.h"
+#include "gui/common/Module1.h"
 #include "gui/common/Twips.h"
 #include "gui/common/WindowPlacement.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/identify/FolderCommands.h"
+#include "gui/identify/frmText.h"
 
 #include "core/app/SettingsFile.h"
 #include "core/common/FixedField.h"
@@ -26,6 +29,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSessionManager>
 
 namespace vexmire::gui {
@@ -115,7 +119,8 @@ void frmMain::buildMenus()
     connect(mnuOpenCard, &QAction::triggered, this, [this] { runOpenCardCommand(*this); });
     connect(mnuCheckCard, &QAction::triggered, this, [this] {
         if (DefinitionView *view = activeView())
-            runCheckCardCommand(*view, *m_mdiArea);
+            if (runCheckCardCommand(*view))
+                showReportWindow(*m_mdiArea)->cmdRefresh->click();
     });
     connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
     connect(mnuScanGames, &QAction::triggered, this, [this] { runScanCommand(*m_mdiArea); });
@@ -151,7 +156,7 @@ Status frmMain::storeSettings()
 frmVXMDefinition *frmMain::openDefinitionWindow(const QString &name)
 {
     Module1::NextFileName = name;
-    auto *window = new frmVXMDefinition;
+    auto *window = new frmVXMDefinition(definitionCommandSet());
     if (!window->loadStatus().ok()) {
         DialogSeam::message(this, window->loadStatus().message());
         delete window;
@@ -260,9 +265,31 @@ void frmMain::mnuOpen_Click()
 
 void frmMain::mnuExit_Click()
 {
+    if (!agreeToCloseAll())
+        return;
     // Leaves the event loop without closing the frame, so no closing step runs and
     // "settings.dat" is not written.
     QCoreApplication::exit(0);
+}
+
+bool frmMain::agreeToCloseAll()
+{
+    QList<frmVXMDefinition *> agreed;
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *sub : subs) {
+        auto *window = qobject_cast<frmVXMDefinition *>(sub->widget());
+        if (!window || sub->isHidden() || !window->isModified())
+            continue;
+        // The question is asked over the window it is about.
+        m_mdiArea->setActiveSubWindow(sub);
+        if (!window->agreeToClose()) {
+            for (frmVXMDefinition *earlier : std::as_const(agreed))
+                earlier->withdrawCloseAgreement();
+            return false;
+        }
+        agreed.append(window);
+    }
+    return true;
 }
 
 void frmMain::mnuAbout_Click()
@@ -275,6 +302,11 @@ void frmMain::mnuAbout_Click()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    // Nothing is written, and every window stays, until each modified one has agreed.
+    if (!agreeToCloseAll()) {
+        event->ignore();
+        return;
+    }
     const Status saved = storeSettings();
     if (!saved)
         DialogSeam::message(this, saved.message());

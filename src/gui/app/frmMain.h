@@ -77,6 +77,11 @@ private:
     // window is active.
     void updateRoutedItems();
 
+    // Asks, for each modified definition window in the order they were opened, whether its
+    // changes are saved or dropped (frmVXMDefinition::agreeToClose()); false at the first
+    // that refuses, every earlier Discard then withdrawn.
+    bool agreeToCloseAll();
+
     // Writes "settings.dat" as closing the frame does.
     Status storeSettings();
 

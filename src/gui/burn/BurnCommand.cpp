@@ -3,10 +3,10 @@
 
 #include "frmBurnTo.h"
 
-#include "gui/app/Module1.h"
 #include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/LongCommand.h"
+#include "gui/common/Module1.h"
 
 #include "core/burn/operations/Burn.h"
 
@@ -16,16 +16,27 @@ namespace {
 
 void runOnCard(DefinitionView &window, CardWork work)
 {
-    if (!askForCardLocation(window))
+    if (!askForCardLocation(
+            window, work == CardWork::Burn ? frmBurnTo::Purpose::Burn : frmBurnTo::Purpose::Update))
         return;
     // The accepted destination stays in BurnLocation whatever the outcome, so the next burn
     // offers it again.
+    BurnOptions options;
+    options.definitionFile = window.definitionFile();
     BurnResult result;
-    {
-        LongCommand command(
-            window.widget(), work == CardWork::Burn ? QStringLiteral("Burn") : QStringLiteral("Update card"));
-        result
-            = workOnCard(work, window.table(), Module1::BurnLocation, Module1::AppFolder, command.callback());
+    for (;;) {
+        {
+            LongCommand command(window.widget(),
+                work == CardWork::Burn ? QStringLiteral("Burn") : QStringLiteral("Update card"));
+            result = workOnCard(
+                work, window.table(), Module1::BurnLocation, Module1::AppFolder, command.callback(), options);
+        }
+        // A destination that does not look like a card: the user decides, No touching nothing.
+        if (!result.notACard.holdsFiles() || options.notACard)
+            break;
+        if (!DialogSeam::question(window.widget(), result.notACard.question()))
+            return;
+        options.notACard = true;
     }
     DialogSeam::message(window.widget(),
         result.note.isEmpty() ? result.message : result.note + QStringLiteral("\n\n") + result.message);
@@ -33,10 +44,10 @@ void runOnCard(DefinitionView &window, CardWork work)
 
 } // namespace
 
-bool askForCardLocation(DefinitionView &window)
+bool askForCardLocation(DefinitionView &window, frmBurnTo::Purpose purpose)
 {
     const QString kept = Module1::BurnLocation;
-    frmBurnTo::showDialog(window.widget());
+    frmBurnTo::showDialog(window.widget(), purpose);
     if (!Module1::BurnLocation.isEmpty())
         return true;
     Module1::BurnLocation = kept;

@@ -3,49 +3,22 @@
 
 #include "BurnCommand.h"
 
-#include "gui/app/Module1.h"
-#include "gui/app/frmMain.h"
 #include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/LongCommand.h"
-#include "gui/definition/frmVXMDefinition.h"
-#include "gui/identify/FolderCommands.h"
-#include "gui/identify/MasterListSession.h"
-#include "gui/identify/frmText.h"
+#include "gui/common/MasterListSession.h"
+#include "gui/common/Module1.h"
 
 #include "core/burn/operations/CardCheck.h"
-#include "core/burn/operations/CardImport.h"
-#include "core/common/FixedField.h"
-
-#include <QPushButton>
 
 #include <optional>
 
 namespace vexmire::gui {
 
-void runOpenCardCommand(frmMain &frame)
+bool runCheckCardCommand(DefinitionView &window)
 {
-    const QString card = TrimField(DialogSeam::folderName(&frame));
-    if (card.isEmpty())
-        return;
-    const auto imported = importCard(card);
-    if (!imported) {
-        DialogSeam::message(&frame, imported.message());
-        return;
-    }
-    frmVXMDefinition *window = frame.openUntitledWindow();
-    if (!window)
-        return;
-    window->table() = imported->table;
-    window->RefreshGameList();
-    for (const QString &note : imported->notes)
-        DialogSeam::message(&frame, note);
-}
-
-void runCheckCardCommand(DefinitionView &window, QMdiArea &workspace)
-{
-    if (!askForCardLocation(window))
-        return;
+    if (!askForCardLocation(window, frmBurnTo::Purpose::Check))
+        return false;
     std::optional<Expected<CardCheck>> check;
     {
         LongCommand command(window.widget(), QStringLiteral("Check card"));
@@ -54,14 +27,14 @@ void runCheckCardCommand(DefinitionView &window, QMdiArea &workspace)
     }
     if (!check->ok()) {
         DialogSeam::message(window.widget(), check->message());
-        return;
+        return false;
     }
     const CardCheck &result = check->value();
     if (result.cancelled)
-        return;
+        return false;
     if (result.matches()) {
         DialogSeam::message(window.widget(), QStringLiteral("The card matches the definition."));
-        return;
+        return false;
     }
     QStringList report;
     if (!result.leftAside.isEmpty())
@@ -69,7 +42,7 @@ void runCheckCardCommand(DefinitionView &window, QMdiArea &workspace)
     report += result.lines();
     // The report window's lines end with CR LF.
     ReportText() = report.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    showReportWindow(workspace)->cmdRefresh->click();
+    return true;
 }
 
 } // namespace vexmire::gui

@@ -3,6 +3,8 @@
 
 #include "core/definition/GameTable.h"
 
+#include <QString>
+
 class QWidget;
 
 namespace vexmire::gui {
@@ -23,7 +25,12 @@ public:
     virtual int selectedIndex() const = 0;
     // Rebuilds the list and the caption and applies the pending selection.
     virtual void RefreshGameList() = 0;
+    // A command changed the table: the window is modified until a save succeeds, and its
+    // list is rebuilt.
+    virtual void tableChanged() = 0;
     virtual QWidget *widget() = 0;
+    // The file the definition was read from or saved to; empty while untitled.
+    virtual QString definitionFile() const { return QString(); }
 
     // Runs a routed command as its menu item does: Save, Burn, Sort and Add all press the
     // window's hidden button of that name; Save as asks for a name first; Update runs the

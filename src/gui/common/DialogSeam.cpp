@@ -15,8 +15,10 @@ struct SeamState
     QStringList answers;
     QStringList messages;
     QList<bool> questionAnswers;
+    QList<DialogSeam::SaveChoice> saveChoices;
     QStringList questions;
     QList<DialogSeam::FileRequest> requests;
+    DialogSeam::LongCommandObserver longCommandObserver;
 };
 
 SeamState &state()
@@ -83,6 +85,27 @@ bool DialogSeam::question(QWidget *parent, const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
+DialogSeam::SaveChoice DialogSeam::saveChoice(QWidget *parent, const QString &text)
+{
+    if (state().scripted) {
+        state().questions.append(text);
+        return state().saveChoices.isEmpty() ? SaveChoice::Cancel : state().saveChoices.takeFirst();
+    }
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text,
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
+}
+
 QString DialogSeam::applicationTitle()
 {
     return QStringLiteral("Vexmire Commander");
@@ -113,6 +136,11 @@ void DialogSeam::pushAnswer(bool yes)
     state().questionAnswers.append(yes);
 }
 
+void DialogSeam::pushSaveChoice(SaveChoice choice)
+{
+    state().saveChoices.append(choice);
+}
+
 QStringList DialogSeam::questions()
 {
     return state().questions;
@@ -121,6 +149,17 @@ QStringList DialogSeam::questions()
 QList<DialogSeam::FileRequest> DialogSeam::fileRequests()
 {
     return state().requests;
+}
+
+void DialogSeam::setLongCommandObserver(LongCommandObserver observer)
+{
+    state().longCommandObserver = std::move(observer);
+}
+
+void DialogSeam::noteLongCommand(QWidget *parent, const QString &title)
+{
+    if (state().longCommandObserver)
+        state().longCommandObserver(parent, title);
 }
 
 void DialogSeam::cancelLongCommands(bool cancel)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFileDialog;
 class QWidget;
 
@@ -32,6 +34,11 @@ public:
     // for Yes. Closing it by the keyboard counts as No.
     static bool question(QWidget *parent, const QString &text);
 
+    // A modal question before unsaved changes are dropped, with Save, Discard and Cancel, the
+    // application's title as caption, no icon. Closing it by the keyboard counts as Cancel.
+    enum class SaveChoice { Save, Discard, Cancel };
+    static SaveChoice saveChoice(QWidget *parent, const QString &text);
+
     // The application's title, the caption of every message box.
     static QString applicationTitle();
 
@@ -53,7 +60,15 @@ public:
     // Answers for the next questions, in order; none queued means No. Questions are recorded.
     static void pushAnswer(bool yes);
     static QStringList questions();
+    // Answers for the next save questions, in order; none queued means Cancel. They are
+    // recorded with the other questions.
+    static void pushSaveChoice(SaveChoice choice);
     static QList<FileRequest> fileRequests();
+    // Called as each long command starts (LongCommand), with the window it works for and its
+    // title; an empty function (the default) does nothing.
+    using LongCommandObserver = std::function<void(QWidget *parent, const QString &title)>;
+    static void setLongCommandObserver(LongCommandObserver observer);
+    static void noteLongCommand(QWidget *parent, const QString &title);
     // While set, long commands are cancelled at their first progress report.
     static void cancelLongCommands(bool cancel);
     static bool longCommandsCancelled();

@@ -10,14 +10,16 @@
 #include <functional>
 #include <memory>
 
-class QProgressDialog;
 class QWidget;
 
 namespace vexmire::gui {
 
+class ProgressDialog;
+
 // Keeps the wait cursor for as long as it lives, and shows a modal progress dialog
 // ("what is being done, n of total") once the command has run for about half a second,
-// so that the program never looks hung. The callback answers false once the user has
+// so that the program never looks hung: a child of `parent`, the window the command works
+// for, titled `title` (ProgressDialog). The callback answers false once the user has
 // pressed Cancel.
 class LongCommand
 {
@@ -46,7 +48,7 @@ private:
     QElapsedTimer m_clock;
     Elapsed m_elapsed;
     qint64 m_lastEvents = 0;
-    std::unique_ptr<QProgressDialog> m_dialog;
+    std::unique_ptr<ProgressDialog> m_dialog;
     bool m_cancelled = false;
 };
 

@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmVXMDefinition.h"
 
-#include "gui/app/Module1.h"
-#include "gui/burn/BurnCommand.h"
 #include "gui/common/ChildWindowSize.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/DroppedFiles.h"
 #include "gui/common/FileFilters.h"
 #include "gui/common/Fonts.h"
+#include "gui/common/Module1.h"
 #include "gui/common/Twips.h"
-#include "gui/editor/EntryCommands.h"
-#include "gui/identify/FolderCommands.h"
 
+#include "core/common/FileMessages.h"
 #include "core/common/FixedField.h"
 #include "core/definition/DefinitionFile.h"
 
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -34,16 +33,20 @@ bool isUntitledName(const QString &name)
 }
 
 // Qt reads "[*]" in a title as the place of its modified mark; doubled, it shows as it is.
-QString captionFor(const QString &name)
+// The window's own mark is plain text after the name, so that a name holding "[*]" never
+// shows or hides it.
+QString captionFor(const QString &name, bool modified)
 {
     QString caption = name;
-    return caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return modified ? caption + QStringLiteral(" *") : caption;
 }
 
 } // namespace
 
-frmVXMDefinition::frmVXMDefinition(QWidget *parent)
+frmVXMDefinition::frmVXMDefinition(DefinitionCommands commands, QWidget *parent)
     : QWidget(parent)
+    , m_commands(std::move(commands))
 {
     const auto button = [this](const char *name, const QString &caption, int left, int top) {
         auto *b = new QPushButton(caption, this);
@@ -76,15 +79,15 @@ frmVXMDefinition::frmVXMDefinition(QWidget *parent)
     setTabOrder(cmdDelete, cmdUp);
     setTabOrder(cmdUp, cmdDown);
 
-    connect(cmdAdd, &QPushButton::clicked, this, [this] { runAddCommand(*this); });
-    connect(cmdEdit, &QPushButton::clicked, this, [this] { runEditCommand(*this); });
+    connect(cmdAdd, &QPushButton::clicked, this, [this] { runCommand(m_commands.add); });
+    connect(cmdEdit, &QPushButton::clicked, this, [this] { runCommand(m_commands.edit); });
     connect(cmdDelete, &QPushButton::clicked, this, &frmVXMDefinition::cmdDelete_Click);
     connect(cmdUp, &QPushButton::clicked, this, &frmVXMDefinition::cmdUp_Click);
     connect(cmdDown, &QPushButton::clicked, this, &frmVXMDefinition::cmdDown_Click);
     connect(cmdSave, &QPushButton::clicked, this, &frmVXMDefinition::cmdSave_Click);
     connect(cmdSort, &QPushButton::clicked, this, &frmVXMDefinition::cmdSort_Click);
-    connect(cmdBurn, &QPushButton::clicked, this, [this] { runBurnCommand(*this); });
-    connect(cmdAddAll, &QPushButton::clicked, this, [this] { runAddAllCommand(*this); });
+    connect(cmdBurn, &QPushButton::clicked, this, [this] { runCommand(m_commands.burn); });
+    connect(cmdAddAll, &QPushButton::clicked, this, [this] { runCommand(m_commands.addAll); });
     connect(lstGameList, &QListWidget::itemDoubleClicked, cmdEdit, &QPushButton::click);
     connect(lstGameList, &QListWidget::itemSelectionChanged, this, &frmVXMDefinition::updateButtonStates);
     lstGameList->installEventFilter(this);
@@ -100,7 +103,7 @@ void frmVXMDefinition::Load()
     m_pendingSelection = -1;
     m_definitionName = Module1::NextFileName;
     lstGameList->clear();
-    setWindowTitle(captionFor(m_definitionName));
+    setWindowTitle(captionFor(m_definitionName, m_modified));
     updateButtonStates();
     m_table = GameTable();
     if (!isUntitledName(m_definitionName)) {
@@ -114,6 +117,17 @@ void frmVXMDefinition::Load()
         m_loadNotes = read->notes;
     }
     RefreshGameList();
+}
+
+QString frmVXMDefinition::definitionFile() const
+{
+    return isUntitledName(m_definitionName) ? QString() : m_definitionName;
+}
+
+void frmVXMDefinition::runCommand(const DefinitionCommands::Command &command)
+{
+    if (command)
+        command(*this);
 }
 
 int frmVXMDefinition::selectedIndex() const
@@ -137,7 +151,7 @@ void frmVXMDefinition::RefreshGameList()
     if (topLine > 0 && topLine < lstGameList->count())
         lstGameList->scrollToItem(lstGameList->item(topLine), QAbstractItemView::PositionAtTop);
     lstGameList->setUpdatesEnabled(true);
-    setWindowTitle(captionFor(m_definitionName));
+    setWindowTitle(captionFor(m_definitionName, m_modified));
     if (m_pendingSelection >= 0 && m_pendingSelection < lstGameList->count()) {
         lstGameList->setCurrentRow(m_pendingSelection, QItemSelectionModel::ClearAndSelect);
         lstGameList->scrollToItem(lstGameList->item(m_pendingSelection));
@@ -146,6 +160,12 @@ void frmVXMDefinition::RefreshGameList()
     }
     m_pendingSelection = -1;
     updateButtonStates();
+}
+
+void frmVXMDefinition::tableChanged()
+{
+    m_modified = true;
+    RefreshGameList();
 }
 
 void frmVXMDefinition::updateButtonStates()
@@ -168,7 +188,7 @@ void frmVXMDefinition::run(RoutedCommand command)
         cmdBurn->click();
         break;
     case RoutedCommand::Update:
-        runUpdateCommand(*this);
+        runCommand(m_commands.update);
         break;
     case RoutedCommand::Sort:
         cmdSort->click();
@@ -222,8 +242,8 @@ void frmVXMDefinition::dropEvent(QDropEvent *event)
     QMetaObject::invokeMethod(
         this,
         [this, definitions, images] {
-            if (!images.isEmpty())
-                runAddImagesCommand(*this, images);
+            if (!images.isEmpty() && m_commands.addImages)
+                m_commands.addImages(*this, images);
             if (!definitions.isEmpty())
                 Q_EMIT definitionsDropped(definitions);
         },
@@ -236,7 +256,7 @@ void frmVXMDefinition::cmdDelete_Click()
     if (index < 0)
         return;
     m_table.removeAt(index);
-    RefreshGameList();
+    tableChanged();
 }
 
 void frmVXMDefinition::cmdUp_Click()
@@ -246,7 +266,7 @@ void frmVXMDefinition::cmdUp_Click()
         return;
     m_table.exchange(index, index - 1);
     m_pendingSelection = index - 1;
-    RefreshGameList();
+    tableChanged();
 }
 
 void frmVXMDefinition::cmdDown_Click()
@@ -256,13 +276,13 @@ void frmVXMDefinition::cmdDown_Click()
         return;
     m_table.exchange(index, index + 1);
     m_pendingSelection = index + 1;
-    RefreshGameList();
+    tableChanged();
 }
 
 void frmVXMDefinition::cmdSort_Click()
 {
     m_table.sortByMenuEntry();
-    RefreshGameList();
+    tableChanged();
 }
 
 void frmVXMDefinition::cmdSave_Click()
@@ -270,29 +290,57 @@ void frmVXMDefinition::cmdSave_Click()
     Save(SaveMode::AskWhenUntitled);
 }
 
-void frmVXMDefinition::Save(SaveMode mode)
+bool frmVXMDefinition::Save(SaveMode mode)
 {
     QString target = m_definitionName;
     if (mode == SaveMode::AskForName || isUntitledName(m_definitionName)) {
         target = TrimField(DialogSeam::saveFileName(this, definitionFileFilter()));
         if (target.isEmpty())
-            return;
+            return false;
     }
     // The first save over a file that was not read whole would lose what the read left out.
     const QString question = m_unread.questionBefore(target, m_table.GameCount());
     if (!question.isEmpty() && !DialogSeam::question(this, question))
-        return;
+        return false;
     const Status saved = writeDefinitionFile(target, m_table);
     if (!saved) {
         // The name stays as it was: an untitled definition has no file until a save succeeds,
         // so the next Save asks again.
         DialogSeam::message(this, saved.message());
-        return;
+        return false;
     }
     m_unread.saved(target);
-    // The caption keeps the old name until the next rebuild of the list.
     m_definitionName = target;
+    m_modified = false;
+    setWindowTitle(captionFor(m_definitionName, m_modified));
     Q_EMIT definitionSaved(target);
+    return true;
+}
+
+bool frmVXMDefinition::agreeToClose()
+{
+    if (!m_modified || m_closeAgreed)
+        return true;
+    const QString question = QStringLiteral("Save the changes to \"%1\"?").arg(escapeControls(m_definitionName));
+    switch (DialogSeam::saveChoice(this, question)) {
+    case DialogSeam::SaveChoice::Save:
+        // A save that is cancelled or fails keeps the window open.
+        return Save(SaveMode::AskWhenUntitled);
+    case DialogSeam::SaveChoice::Discard:
+        m_closeAgreed = true;
+        return true;
+    case DialogSeam::SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+void frmVXMDefinition::closeEvent(QCloseEvent *event)
+{
+    if (agreeToClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void frmVXMDefinition::resizeEvent(QResizeEvent *event)

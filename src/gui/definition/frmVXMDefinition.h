@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "gui/common/DefinitionCommands.h"
 #include "gui/common/DefinitionView.h"
 
 #include "core/common/Result.h"
@@ -24,8 +25,9 @@ class frmVXMDefinition : public QWidget, public DefinitionView
 
 public:
     // Loads at once: takes its name from Module1::NextFileName and reads the file unless the
-    // name begins with "Untitled". See loadStatus() and loadNotes().
-    explicit frmVXMDefinition(QWidget *parent = nullptr);
+    // name begins with "Untitled". See loadStatus() and loadNotes(). Add, Edit, Burn, Update,
+    // Add all and a drop of ROM images run the given commands.
+    explicit frmVXMDefinition(DefinitionCommands commands, QWidget *parent = nullptr);
 
     const Status &loadStatus() const { return m_loadStatus; }
     const QStringList &loadNotes() const { return m_loadNotes; }
@@ -39,10 +41,24 @@ public:
 
     enum class SaveMode { AskWhenUntitled, AskForName };
     // Writes the definition; asks for a file name when untitled (or always, for "Save as").
-    void Save(SaveMode mode);
+    // True when it was written; the window is then no longer modified.
+    bool Save(SaveMode mode);
+
+    // Modified from the first change to the table until a save succeeds; the caption then
+    // ends with " *".
+    bool isModified() const { return m_modified; }
+    // Whether the window may close: true when unmodified; else asks "Save the changes to ...?"
+    // and answers true for a save that succeeded or for Discard, false for Cancel or a save
+    // that was cancelled or failed. A Discard holds until withdrawCloseAgreement(), so that
+    // the close that follows does not ask again.
+    bool agreeToClose();
+    // A closing of several windows was stopped: a Discard given for it no longer holds.
+    void withdrawCloseAgreement() { m_closeAgreed = false; }
 
     void RefreshGameList() override;
+    void tableChanged() override;
     QWidget *widget() override { return this; }
+    QString definitionFile() const override;
     void run(RoutedCommand command) override;
 
     QPushButton *cmdAdd = nullptr;
@@ -63,6 +79,8 @@ Q_SIGNALS:
     void definitionsDropped(const QStringList &paths);
 
 protected:
+    // Closing a modified window asks first (agreeToClose()); a refusal keeps it open.
+    void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -70,6 +88,7 @@ protected:
 
 private:
     void Load();
+    void runCommand(const DefinitionCommands::Command &command);
     void cmdDelete_Click();
     void cmdUp_Click();
     void cmdDown_Click();
@@ -85,6 +104,9 @@ private:
     Status m_loadStatus;
     QStringList m_loadNotes;
     UnreadFileGuard m_unread;
+    bool m_modified = false;
+    bool m_closeAgreed = false;
+    DefinitionCommands m_commands;
 };
 
 } // namespace vexmire::gui

@@ -3,9 +3,9 @@
 
 #include "frmEdit.h"
 
-#include "gui/app/Module1.h"
 #include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/Module1.h"
 
 #include "core/editor/EntryChecks.h"
 
@@ -31,7 +31,7 @@ void runAddCommand(DefinitionView &window)
     if (!frmEdit::showEditor(window.widget()) || !editorAccepted())
         return;
     window.table().Games.append(Module1::EditBuffer);
-    window.RefreshGameList();
+    window.tableChanged();
 }
 
 void runEditCommand(DefinitionView &window)
@@ -43,7 +43,7 @@ void runEditCommand(DefinitionView &window)
     if (!frmEdit::showEditor(window.widget()) || !editorAccepted())
         return;
     window.table().Games[index] = Module1::EditBuffer;
-    window.RefreshGameList();
+    window.tableChanged();
 }
 
 } // namespace vexmire::gui

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmEdit.h"
 
-#include "gui/app/Module1.h"
 #include "gui/common/DialogButton.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/Fonts.h"
+#include "gui/common/MasterListSession.h"
+#include "gui/common/Module1.h"
 #include "gui/common/SingleLineBox.h"
 #include "gui/common/Twips.h"
-#include "gui/identify/MasterListSession.h"
 
 #include "core/common/FixedField.h"
 #include "core/editor/EditedFields.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FolderCommands.h"
 
-#include "MasterListSession.h"
 #include "frmText.h"
+#include "gui/common/MasterListSession.h"
 
 #include "gui/common/DefinitionView.h"
 #include "gui/common/DialogSeam.h"
@@ -66,6 +66,15 @@ std::optional<Result> runFolderCommand(QWidget *parent, const QString &title, Wo
     return std::move(*result).value();
 }
 
+// Games added change the table; none added leaves the window as it was.
+void showAdded(DefinitionView &window, int gamesBefore)
+{
+    if (window.table().GameCount() != gamesBefore)
+        window.tableChanged();
+    else
+        window.RefreshGameList();
+}
+
 QString unknownImagesMessage(const QStringList &images)
 {
     QString text = images.size() == 1
@@ -125,13 +134,14 @@ void runAddAllCommand(DefinitionView &window)
     const QString folder = pickRomFolder(parent);
     if (folder.isEmpty())
         return;
-    const auto added = runFolderCommand<AddAllResult>(parent, QStringLiteral("Add all games from a folder"),
+    const int before = window.table().GameCount();
+    const auto added = runFolderCommand<AddAllResult>(parent, QStringLiteral("Add all"),
         [&](const MasterList &masterList, const ProgressCallback &progress) {
             return AddAllGames(window.table(), folder, masterList, progress);
         });
     if (!added)
         return;
-    window.RefreshGameList();
+    showAdded(window, before);
     if (!added->notice.isEmpty())
         DialogSeam::message(parent, added->notice);
 }
@@ -139,13 +149,14 @@ void runAddAllCommand(DefinitionView &window)
 void runAddImagesCommand(DefinitionView &window, const QStringList &images)
 {
     QWidget *parent = window.widget();
-    const auto added = runFolderCommand<AddAllResult>(parent, QStringLiteral("Add games"),
+    const int before = window.table().GameCount();
+    const auto added = runFolderCommand<AddAllResult>(parent, QStringLiteral("Add all"),
         [&](const MasterList &masterList, const ProgressCallback &progress) {
             return Expected<AddAllResult>(AddRomImages(window.table(), images, masterList, progress));
         });
     if (!added)
         return;
-    window.RefreshGameList();
+    showAdded(window, before);
     if (!added->unrecognised.isEmpty())
         DialogSeam::message(parent, unknownImagesMessage(added->unrecognised));
     if (!added->notice.isEmpty())
@@ -159,7 +170,7 @@ void runScanCommand(QMdiArea &workspace)
     const QString folder = pickRomFolder(parent);
     if (folder.isEmpty())
         return;
-    const auto outcome = runFolderCommand<ScanOutcome>(parent, QStringLiteral("Scan games in a folder"),
+    const auto outcome = runFolderCommand<ScanOutcome>(parent, QStringLiteral("Scan"),
         [&](const MasterList &masterList, const ProgressCallback &progress) {
             return ScanFolder(folder, masterList, progress);
         });

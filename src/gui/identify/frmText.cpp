@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmText.h"
 
-#include "MasterListSession.h"
+#include "gui/common/MasterListSession.h"
 
 #include "gui/common/ChildWindowSize.h"
 #include "gui/common/Fonts.h"

@@ -19,6 +19,22 @@ BurnResult refused(const QString &message)
     return { BurnResult::Outcome::Refused, message };
 }
 
+// Runs the plan (made from the burn's), unless the destination does not look like a card
+// and the options do not say to work on it all the same.
+BurnResult runUnlessNotACard(const BurnPlan &plan, const BurnPlan &burn, CardWork work, bool burnedBefore,
+    const ProgressCallback &progress, const BurnOptions &options, const CardRecord *recorded = nullptr)
+{
+    if (!options.notACard) {
+        const NotACard unlike = notACardOf(plan, cardFilesOf(burn), work == CardWork::Update, burnedBefore);
+        if (unlike.holdsFiles()) {
+            BurnResult result = refused(unlike.refusal());
+            result.notACard = unlike;
+            return result;
+        }
+    }
+    return runBurnPlan(plan, progress, work, options, recorded);
+}
+
 } // namespace
 
 BurnResult burnDefinition(const GameTable &table, const QString &destination, const QString &appFolder,
@@ -34,6 +50,10 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
     auto lock = BurnLock::take(folder);
     if (!lock)
         return refused(lock.message());
+    if (Status outside = refuseDefinitionInCardFolder(folder, options.definitionFile); !outside)
+        return refused(outside.message());
+    // Seen before the aside folder goes.
+    const bool burnedBefore = showsEarlierBurn(folder);
     // What a stopped burn moved aside goes back first: the checks then see the card as the
     // user left it.
     const auto recovered = putBackLeftAside(folder);
@@ -57,9 +77,10 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
             result = { BurnResult::Outcome::Cancelled,
                 QStringLiteral("The update was cancelled before it wrote anything.") };
         else
-            result = runBurnPlan(update->plan, progress, work, options, &record.record);
+            result = runUnlessNotACard(
+                update->plan, *planned, work, burnedBefore, progress, options, &record.record);
     } else {
-        result = runBurnPlan(*planned, progress, work, options);
+        result = runUnlessNotACard(*planned, *planned, work, burnedBefore, progress, options);
     }
     QStringList notes { *recovered, recordNote, result.note };
     notes.removeAll(QString());

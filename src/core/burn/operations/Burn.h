@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/burn/operations/DestinationGuards.h"
 #include "core/burn/plan/BurnPlan.h"
 
 #include "core/common/Progress.h"
@@ -37,6 +38,10 @@ struct BurnResult
     QString message;
     // Said before the message: the files of a burn that had stopped part-way, put back.
     QString note;
+    // Refused because the destination does not look like a card (`message` is its
+    // refusal()): the window asks its question() and, on Yes, runs again with
+    // BurnOptions::notACard set.
+    NotACard notACard;
 
     bool complete() const { return outcome == Outcome::Complete; }
 };
@@ -48,6 +53,11 @@ struct BurnOptions
 {
     // Read every placed file back past the page cache before saying the work is complete.
     bool verify = true;
+    // The definition file burned, when the table comes from one: refused when it lies in one
+    // of the destination's four folders.
+    QString definitionFile;
+    // Work on a destination that does not look like a card all the same.
+    bool notACard = false;
     // An update compares every file it keeps by reading it back, vouched for by the card's
     // record or not.
     bool compareAll = false;
@@ -60,8 +70,10 @@ struct BurnOptions
 BurnResult burnDefinition(const GameTable &table, const QString &destination, const QString &appFolder,
     const ProgressCallback &progress = {}, const BurnOptions &options = {});
 
-// The burn's way for either work: the lock, what was left aside put back, the checks, for
-// an update the comparison with what the card holds (planUpdate()), then the plan.
+// The burn's way for either work: the lock, the definition refused when it lies in one of the
+// four folders, what was left aside put back, the checks, for an update the comparison with
+// what the card holds (planUpdate()), a destination that does not look like a card refused
+// (unless told otherwise), then the plan.
 BurnResult workOnCard(CardWork work, const GameTable &table, const QString &destination,
     const QString &appFolder, const ProgressCallback &progress = {}, const BurnOptions &options = {});
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/operations/CardImport.h"
 
-#include "core/burn/card/MenuRecord.h"
 #include "core/burn/plan/CardFileName.h"
+#include "core/burn/card/MenuRecord.h"
 
 #include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
@@ -76,6 +76,44 @@ Expected<QByteArray> readMenuFile(const QString &path, qint64 &sizeOnCard)
     return bytes;
 }
 
+// A definition holds one line per field: a line break in a record's field (a CR LF pair, or
+// a lone CR or LF) becomes one space, the field's width kept by its padding. Whether any did.
+bool replaceLineBreaks(FixedField &field)
+{
+    const QString &raw = field.raw();
+    if (!raw.contains(u'\r') && !raw.contains(u'\n'))
+        return false;
+    QString text = raw;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    field.store(text);
+    return true;
+}
+
+bool replaceLineBreaks(GameEntry &entry)
+{
+    bool any = false;
+    for (FixedField *field : { &entry.MenuEntry, &entry.ROMName, &entry.Bankswitching, &entry.Startup })
+        any = replaceLineBreaks(*field) || any;
+    return any;
+}
+
+// "entry 1 ("One")", "entry 1 ("One") and entry 4 ("Four")", ...; past a few, how many more.
+QString entriesText(QStringList entries)
+{
+    constexpr qsizetype MostNamed = 5;
+    if (entries.size() > MostNamed) {
+        const qsizetype more = entries.size() - MostNamed;
+        entries.resize(MostNamed);
+        return entries.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(more);
+    }
+    if (entries.size() < 2)
+        return entries.join(QString());
+    return entries.mid(0, entries.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+        + entries.last();
+}
+
 } // namespace
 
 Expected<CardImport> importCard(const QString &destination)
@@ -96,6 +134,7 @@ Expected<CardImport> importCard(const QString &destination)
     CardImport import;
     const qsizetype records = menu->size() / MenuRecord::Size;
     int pathsTooLong = 0;
+    QStringList withLineBreaks;
     // A path cut to the field's width would name another file: it is left out instead.
     auto storePath = [&](FixedField &field, const QString &path) {
         if (characterCount(path) > field.width()) {
@@ -107,6 +146,10 @@ Expected<CardImport> importCard(const QString &destination)
     };
     for (qsizetype k = 0; k < records; ++k) {
         GameEntry entry = entryOfRecord(QByteArrayView(*menu).sliced(k * MenuRecord::Size, MenuRecord::Size));
+        if (replaceLineBreaks(entry))
+            withLineBreaks.append(QStringLiteral("entry %1 (\"%2\")")
+                                      .arg(k + 1)
+                                      .arg(escapeControls(entry.MenuEntry.trimmed())));
         const QString romName = entry.ROMName.trimmed();
         // A name that is not a plain file name could reach outside the card's folders.
         const bool plainName = cardFileNameProblem(romName).isEmpty();
@@ -130,6 +173,10 @@ Expected<CardImport> importCard(const QString &destination)
                                 .arg(escapeControls(menuPath), gameCountText(qsizetype(wholeRecords)))
                                 .arg(GameTable::Capacity)
                                 .arg(wholeRecords - GameTable::Capacity));
+    if (!withLineBreaks.isEmpty())
+        import.notes.append(QStringLiteral("The records of %1 in \"%2\" hold line breaks, which a definition "
+                                           "cannot hold; each became a space.")
+                                .arg(entriesText(withLineBreaks), escapeControls(menuPath)));
     if (pathsTooLong > 0)
         import.notes.append(
             QStringLiteral("%1 on the card %2 longer than the %3 characters a definition holds; "

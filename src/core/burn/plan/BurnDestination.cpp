@@ -62,10 +62,33 @@ bool isProgramFolder(const QString &location, const QString &appFolder)
         && sameIgnoringCase(typedCanonical, QFileInfo(program).canonicalFilePath());
 }
 
+bool isInsideProgramFolder(const QString &location, const QString &appFolder)
+{
+    const QString typed = TrimField(location);
+    if (typed.isEmpty() || TrimField(appFolder).isEmpty())
+        return false;
+    // The folders as typed and as the system resolves them (a link to a folder below the
+    // program folder), each with every folder above it.
+    QStringList starts { cleanedAbsolute(typed) };
+    if (const QString canonical = QFileInfo(typed).canonicalFilePath(); !canonical.isEmpty())
+        starts.append(canonical);
+    for (const QString &start : std::as_const(starts)) {
+        for (QString folder = start;;) {
+            if (isProgramFolder(folder, appFolder))
+                return true;
+            const QString parent = QFileInfo(folder).path();
+            if (parent == folder || parent.isEmpty())
+                break;
+            folder = parent;
+        }
+    }
+    return false;
+}
+
 Expected<QString> acceptBurnLocation(const QString &location, const QString &appFolder)
 {
     const QString trimmed = TrimField(location);
-    if (isProgramFolder(trimmed, appFolder))
+    if (isInsideProgramFolder(trimmed, appFolder))
         return Status::failure(sameFolderAsProgramMessage());
     if (trimmed.toUpper().isEmpty())
         return Status::failure(emptyLocationMessage());

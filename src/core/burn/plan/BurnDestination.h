@@ -16,8 +16,13 @@ QString emptyLocationMessage();
 // other letter case where the file system ignores it).
 bool isProgramFolder(const QString &location, const QString &appFolder);
 
+// Whether the location is the program folder or any folder below it (isProgramFolder() of
+// it or of a folder above it, as typed or with its links resolved): a burn there would put
+// its menu file and modules among the program's own, and every later burn would copy them.
+bool isInsideProgramFolder(const QString &location, const QString &appFolder);
+
 // The checks of the dialog's OK on a location: TrimField of it, refused when it is the
-// program folder, then when it is empty. The accepted destination ends with the separator,
+// program folder or inside it, then when it is empty. The accepted destination ends with the separator,
 // so that the burn writes into that folder. Existence is the burn's check, not this one.
 Expected<QString> acceptBurnLocation(const QString &location, const QString &appFolder);
 

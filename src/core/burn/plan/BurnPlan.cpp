@@ -82,8 +82,34 @@ void sortByName(QList<StaleFile> &files)
     files = std::move(sorted);
 }
 
+// A module that cannot be copied: a named pipe, device or socket (or a link to one) would
+// hang or feed the card endless bytes, and a link that leads nowhere is a module missing.
+Status refuseModuleEntry(const QString &modules, const DirectoryEntries::Entry &entry)
+{
+    const QString path = modules + displayName(entry.name);
+    const QByteArray native = QFile::encodeName(modules) + entry.name.toByteArray();
+    QString reason;
+    if (entry.type == EntryType::Unreachable) {
+        reason = QStringLiteral("It is a symbolic link that leads to nothing that can be read (%1)")
+                     .arg(systemReason(entry.error));
+    } else {
+        struct stat info = {};
+        const bool known = ::stat(native.constData(), &info) == 0;
+        const QString kind = !known      ? QStringLiteral("a special file")
+            : S_ISFIFO(info.st_mode)     ? QStringLiteral("a named pipe")
+            : S_ISSOCK(info.st_mode)     ? QStringLiteral("a socket")
+            : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? QStringLiteral("a device")
+                                         : QStringLiteral("a special file");
+        reason = entry.viaLink ? QStringLiteral("It is a symbolic link to %1, and the burn copies only files")
+                                     .arg(kind)
+                               : QStringLiteral("It is %1, and the burn copies only files").arg(kind);
+    }
+    return Status::failure(couldNot(QStringLiteral("copy"), path, reason));
+}
+
 // Every file of the program folder's "BANKING" and "STARTUP", under the same names, in
-// listing order; hidden files stay behind.
+// listing order, links followed to the files they lead to; hidden files and folders stay
+// behind; anything else is refused.
 Status planModuleCopies(const QString &appFolder, BurnPlan &plan)
 {
     for (const int f : { BurnPlan::Banking, BurnPlan::Startup }) {
@@ -94,8 +120,10 @@ Status planModuleCopies(const QString &appFolder, BurnPlan &plan)
             return entries.status();
         QStringList names;
         for (const DirectoryEntries::Entry &entry : *entries) {
-            if (entry.type != EntryType::File || entry.name.startsWith('.'))
+            if (entry.name.startsWith('.') || entry.type == EntryType::Folder)
                 continue;
+            if (entry.type != EntryType::File)
+                return refuseModuleEntry(modules, entry);
             if (!isValidUtf8(entry.name))
                 return Status::failure(couldNot(QStringLiteral("copy"), modules + displayName(entry.name),
                     QStringLiteral("Its name is not valid UTF-8, so the burn cannot name it on the card")));

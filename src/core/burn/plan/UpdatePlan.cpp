@@ -6,6 +6,7 @@
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -29,6 +30,38 @@ void placeEachNameOnce(CardFolder &folder)
     }
     folder.copies = std::move(once);
 }
+
+// The card's files of one folder by name: as written, else ignoring letter case, the first
+// in listing order of several spellings (the files come in that order).
+class CardSpellings
+{
+public:
+    explicit CardSpellings(const QList<StaleFile> &files)
+    {
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString name = lastPathComponent(files.at(i).path);
+            m_exact.insert(name, i);
+            // A name shown with escaped bytes is not the name itself.
+            if (QFile::encodeName(files.at(i).path) == files.at(i).nativePath) {
+                if (const QString upper = name.toUpper(); !m_upper.contains(upper))
+                    m_upper.insert(upper, i);
+            }
+        }
+    }
+
+    // The index of the file that is this target; -1 when there is none.
+    qsizetype find(const QString &name) const
+    {
+        if (const auto exact = m_exact.constFind(name); exact != m_exact.constEnd())
+            return *exact;
+        const auto upper = m_upper.constFind(name.toUpper());
+        return upper == m_upper.constEnd() ? -1 : *upper;
+    }
+
+private:
+    QHash<QString, qsizetype> m_exact;
+    QHash<QString, qsizetype> m_upper;
+};
 
 QString canonicalKey(const QString &path)
 {
@@ -137,22 +170,22 @@ private:
 // delete only those that no target names.
 void compareFolder(CardFolder &folder, Comparisons &comparisons)
 {
-    // The card's files by their names as listed, letter case and all.
-    QHash<QString, qsizetype> onCard;
-    for (qsizetype i = 0; i < folder.staleFiles.size(); ++i)
-        onCard.insert(lastPathComponent(folder.staleFiles.at(i).path), i);
+    const CardSpellings onCard(folder.staleFiles);
     QList<bool> stays(folder.staleFiles.size(), false);
     for (CardFileCopy &copy : folder.copies) {
         if (!comparisons.goOnWith(copy.target))
             break;
-        const auto found = onCard.constFind(lastPathComponent(copy.target));
-        if (found == onCard.constEnd()) {
+        const qsizetype found = onCard.find(lastPathComponent(copy.target));
+        if (found < 0) {
             comparisons.settle();
             continue;
         }
+        const StaleFile &present = folder.staleFiles.at(found);
+        // The device finds files ignoring letter case: a file in another spelling is the
+        // target, kept or written over in its own spelling (a definition may name it).
+        copy.target = present.path;
         // Written over in place, or kept: not deleted either way.
-        stays[*found] = true;
-        const StaleFile &present = folder.staleFiles.at(*found);
+        stays[found] = true;
         const Candidate candidate { &copy, present.path, present.identity, present.nativePath };
         if (present.identity.isKnown() && present.identity.device == copy.identity.device
             && present.identity.inode == copy.identity.inode)

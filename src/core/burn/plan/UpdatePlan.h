@@ -27,9 +27,11 @@ struct UpdateEvidence
 };
 
 // The update of a planned burn: the files already on the card under their target names
-// (with the same letter case), of the same size and the same bytes read back past the page
-// cache (or vouched for by the record's line), are kept; a target name that the card holds with other bytes
-// is written over; only the files of the four folders that no target names are deleted; the menu file is kept
+// (in any letter case, as the device finds them; such a file keeps its spelling, the copy's
+// target then naming it), of the same size and the same bytes read back past the page
+// cache (or vouched for by the record's line that still holds), are kept; a target name
+// that the card holds with other bytes is written over; only the files of the four folders
+// that no target names are deleted; the menu file is kept
 // when it holds the menu bytes. A name that two entries store to is placed once. Sources
 // that only the kept files held are no longer in danger. Several files are compared at
 // once. The progress callback is asked before each copy's comparison starts; when it

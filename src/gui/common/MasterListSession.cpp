@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MasterListSession.h"
 
-#include "gui/app/Module1.h"
+#include "Module1.h"
 
 namespace vexmire::gui {
 
