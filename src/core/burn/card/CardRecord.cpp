@@ -33,7 +33,7 @@ QByteArray header(int version)
 QByteArray trailer(qsizetype count, const QByteArray &body)
 {
     return "end\t" + QByteArray::number(count) + '\t'
-        + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
+        + QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex() + '\n';
 }
 
 // Paths go by their bytes, with TAB, line ends and anything else odd percent-encoded.

@@ -4,6 +4,8 @@
 #include "core/burn/card/CardAside.h"
 #include "core/burn/card/CardCopy.h"
 #include "core/burn/card/CardRecord.h"
+#include "core/burn/card/InParallel.h"
+#include "core/burn/card/ReadBackPool.h"
 #include "core/burn/operations/CardVerify.h"
 #include "core/burn/plan/UpdatePlan.h"
 
@@ -233,7 +235,10 @@ BurnRun::Ended BurnRun::fillFolder(const CardFolder &cardFolder)
 BurnResult BurnRun::flushAndProve()
 {
     goOn(m_progress, { QStringLiteral("Flushing the files to the drive"), m_done, m_total });
-    if (Status flushed = m_card.flush(); !flushed) {
+    // A run that changed nothing has nothing to flush: each file it kept was read back past
+    // the page cache (which flushes it first) or is vouched for by a record, which exists
+    // only for a card that was flushed and verified.
+    if (Status flushed = m_changes ? m_card.flush() : Status(); !flushed) {
         QString text = flushed.message() + QStringLiteral(" The files may not all have reached the drive.");
         if (!m_aside.isEmpty())
             text += QStringLiteral(
@@ -267,17 +272,29 @@ BurnResult BurnRun::flushAndProve()
 // read: the card holds those bytes, as the read-back has just proven.
 CardRecord BurnRun::recordOfTheCard() const
 {
-    CardRecord record;
+    QList<const CardFileCopy *> copies;
     for (const CardFolder &cardFolder : m_plan.folders) {
-        for (const CardFileCopy &copy : cardFolder.copies) {
-            const SourceIdentity seen = copy.keep ? copy.sourceSeen : m_sourcesSeen.value(&copy);
-            if (!seen.isKnown() || sourceIdentityOf(copy.source) != seen)
-                continue;
-            const CardFileStamp card
-                = copy.keep ? copy.cardSeen : cardFileStampOf(QFile::encodeName(copy.target));
-            if (card.isKnown())
-                record.add({ copy.target.mid(m_plan.destination.size()), card, seen });
-        }
+        for (const CardFileCopy &copy : cardFolder.copies)
+            copies.append(&copy);
+    }
+    // Looked at several at once: thousands of sources, and through a FUSE driver each card
+    // file is a round trip to its daemon.
+    QList<std::optional<RecordLine>> lines(copies.size());
+    std::optional<RecordLine> *const each = lines.data(); // detached once, before the threads share it
+    inParallel(copies.size(), ReadBackPool::DefaultInFlight, [&](qsizetype i) {
+        const CardFileCopy &copy = *copies.at(i);
+        const SourceIdentity seen = copy.keep ? copy.sourceSeen : m_sourcesSeen.value(&copy);
+        if (!seen.isKnown() || sourceIdentityOf(copy.source) != seen)
+            return;
+        const CardFileStamp card
+            = copy.keep ? copy.cardSeen : cardFileStampOf(QFile::encodeName(copy.target));
+        if (card.isKnown())
+            each[i] = RecordLine { copy.target.mid(m_plan.destination.size()), card, seen };
+    });
+    CardRecord record;
+    for (std::optional<RecordLine> &line : lines) {
+        if (line)
+            record.add(std::move(*line));
     }
     return record;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/plan/UpdatePlan.h"
 
+#include "core/burn/card/InParallel.h"
 #include "core/burn/card/ReadBackPool.h"
 
 #include "core/common/FileMessages.h"
@@ -78,6 +79,38 @@ struct Candidate
     QByteArray nativeCardFile;
 };
 
+// What the record says of one copy's target, and how the card file and the source are now.
+struct RecordLook
+{
+    const RecordLine *line = nullptr; // none: the record says nothing of it
+    CardFileStamp card;
+    SourceIdentity source;
+};
+
+// The record's lines for the copies whose targets the card holds (`found`: the index among
+// the folder's files, or -1), the card file and source of each looked at several at once:
+// through a FUSE driver each look at a card file is a round trip to its daemon.
+QList<RecordLook> lookUpRecord(const CardFolder &folder, const QList<qsizetype> &found,
+    const CardRecord *record, const QString &destination)
+{
+    QList<RecordLook> looks(folder.copies.size());
+    if (!record || record->isEmpty())
+        return looks;
+    for (qsizetype i = 0; i < looks.size(); ++i) {
+        if (found.at(i) >= 0)
+            looks[i].line = record->lineFor(folder.staleFiles.at(found.at(i)).path.mid(destination.size()));
+    }
+    RecordLook *const each = looks.data(); // detached once, before the threads share the list
+    inParallel(looks.size(), ReadBackPool::DefaultInFlight, [&](qsizetype i) {
+        RecordLook &look = each[i];
+        if (!look.line)
+            return;
+        look.card = cardFileStampOf(folder.staleFiles.at(found.at(i)).nativePath);
+        look.source = sourceIdentityOf(folder.copies.at(i).source);
+    });
+    return looks;
+}
+
 // The comparisons of one update. They run several at once; each is asked for, in the order
 // of the copies, before it starts. Id 0 is the menu file's, id n the n-th candidate's.
 class Comparisons
@@ -117,19 +150,12 @@ public:
         ++m_settled;
     }
     // Kept without reading when the record's line for it still holds.
-    bool keptByRecord(const Candidate &candidate)
+    bool keptByRecord(const Candidate &candidate, const RecordLook &look)
     {
-        if (!m_evidence.record)
+        if (!look.line || !look.line->holds(look.card, look.source))
             return false;
-        const RecordLine *line = m_evidence.record->lineFor(candidate.copy->target.mid(m_destination.size()));
-        if (!line)
-            return false;
-        const CardFileStamp cardNow = cardFileStampOf(candidate.nativeCardFile);
-        const SourceIdentity sourceNow = sourceIdentityOf(candidate.copy->source);
-        if (!line->holds(cardNow, sourceNow))
-            return false;
-        candidate.copy->sourceSeen = sourceNow;
-        candidate.copy->cardSeen = cardNow;
+        candidate.copy->sourceSeen = look.source;
+        candidate.copy->cardSeen = look.card;
         candidate.copy->keep = true;
         ++m_settled;
         return true;
@@ -142,6 +168,10 @@ public:
         m_failed = !m_pool.start(m_candidates.size(), candidate.cardFile, candidate.copy->source);
     }
 
+    QList<RecordLook> lookUpRecord(const CardFolder &folder, const QList<qsizetype> &found) const
+    {
+        return vexmire::lookUpRecord(folder, found, m_evidence.record, m_destination);
+    }
     bool stopped() const { return m_stopped; }
     const QList<Candidate> &candidates() const { return m_candidates; }
     ReadBackPool::Results finish() { return m_pool.finish(); }
@@ -171,11 +201,16 @@ private:
 void compareFolder(CardFolder &folder, Comparisons &comparisons)
 {
     const CardSpellings onCard(folder.staleFiles);
+    QList<qsizetype> where(folder.copies.size());
+    for (qsizetype i = 0; i < where.size(); ++i)
+        where[i] = onCard.find(lastPathComponent(folder.copies.at(i).target));
+    const QList<RecordLook> looks = comparisons.lookUpRecord(folder, where);
     QList<bool> stays(folder.staleFiles.size(), false);
-    for (CardFileCopy &copy : folder.copies) {
+    for (qsizetype i = 0; i < folder.copies.size(); ++i) {
+        CardFileCopy &copy = folder.copies[i];
         if (!comparisons.goOnWith(copy.target))
             break;
-        const qsizetype found = onCard.find(lastPathComponent(copy.target));
+        const qsizetype found = where.at(i);
         if (found < 0) {
             comparisons.settle();
             continue;
@@ -190,7 +225,7 @@ void compareFolder(CardFolder &folder, Comparisons &comparisons)
         if (present.identity.isKnown() && present.identity.device == copy.identity.device
             && present.identity.inode == copy.identity.inode)
             comparisons.keepAsIs(candidate);
-        else if (comparisons.keptByRecord(candidate))
+        else if (comparisons.keptByRecord(candidate, looks.at(i)))
             continue;
         else if (present.identity.isKnown() && present.identity.size != copy.identity.size)
             comparisons.settle();
