@@ -365,6 +365,18 @@ Status CardCopy::rename(const QString &from, const QString &to)
     return Status();
 }
 
+Status CardCopy::flushOne(const QString &path)
+{
+    Descriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    int error = file.valid() ? syncDescriptor(m_sync, file.get()) : errno;
+    if (error == 0 && m_throughFuse)
+        m_sync.syncAll();
+    if (error != 0)
+        return Status::failure(couldNot(QStringLiteral("flush the files to"), path, systemReason(error)));
+    return Status();
+}
+
 Status CardCopy::flush()
 {
     const auto failed = [](const QString &path, int error) {

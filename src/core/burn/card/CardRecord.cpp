@@ -197,11 +197,11 @@ Status writeCardRecord(CardCopy &card, const QString &destination, const CardRec
     const QString temporary = path + QStringLiteral(".new");
     if (Status written = card.write(temporary, record.bytes()); !written)
         return written;
-    if (Status flushed = card.flush(); !flushed)
+    if (Status flushed = card.flushOne(temporary); !flushed)
         return flushed;
     if (Status renamed = card.rename(temporary, path); !renamed)
         return renamed;
-    return card.flush();
+    return card.flushOne(destination);
 }
 
 Status removeCardRecord(CardCopy &card, const QString &destination)
@@ -212,7 +212,7 @@ Status removeCardRecord(CardCopy &card, const QString &destination)
             return Status();
         return Status::failure(couldNot(QStringLiteral("delete"), path, systemReason(errno)));
     }
-    return card.flush();
+    return card.flushOne(destination);
 }
 
 } // namespace vexmire

@@ -85,10 +85,11 @@ struct CardRecordRead
 CardRecordRead readCardRecord(const QString &destination);
 
 // Writes the record into the destination through the card: to a temporary name, flushed,
-// renamed over the record, flushed again.
+// renamed over the record, the destination's folder flushed.
 Status writeCardRecord(CardCopy &card, const QString &destination, const CardRecord &record);
 
-// Removes the destination's record and flushes that to the drive; nothing to do without one.
+// Removes the destination's record and flushes its folder to the drive; nothing to do
+// without one.
 Status removeCardRecord(CardCopy &card, const QString &destination);
 
 } // namespace vexmire
