@@ -20,20 +20,26 @@ install(FILES ${VEXMIRE_PACKAGING_DIR}/vexmire-commander-mime.xml
 configure_file(${VEXMIRE_PACKAGING_DIR}/${VEXMIRE_APP_ID}.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/packaging/${VEXMIRE_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${VEXMIRE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${VEXMIRE_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VEXMIRE_PACKAGE_NAME})
-# Debian wants the changelog of a package beside its copyright, compressed.
+# The documents of the package: the copyright and the changelog are debian/'s (the one source
+# of both), the changelog compressed beside the copyright as Debian wants it, without a name
+# or a time in the gzip header.
+set(VEXMIRE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${VEXMIRE_PACKAGE_NAME})
+install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${VEXMIRE_DOC_DIR})
 find_program(VEXMIRE_GZIP gzip REQUIRED)
-configure_file(${VEXMIRE_PACKAGING_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-  COMMAND ${VEXMIRE_GZIP} -9 -n -k -f ${CMAKE_BINARY_DIR}/packaging/changelog
-  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog VERBATIM)
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+  COMMAND ${VEXMIRE_GZIP} -9 -n -c ${VEXMIRE_CHANGELOG} > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${VEXMIRE_CHANGELOG})
 add_custom_target(vexmire_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VEXMIRE_PACKAGE_NAME})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${VEXMIRE_DOC_DIR})
 
 # The icon: the drawing, and the pixel sizes that menus ask for, rendered from it with
 # rsvg-convert (Debian: librsvg2-bin).
 set(VEXMIRE_ICON_SVG ${VEXMIRE_PACKAGING_DIR}/vexmire-commander.svg)
 install(FILES ${VEXMIRE_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The icon of a .vxn file, under the name the MIME type gives it.
+set(VEXMIRE_MIME_ICON_SVG ${VEXMIRE_PACKAGING_DIR}/application-x-vexmire-definition.svg)
+install(FILES ${VEXMIRE_MIME_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes)
 find_program(VEXMIRE_RSVG_CONVERT rsvg-convert)
 if(VEXMIRE_RSVG_CONVERT)
   set(icons)
@@ -43,16 +49,24 @@ if(VEXMIRE_RSVG_CONVERT)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}
       COMMAND ${VEXMIRE_RSVG_CONVERT} --width=${size} --height=${size} --output=${png} ${VEXMIRE_ICON_SVG}
       DEPENDS ${VEXMIRE_ICON_SVG} VERBATIM)
-    list(APPEND icons ${png})
+    set(mime_png ${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}/application-x-vexmire-definition.png)
+    add_custom_command(OUTPUT ${mime_png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}
+      COMMAND ${VEXMIRE_RSVG_CONVERT} --width=${size} --height=${size} --output=${mime_png} ${VEXMIRE_MIME_ICON_SVG}
+      DEPENDS ${VEXMIRE_MIME_ICON_SVG} VERBATIM)
+    list(APPEND icons ${png} ${mime_png})
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    install(FILES ${mime_png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/mimetypes)
   endforeach()
   add_custom_target(vexmire_icons ALL DEPENDS ${icons})
 else()
   message(WARNING "rsvg-convert not found (librsvg2-bin): the icon is installed as SVG only")
 endif()
 
-# Man pages from the programs' own --help and --version (help2man), compressed as Debian
-# wants them. The sanitizer build's programs must not fail at exit over a leak report.
+# Man pages from the programs' own --help and --version (help2man), with the sections of
+# packaging/man/<program>.h2m (exit status, output, files, environment, examples), dated by
+# the changelog and compressed without a time, as Debian wants them. The sanitizer build's
+# programs must not fail at exit over a leak report.
 find_program(VEXMIRE_HELP2MAN help2man)
 if(VEXMIRE_HELP2MAN)
   set(pages)
@@ -66,13 +80,15 @@ if(VEXMIRE_HELP2MAN)
       set(summary "keep game lists and burn them onto the storage card of a Vexmire game device")
     endif()
     set(page ${CMAKE_BINARY_DIR}/packaging/man/${program}.1)
+    set(include ${VEXMIRE_PACKAGING_DIR}/man/${program}.h2m)
     add_custom_command(OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging/man
-      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-              ${VEXMIRE_HELP2MAN} --no-info --no-discard-stderr --name=${summary} --output=${page}
-              $<TARGET_FILE:${program}>
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 SOURCE_DATE_EPOCH=${VEXMIRE_RELEASE_EPOCH}
+              QT_QPA_PLATFORM=offscreen
+              ${VEXMIRE_HELP2MAN} --no-info --no-discard-stderr --name=${summary} --include=${include}
+              --output=${page} $<TARGET_FILE:${program}>
       COMMAND ${VEXMIRE_GZIP} -9 -n -f ${page}
-      DEPENDS ${program} VERBATIM)
+      DEPENDS ${program} ${include} VERBATIM)
     list(APPEND pages ${page}.gz)
     install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()

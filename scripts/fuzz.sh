@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEXMIRE_FUZZ_BUILD_DIR:-$root/build/fuzz}
 seconds=${VEXMIRE_FUZZ_SECONDS:-60}
-targets=(definition master_list settings)
+targets=(definition import_card master_list settings)
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang++ is missing (scripts/install-dependencies.sh installs it)" >&2

@@ -5,9 +5,9 @@
 #include "CliProgress.h"
 #include "CommandTable.h"
 
+#include "core/burn/operations/CardUpdate.h"
 #include "core/burn/plan/BurnDestination.h"
 #include "core/burn/plan/BurnSteps.h"
-#include "core/burn/operations/CardUpdate.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 
@@ -33,6 +33,7 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
 
     BurnOptions options;
     options.verify = !call.isSet(QStringLiteral("no-verify"));
+    options.compareAll = work == CardWork::Update && call.isSet(QStringLiteral("compare-all"));
     options.definitionFile = absoluteFromWorkingFolder(positional.at(0));
     options.notACard = whenNotWhole == WhenNotWhole::Force;
     // Messages said so far come before the progress line.

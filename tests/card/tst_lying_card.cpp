@@ -129,6 +129,40 @@ private Q_SLOTS:
         QCOMPARE(uncachedRead(card.root() + u"GAMES/RIVER.BIN"_qs), honestBytes);
     }
 
+    // The failing liar stores its bytes but fails its close() or its fsync() with EIO; its
+    // neighbour does neither.
+    void failsTheCloseOrTheFsyncOfOneFile_data()
+    {
+        QTest::addColumn<Lie>("lie");
+        QTest::newRow("close") << Lie::FailClose;
+        QTest::newRow("fsync") << Lie::FailFsync;
+    }
+    void failsTheCloseOrTheFsyncOfOneFile()
+    {
+        QFETCH(Lie, lie);
+        test::LyingCard card(work(), lie, u"games/pit.bin"_qs);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        QVERIFY(QDir().mkpath(card.root() + u"GAMES"_qs));
+        for (const QString &name : { u"GAMES/PIT.BIN"_qs, u"GAMES/RIVER.BIN"_qs }) {
+            const bool liar = name.contains(u"PIT"_qs);
+            const int fd
+                = ::open(QFile::encodeName(card.root() + name).constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "bytes", 5), 5);
+            const int synced = ::fsync(fd);
+            const int syncError = errno;
+            const int closed = ::close(fd);
+            const int closeError = errno;
+            QCOMPARE(synced == 0, !liar || lie != Lie::FailFsync);
+            if (synced != 0)
+                QCOMPARE(syncError, EIO);
+            QCOMPARE(closed == 0, !liar || lie != Lie::FailClose);
+            if (closed != 0)
+                QCOMPARE(closeError, EIO);
+            QCOMPARE(test::readFile(card.backing() + name), QByteArray("bytes"));
+        }
+    }
+
     void countsTheCallsPerFile()
     {
         test::LyingCard card(work());

@@ -6,9 +6,9 @@
 #include "../core/tst_burn_fixture.h"
 
 #include "core/burn/operations/Burn.h"
-#include "core/burn/plan/BurnSteps.h"
 #include "core/burn/operations/CardUpdate.h"
 #include "core/burn/operations/CardVerify.h"
+#include "core/burn/plan/BurnSteps.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QFile>
@@ -55,6 +55,9 @@ QStringList writtenFiles(const test::LyingCard &card)
     QStringList written;
     const auto counts = card.counts();
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        // The card's record is written after every verified burn and update.
+        if (it.key().startsWith(u".vexmire-record"_qs))
+            continue;
         if (it->creates > 0 || it->writes > 0)
             written.append(it.key());
     }
@@ -171,6 +174,57 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, exitCode);
     }
 
+    // A driver may report a failed write only when the file is closed or synced: the burn
+    // (also unchecked) and the update fail, naming the file. The file synced is the last one
+    // written (the burn syncs it and the folder; the closes have handed the others over).
+    void aFailedCloseOrFsyncFailsTheWork_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<Lie>("lie");
+        QTest::addColumn<QString>("liar");
+        QTest::addColumn<QString>("err"); // %C is the card's root
+        const QString closed
+            = u"Could not write \"%CGAMES/PIT.BIN\": Input/output error. The %1 stopped there: "
+              u"\"%C\" is incomplete."_qs;
+        const QString synced = u"Could not flush the files to \"%CMANUALS/PIT.TXT\": Input/output error. The "
+                               u"files may not all have reached the drive."_qs;
+        for (const QString &command : { u"burn"_qs, u"burn --no-verify"_qs, u"update"_qs }) {
+            const QString noun = command.section(u' ', 0, 0);
+            QTest::addRow("%s, close fails", qPrintable(command))
+                << command << Lie::FailClose << u"GAMES/PIT.BIN"_qs << closed.arg(noun);
+            QTest::addRow("%s, fsync fails", qPrintable(command))
+                << command << Lie::FailFsync << u"MANUALS/PIT.TXT"_qs << synced;
+        }
+    }
+    void aFailedCloseOrFsyncFailsTheWork()
+    {
+        QFETCH(QString, command);
+        QFETCH(Lie, lie);
+        QFETCH(QString, liar);
+        QFETCH(QString, err);
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::BurnFixture fx;
+        const bool update = command.startsWith(u"update"_qs);
+        test::LyingCard card(fx.root(), update ? Lie::None : lie, liar);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QString definition = fx.root() + u"three.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, threeGames(fx)).ok());
+        if (update) {
+            // An honest burn first; then the file changes and the card starts to fail it.
+            QVERIFY(burnDefinition(threeGames(fx), card.root(), fx.program()).complete());
+            QVERIFY2(card.remount(lie, liar), qPrintable(card.problem()));
+            test::writeFile(
+                fx.sources() + (lie == Lie::FailClose ? u"pit.a26"_qs : u"pit.txt"_qs), image('z'));
+        }
+        const auto run = test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
+            QStringList { u"--program-folder"_qs, fx.program() } + command.split(u' ')
+                + QStringList { definition, card.root() });
+        QCOMPARE(QString::fromUtf8(run.out), QString());
+        QVERIFY2(
+            QString::fromUtf8(run.err).startsWith(err.replace(u"%C"_qs, card.root())), run.err.constData());
+        QCOMPARE(run.exitCode, 1);
+    }
+
     void updateWritesOnlyWhatChanged_data()
     {
         QTest::addColumn<Change>("change");
@@ -253,6 +307,9 @@ private Q_SLOTS:
         QStringList done;
         for (const QString &operation : card.operations()) {
             if (!operation.startsWith(u"unlink\t"_qs) && !operation.startsWith(u"create\t"_qs))
+                continue;
+            // The card's record is no step: it goes before the first and comes after the check.
+            if (operation.contains(u"\t.vexmire-record"_qs))
                 continue;
             // A copy replaces what stands at its name: the card sees it go, then the new file.
             if (operation.startsWith(u"create\t"_qs) && !done.isEmpty()

@@ -28,6 +28,10 @@ struct BurnFixture
         writeFile(program() + u"startup/st.str"_qs, "startup st");
         QDir().mkpath(card());
     }
+    // Tests leave names that are not valid UTF-8, which QTemporaryDir's removal leaves behind.
+    ~BurnFixture() { removeTree(dir.path()); }
+    BurnFixture(const BurnFixture &) = delete;
+    BurnFixture &operator=(const BurnFixture &) = delete;
 
     QString root() const { return folder(dir.path()); }
     QString program() const { return root() + u"prog/"_qs; }
@@ -45,7 +49,8 @@ struct BurnFixture
 };
 
 // Every file and folder below the folder, hidden ones included: relative path -> bytes
-// ("<folder>" for a folder).
+// ("<folder>" for a folder). The card's record in the root is left out: it holds the times
+// of the files, so two cards that hold the same differ in it.
 inline QMap<QString, QByteArray> snapshot(const QString &folderPath)
 {
     QMap<QString, QByteArray> tree;
@@ -54,6 +59,8 @@ inline QMap<QString, QByteArray> snapshot(const QString &folderPath)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = QDir(folderPath).relativeFilePath(path);
+        if (relative == u".vexmire-record")
+            continue;
         tree.insert(relative, it.fileInfo().isDir() ? QByteArray("<folder>") : readFile(path));
     }
     return tree;

@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 using namespace vexmire;
@@ -262,6 +264,7 @@ private Q_SLOTS:
         const QString appFolder = test::folder(dir.path()) + u"program/"_qs;
         QVERIFY(QDir().mkpath(appFolder));
         const QString path = appFolder + u"vxmmasterlist.txt"_qs;
+        std::optional<QScopeGuard<std::function<void()>>> searchableAgain;
         std::optional<test::UnprivilegedFiles> unprivileged;
         if (what == u"folder") {
             QVERIFY(QDir().mkdir(path));
@@ -272,8 +275,14 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(MaxMasterListFileSize + 1));
         } else {
             test::writeFile(path, skyraceLine);
-            QVERIFY(QFile::setPermissions(appFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            // Searchable by no one: as root, the load runs as "nobody"; as an ordinary user, as
+            // the folder's owner.
+            QVERIFY(QFile::setPermissions(appFolder, QFile::ReadOwner | QFile::WriteOwner));
             unprivileged.emplace();
+            // Searchable again afterwards, so that the temporary folder can be removed.
+            searchableAgain.emplace([&appFolder] {
+                QFile::setPermissions(appFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            });
             VEXMIRE_REQUIRE_FACILITY(unprivileged->problem());
         }
         MasterListSource source;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -87,7 +88,8 @@ private Q_SLOTS:
         const QString card = root() + u"card/"_qs;
         QVERIFY(QDir().mkpath(card));
         QVERIFY(withDialogOf(m_frame->mnuUpdate, [&](frmBurnTo &dialog) {
-            QCOMPARE(dialog.windowTitle(), u"Burn"_qs);
+            QCOMPARE(dialog.windowTitle(), u"Update card"_qs);
+            QCOMPARE(dialog.Label1->text(), u"Update the card in:"_qs);
             accept(dialog, u" "_qs + Module1::AppFolder.toLower());
             QCOMPARE(DialogSeam::messages(),
                 QStringList { u"You cannot burn to the same folder as the program."_qs });

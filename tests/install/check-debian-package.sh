@@ -49,7 +49,8 @@ for library in libqt6core6 libqt6gui6 libqt6widgets6; do
   grep -qE "(^|, )$library \(>= [0-9.]+\)" <<<"$depends" || fail "Depends does not name $library with a version"
 done
 
-lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1
+# Its scratch files go with the work folder, not into the temporary folder.
+TMPDIR=$work lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1
 status=$?
 grep -E '^[EW]: ' "$work/lintian.log"
 if grep -q '^E: ' "$work/lintian.log"; then

@@ -158,7 +158,8 @@ FolderBind::FolderBind(const QString &folder, const QString &mountPoint)
         m_problem = QStringLiteral("Cannot create %1.").arg(m_mountPoint);
         return;
     }
-    if (::mount(nativePath(folder).constData(), nativePath(m_mountPoint).constData(), nullptr, MS_BIND, nullptr)
+    if (::mount(
+            nativePath(folder).constData(), nativePath(m_mountPoint).constData(), nullptr, MS_BIND, nullptr)
         != 0) {
         m_problem = QStringLiteral("Cannot bind %1 at %2: %3.").arg(folder, m_mountPoint, reason());
         return;
@@ -226,8 +227,10 @@ void openToEveryone(const QString &path)
         const QFileInfo info(entry);
         if (info.isSymLink())
             return;
-        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-            | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        // The owner's write bit is kept as it is: a folder the test made read-only must stay
+        // so for a test that runs as its owner.
+        QFileDevice::Permissions permissions = (info.permissions() & QFileDevice::WriteOwner)
+            | QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
         if (info.isDir())
             permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
         QFile::setPermissions(entry, permissions);

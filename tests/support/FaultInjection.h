@@ -120,7 +120,7 @@ ProcessResult runUnprivileged(
 QString unprivilegedProblem();
 
 // Lets every user reach and read the folder and what lies below it (the test's temporary
-// folders are private to root otherwise), and make `writable` folders writable by all.
+// folders are private to root otherwise); who may write is left as it was.
 void openToEveryone(const QString &path);
 
 } // namespace vexmire::test

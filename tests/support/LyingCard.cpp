@@ -156,6 +156,10 @@ bool LyingCard::mount(Lie lie, const QString &liar)
         arguments << u"--corrupt"_qs << liar;
     else if (lie == Lie::DropWrites)
         arguments << u"--drop"_qs << liar;
+    else if (lie == Lie::FailClose)
+        arguments << u"--fail-close"_qs << liar;
+    else if (lie == Lie::FailFsync)
+        arguments << u"--fail-fsync"_qs << liar;
 
     m_daemon = std::make_unique<QProcess>();
     m_daemon->setStandardOutputFile(QProcess::nullDevice());
@@ -255,7 +259,8 @@ QStringList LyingCard::operations() const
     if (!log.open(QIODevice::ReadOnly))
         return lines;
     for (const QByteArray &line : log.readAll().split('\n')) {
-        if (line.isEmpty())
+        // Reads are counted, not listed: the listing is of what changes the card.
+        if (line.isEmpty() || line.startsWith("read\t"))
             continue;
         QStringList fields;
         for (const QByteArray &field : line.split('\t'))
@@ -292,8 +297,10 @@ QHash<QString, LyingCard::FileCounts> LyingCard::counts() const
             ++file.truncates;
         else if (operation == "unlink")
             ++file.unlinks;
-        else if (operation == "read")
+        else if (operation == "read") {
+            ++file.reads;
             file.bytesRead += fields.value(2).toLongLong();
+        }
     }
     return counted;
 }

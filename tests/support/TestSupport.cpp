@@ -12,6 +12,9 @@
 
 #include <algorithm>
 
+#include <ftw.h>
+#include <unistd.h>
+
 namespace vexmire::test {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -119,6 +122,17 @@ QString pathOfLength(const QString &folder, qsizetype length, const QString &end
 QString folder(const QString &path)
 {
     return withTrailingSeparator(path);
+}
+
+bool removeTree(const QString &path)
+{
+    const auto removeOne = [](const char *name, const struct stat *, int type, struct FTW *) {
+        return (type == FTW_DP ? ::rmdir(name) : ::unlink(name)) == 0 ? 0 : 1;
+    };
+    const QByteArray native = QFile::encodeName(path);
+    if (::access(native.constData(), F_OK) != 0)
+        return true;
+    return ::nftw(native.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
 QString dataFolder()

@@ -3,25 +3,30 @@
 """A card for the tests: a FUSE file system that passes everything through to a backing
 folder, and can lie about one file.
 
-    lying_card.py BACKING MOUNTPOINT --log LOG [--corrupt NAME | --drop NAME]
+    lying_card.py BACKING MOUNTPOINT --log LOG
+                  [--corrupt NAME | --drop NAME | --fail-close NAME | --fail-fsync NAME]
                   [--write-rate BYTES] [--read-rate BYTES]
 
---corrupt NAME  stores every byte written to NAME inverted, but says the write succeeded;
---drop NAME     throws away what is written to NAME, but says the write succeeded.
+--corrupt NAME     stores every byte written to NAME inverted, but says the write succeeded;
+--drop NAME        throws away what is written to NAME, but says the write succeeded;
+--fail-close NAME  fails every close() of NAME (the flush that each close sends) with EIO,
+                   after the bytes were stored, as a driver does that reports a failed
+                   write only at the end;
+--fail-fsync NAME  fails every fsync() of NAME with EIO.
 NAME is a path below the mount point ("GAMES/PIT.BIN"), matched ignoring ASCII letter case.
 
 --write-rate BYTES, --read-rate BYTES make the card slow: the bytes of all files' writes
-(or reads) together pass at most at that many bytes a second, as through a slow card. With
---read-rate, every read is logged too (as a write is).
+(or reads) together pass at most at that many bytes a second, as through a slow card.
 
 The kernel's page cache stays on (files are opened with keep_cache), so a reader that does
 not get past the cache still sees the bytes that were written and not those stored: only a
 read that drops the cached pages finds out that the card lied.
 
-Every write, flush and fsync (and create, truncate, unlink, rename) is appended to LOG as
-one line: the operation, TAB, the path below the mount point (with "\\", TAB and LF
-escaped as "\\\\", "\\t", "\\n"), and for a write TAB and the number of bytes; a rename
-has the old and the new path. The file is opened for appending, so a test may truncate it
+Every read that reaches the card, write, flush and fsync (and create, truncate, unlink,
+rename) is appended to LOG as one line: the operation, TAB, the path below the mount point
+(with "\\", TAB and LF escaped as "\\\\", "\\t", "\\n"), and for a read or write TAB and
+the number of bytes; a rename has the old and the new path. The file is opened for
+appending, so a test may truncate it
 to start counting afresh.
 
 The daemon stays in the foreground and ends with the process that started it.
@@ -187,9 +192,8 @@ class LyingCard(fusepy.Operations):
 
     def read(self, path, size, offset, fh):
         data = os.pread(fh.fh, size, offset)
-        if self.reads.rate:
-            self.reads.wait_for(len(data))
-            self.note_path("read", path, str(len(data)).encode())
+        self.reads.wait_for(len(data))
+        self.note_path("read", path, str(len(data)).encode())
         return data
 
     def write(self, path, data, offset, fh):
@@ -211,11 +215,13 @@ class LyingCard(fusepy.Operations):
 
     def flush(self, path, fh):
         self.note_path("flush", path)
+        self.fail_if_told("close", path)
         # Like close(2) on the backing file, without closing it: writes out what it holds.
         os.close(os.dup(fh.fh))
 
     def fsync(self, path, datasync, fh):
         self.note_path("fsync", path)
+        self.fail_if_told("fsync", path)
         if datasync:
             os.fdatasync(fh.fh)
         else:
@@ -223,6 +229,12 @@ class LyingCard(fusepy.Operations):
 
     def release(self, path, fh):
         os.close(fh.fh)
+
+    # Failures.
+
+    def fail_if_told(self, operation, path):
+        if self.is_target(path) and self.mode == "fail-" + operation:
+            raise fusepy.FuseOSError(errno.EIO)
 
 
 def main():
@@ -233,6 +245,8 @@ def main():
     lies = parser.add_mutually_exclusive_group()
     lies.add_argument("--corrupt", metavar="NAME")
     lies.add_argument("--drop", metavar="NAME")
+    lies.add_argument("--fail-close", metavar="NAME")
+    lies.add_argument("--fail-fsync", metavar="NAME")
     parser.add_argument("--write-rate", type=int, default=0, metavar="BYTES")
     parser.add_argument("--read-rate", type=int, default=0, metavar="BYTES")
     arguments = parser.parse_args()
@@ -243,6 +257,10 @@ def main():
         mode, target = "corrupt", arguments.corrupt
     elif arguments.drop:
         mode, target = "drop", arguments.drop
+    elif arguments.fail_close:
+        mode, target = "fail-close", arguments.fail_close
+    elif arguments.fail_fsync:
+        mode, target = "fail-fsync", arguments.fail_fsync
     card = LyingCard(arguments.backing, arguments.log, mode, target, arguments.write_rate,
                      arguments.read_rate)
     fusepy.FUSE(card, arguments.mountpoint, raw_fi=True, encoding=ENCODING, foreground=True,

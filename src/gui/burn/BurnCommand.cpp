@@ -16,7 +16,8 @@ namespace {
 
 void runOnCard(DefinitionView &window, CardWork work)
 {
-    if (!askForCardLocation(window))
+    if (!askForCardLocation(
+            window, work == CardWork::Burn ? frmBurnTo::Purpose::Burn : frmBurnTo::Purpose::Update))
         return;
     // The accepted destination stays in BurnLocation whatever the outcome, so the next burn
     // offers it again.
@@ -43,10 +44,10 @@ void runOnCard(DefinitionView &window, CardWork work)
 
 } // namespace
 
-bool askForCardLocation(DefinitionView &window)
+bool askForCardLocation(DefinitionView &window, frmBurnTo::Purpose purpose)
 {
     const QString kept = Module1::BurnLocation;
-    frmBurnTo::showDialog(window.widget());
+    frmBurnTo::showDialog(window.widget(), purpose);
     if (!Module1::BurnLocation.isEmpty())
         return true;
     Module1::BurnLocation = kept;

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "frmBurnTo.h"
+
 namespace vexmire::gui {
 
 class DefinitionView;
 
-// Shows the destination dialog for the window; false when it was cancelled, BurnLocation
-// then kept as it was.
-bool askForCardLocation(DefinitionView &window);
+// Shows the destination dialog for the window, captioned for its purpose; false when it was
+// cancelled, BurnLocation then kept as it was.
+bool askForCardLocation(DefinitionView &window, frmBurnTo::Purpose purpose);
 
 // The burn of the window's table: the destination dialog, then the burn and its read-back.
 void runBurnCommand(DefinitionView &window);

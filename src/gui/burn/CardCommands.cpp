@@ -17,7 +17,7 @@ namespace vexmire::gui {
 
 bool runCheckCardCommand(DefinitionView &window)
 {
-    if (!askForCardLocation(window))
+    if (!askForCardLocation(window, frmBurnTo::Purpose::Check))
         return false;
     std::optional<Expected<CardCheck>> check;
     {

@@ -13,6 +13,7 @@
 #include "core/common/Paths.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -23,6 +24,32 @@ namespace vexmire::gui {
 
 namespace {
 constexpr qreal kFontSize = 9.75;
+
+QString captionFor(frmBurnTo::Purpose purpose)
+{
+    switch (purpose) {
+    case frmBurnTo::Purpose::Update:
+        return QStringLiteral("Update card");
+    case frmBurnTo::Purpose::Check:
+        return QStringLiteral("Check card");
+    case frmBurnTo::Purpose::Burn:
+        break;
+    }
+    return QStringLiteral("Burn");
+}
+
+QString fieldCaptionFor(frmBurnTo::Purpose purpose)
+{
+    switch (purpose) {
+    case frmBurnTo::Purpose::Update:
+        return QStringLiteral("Update the card in:");
+    case frmBurnTo::Purpose::Check:
+        return QStringLiteral("Check the card in:");
+    case frmBurnTo::Purpose::Burn:
+        break;
+    }
+    return QStringLiteral("Burn files to:");
+}
 
 frmBurnTo::DriveSource &driveSource()
 {
@@ -36,18 +63,18 @@ void frmBurnTo::setDriveSource(DriveSource source)
     driveSource() = std::move(source);
 }
 
-frmBurnTo::frmBurnTo(QWidget *parent)
+frmBurnTo::frmBurnTo(QWidget *parent, Purpose purpose)
     // A fixed dialog without control box: no close button, no system menu, no minimise or
     // maximise button.
     : QDialog(
         parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmBurnTo"));
-    setWindowTitle(QStringLiteral("Burn"));
+    setWindowTitle(captionFor(purpose));
     setFixedSize(twipsSize(5385, 1425, this));
     const QFont font = msSansSerifFont(kFontSize);
 
-    Label1 = new QLabel(QStringLiteral("Burn files to:"), this);
+    Label1 = new QLabel(fieldCaptionFor(purpose), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(font);
     Label1->move(twipsToPixelsX(240, this), twipsToPixelsY(285, this));
@@ -61,6 +88,7 @@ frmBurnTo::frmBurnTo(QWidget *parent)
     cboBurnLocation->setInsertPolicy(QComboBox::NoInsert);
     cboBurnLocation->setCompleter(nullptr);
     cboBurnLocation->setGeometry(twipsRect(1560, 240, 3615, 360, this));
+    placeFieldAfterCaption();
 
     const auto button = [&](const char *name, const QString &caption, int left) {
         QPushButton *b = addDialogButton(this, name, caption, twipsRect(left, 840, 1095, 375, this));
@@ -85,16 +113,29 @@ frmBurnTo::frmBurnTo(QWidget *parent)
     connect(cmdCancel, &QPushButton::clicked, this, &frmBurnTo::cmdCancel_Click);
 }
 
-void frmBurnTo::showDialog(QWidget *over)
+void frmBurnTo::placeFieldAfterCaption()
 {
-    // Owned by the frame only so that it stays above it and out of the task bar; it is
-    // placed on the screen, not on the frame.
-    frmBurnTo dialog(over ? over->window() : nullptr);
-    if (const QScreen *screen = dialog.screen())
-        dialog.move(
-            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, dialog.size(), screen->availableGeometry())
-                .topLeft());
-    dialog.exec();
+    const int left = Label1->geometry().right() + 1 + twipsToPixelsX(120, this);
+    const QRect field = cboBurnLocation->geometry();
+    if (left > field.left())
+        cboBurnLocation->setGeometry(QRect(QPoint(left, field.top()), field.bottomRight()));
+}
+
+void frmBurnTo::showDialog(QWidget *over, Purpose purpose)
+{
+    {
+        // Owned by the frame only so that it stays above it and out of the task bar; it is
+        // placed on the screen, not on the frame.
+        frmBurnTo dialog(over ? over->window() : nullptr, purpose);
+        if (const QScreen *screen = dialog.screen())
+            dialog.move(QStyle::alignedRect(
+                Qt::LeftToRight, Qt::AlignCenter, dialog.size(), screen->availableGeometry())
+                            .topLeft());
+        dialog.exec();
+    }
+    // The work that follows holds the event loop: the closed dialog must leave the screen,
+    // and what it covered be drawn again, before that.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void frmBurnTo::showEvent(QShowEvent *event)

@@ -20,10 +20,14 @@ class frmBurnTo : public QDialog
     Q_OBJECT
 
 public:
-    explicit frmBurnTo(QWidget *parent = nullptr);
+    // What the card is chosen for: the dialog's caption and its field's caption say so.
+    enum class Purpose { Burn, Update, Check };
 
-    // Loads a new dialog, shows it modally and returns once it has been unloaded.
-    static void showDialog(QWidget *over);
+    explicit frmBurnTo(QWidget *parent = nullptr, Purpose purpose = Purpose::Burn);
+
+    // Loads a new dialog, shows it modally and returns once it has been unloaded and is off
+    // the screen.
+    static void showDialog(QWidget *over, Purpose purpose = Purpose::Burn);
 
     // Where every showing reads the drives it offers: the machine's drives (machineDrives())
     // unless a test hands a list of its own; an empty function restores the machine's.
@@ -44,6 +48,8 @@ protected:
     void reject() override;
 
 private:
+    // The field starts after its caption, however long the caption is.
+    void placeFieldAfterCaption();
     void Form_Activate();
     void cmdBrowse_Click();
     void cmdOK_Click();

@@ -19,6 +19,7 @@ struct SeamState
     QList<DialogSeam::SaveChoice> saveChoices;
     QStringList questions;
     QList<DialogSeam::FileRequest> requests;
+    DialogSeam::LongCommandObserver longCommandObserver;
 };
 
 SeamState &state()
@@ -149,6 +150,17 @@ QStringList DialogSeam::questions()
 QList<DialogSeam::FileRequest> DialogSeam::fileRequests()
 {
     return state().requests;
+}
+
+void DialogSeam::setLongCommandObserver(LongCommandObserver observer)
+{
+    state().longCommandObserver = std::move(observer);
+}
+
+void DialogSeam::noteLongCommand(QWidget *parent, const QString &title)
+{
+    if (state().longCommandObserver)
+        state().longCommandObserver(parent, title);
 }
 
 void DialogSeam::cancelLongCommands(bool cancel)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFileDialog;
 class QWidget;
 
@@ -62,6 +64,11 @@ public:
     // recorded with the other questions.
     static void pushSaveChoice(SaveChoice choice);
     static QList<FileRequest> fileRequests();
+    // Called as each long command starts (LongCommand), with the window it works for and its
+    // title; an empty function (the default) does nothing.
+    using LongCommandObserver = std::function<void(QWidget *parent, const QString &title)>;
+    static void setLongCommandObserver(LongCommandObserver observer);
+    static void noteLongCommand(QWidget *parent, const QString &title);
     // While set, long commands are cancelled at their first progress report.
     static void cancelLongCommands(bool cancel);
     static bool longCommandsCancelled();

@@ -2,6 +2,7 @@
 #include "LongCommand.h"
 
 #include "DialogSeam.h"
+#include "ProgressDialog.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -22,6 +23,7 @@ LongCommand::LongCommand(QWidget *parent, QString title, Elapsed elapsed)
     , m_elapsed(std::move(elapsed))
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    DialogSeam::noteLongCommand(parent, m_title);
     m_clock.start();
     if (!m_elapsed)
         m_elapsed = [this] { return m_clock.elapsed(); };
@@ -49,13 +51,10 @@ bool LongCommand::report(const ProgressStep &step)
     if (!m_dialog && elapsed < ShowProgressAfterMs)
         return true;
     if (!m_dialog && (!DialogSeam::isScripted() || DialogSeam::progressDialogsShown())) {
-        m_dialog = std::make_unique<QProgressDialog>(m_parent);
-        m_dialog->setWindowTitle(m_title);
-        m_dialog->setWindowModality(Qt::ApplicationModal);
+        m_dialog = std::make_unique<ProgressDialog>(m_parent, m_title);
         m_dialog->setMinimumDuration(0);
         m_dialog->setAutoReset(false);
         m_dialog->setAutoClose(false);
-        m_dialog->show();
     }
     // Events only while the modal dialog is up: before that, input must not reach the other
     // windows. The dialog is updated at most every few frames, as a modal QProgressDialog
@@ -72,6 +71,9 @@ bool LongCommand::report(const ProgressStep &step)
             m_dialog->setMaximum(int(std::min<qsizetype>(maximum, std::numeric_limits<int>::max())));
             m_dialog->setValue(int(std::min(step.done, maximum)));
         }
+        // Shown once it holds its first text, which sets its width.
+        if (!m_dialog->isVisible())
+            m_dialog->show();
         QApplication::processEvents();
     }
     if (m_dialog && m_dialog->wasCanceled())

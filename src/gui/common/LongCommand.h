@@ -11,15 +11,17 @@
 #include <functional>
 #include <memory>
 
-class QProgressDialog;
 class QWidget;
 
 namespace vexmire::gui {
 
+class ProgressDialog;
+
 // Keeps the wait cursor for as long as it lives, and shows a modal progress dialog
 // ("what is being done, n of total", and for work that moves bytes the bytes, the rate and
 // the time left: ProgressMeter) once the command has run for about half a second, so that
-// the program never looks hung. Its bar counts bytes where the step counts them, else
+// the program never looks hung: a child of `parent`, the window the command works for,
+// titled `title` (ProgressDialog). Its bar counts bytes where the step counts them, else
 // steps. The callback answers false once the user has pressed Cancel.
 class LongCommand
 {
@@ -48,7 +50,7 @@ private:
     QElapsedTimer m_clock;
     Elapsed m_elapsed;
     qint64 m_lastEvents = 0;
-    std::unique_ptr<QProgressDialog> m_dialog;
+    std::unique_ptr<ProgressDialog> m_dialog;
     ProgressMeter m_meter;
     bool m_cancelled = false;
 };

@@ -25,8 +25,10 @@ VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCal
     qint64 bytesTotal = 0;
     for (const PlacedFile *file : std::as_const(toRead))
         bytesTotal += file->size;
-    const auto checking = [](const QString &cardFile) {
-        return QStringLiteral("Checking \"%1\"").arg(escapeControls(lastPathComponent(cardFile)));
+    // The step's text is made only for a callback that shows it: thousands of files.
+    const auto checking = [&progress](const QString &cardFile) {
+        return progress ? QStringLiteral("Checking \"%1\"").arg(escapeControls(lastPathComponent(cardFile)))
+                        : QString();
     };
     ProgressPace pace(progress, toRead.size(), bytesTotal);
     ReadBackPool pool;
@@ -37,7 +39,7 @@ VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCal
     }
     for (qsizetype i = 0; i < toRead.size(); ++i) {
         const PlacedFile &file = *toRead.at(i);
-        const ReadBackPool::Standing now = pool.standing();
+        const ReadBackPool::Standing now = progress ? pool.standing() : ReadBackPool::Standing();
         if (!pace.at(checking(file.cardFile), now.finished, now.bytesRead, true))
             break;
         if (!pool.start(i, file.cardFile, file.source, file.bytes))
