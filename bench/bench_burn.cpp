@@ -299,11 +299,13 @@ int progressCost(Bench &bench, int rounds)
         WordedProgress progress;
         const ProgressCallback callback = progress.callback();
         auto withoutProgress = [&] {
-            return cpuTimed(quietCpu, [&] { return timed(quiet, [&] { return bench.burn(quietTo, true); }); });
+            return cpuTimed(
+                quietCpu, [&] { return timed(quiet, [&] { return bench.burn(quietTo, true); }); });
         };
         auto withProgress = [&] {
             return cpuTimed(reportedCpu, [&] {
-                return timed(reported, [&] { return bench.burn(reportedTo, true, CardWork::Burn, callback); });
+                return timed(
+                    reported, [&] { return bench.burn(reportedTo, true, CardWork::Burn, callback); });
             });
         };
         auto copy = [&] {
@@ -333,7 +335,8 @@ int progressCost(Bench &bench, int rounds)
     report("processor time of the burn, no progress reported", quietCpu);
     report("processor time of the burn, progress reported", reportedCpu);
     report("time spent in the progress callback, a burn", inside);
-    std::printf("  progress costs %+.1f %% of the medians' time, %+.1f %% of the fastest (goal: at most 1 %%)\n",
+    std::printf(
+        "  progress costs %+.1f %% of the medians' time, %+.1f %% of the fastest (goal: at most 1 %%)\n",
         (reported.median() / quiet.median() - 1) * 100, (reported.fastest() / quiet.fastest() - 1) * 100);
     // Round by round, the two burns ran one after the other: their difference drifts less
     // with the load of the machine than either.
@@ -342,10 +345,11 @@ int progressCost(Bench &bench, int rounds)
         paired.ms.push_back((reported.ms[k] / quiet.ms[k] - 1) * 100);
     std::printf("  median of the rounds' differences: %+.1f %% (fastest round %+.1f %%, slowest %+.1f %%)\n",
         paired.median(), paired.fastest(), paired.slowest());
-    std::printf("  processor time: %+.1f %% of medians, %+.1f %% of the fastest; in the callback: %.2f %% of the "
-                "median burn\n",
-        (reportedCpu.median() / quietCpu.median() - 1) * 100, (reportedCpu.fastest() / quietCpu.fastest() - 1) * 100,
-        inside.median() / quiet.median() * 100);
+    std::printf(
+        "  processor time: %+.1f %% of medians, %+.1f %% of the fastest; in the callback: %.2f %% of the "
+        "median burn\n",
+        (reportedCpu.median() / quietCpu.median() - 1) * 100,
+        (reportedCpu.fastest() / quietCpu.fastest() - 1) * 100, inside.median() / quiet.median() * 100);
     return 0;
 }
 
@@ -590,7 +594,10 @@ int main(int argc, char *argv[])
     if (mode == u"verify")
         return verifyAlone(bench, 7);
     if (mode == u"progress")
-        return progressCost(bench, qEnvironmentVariableIntValue("VEXMIRE_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("VEXMIRE_BENCH_ROUNDS") : 7);
+        return progressCost(bench,
+            qEnvironmentVariableIntValue("VEXMIRE_BENCH_ROUNDS") > 0
+                ? qEnvironmentVariableIntValue("VEXMIRE_BENCH_ROUNDS")
+                : 7);
     if (mode == u"update") {
         if (exfatFuse || fusefat) {
             Bench onCard = bench;

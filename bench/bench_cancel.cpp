@@ -150,7 +150,8 @@ double cancelled(const Setup &setup, const test::LyingCard &card, const QString 
     const BurnResult result = burnDefinition(setup.table, card.root(), setup.program, progress);
     const qint64 ended = nowNs();
     watcher.join();
-    if (result.outcome != BurnResult::Outcome::Cancelled && result.outcome != BurnResult::Outcome::Unchecked) {
+    if (result.outcome != BurnResult::Outcome::Cancelled
+        && result.outcome != BurnResult::Outcome::Unchecked) {
         std::fprintf(stderr, "not cancelled: %s\n", qPrintable(result.message));
         return -1;
     }
@@ -211,7 +212,8 @@ int main(int argc, char *argv[])
     const QString big = QStringLiteral("GAMES/BIG.BIN");
     const QStringList burn { cli, QStringLiteral("--program-folder"), setup.program, QStringLiteral("burn"),
         setup.definition, card.root() };
-    std::printf("bench_cancel: one image of %lld MiB on the test card at %lld MiB/s, stopped after %lld MiB\n",
+    std::printf(
+        "bench_cancel: one image of %lld MiB on the test card at %lld MiB/s, stopped after %lld MiB\n",
         ImageSize >> 20, Rate >> 20, StopAfter >> 20);
 
     Figures cancelCopy, cancelCheck, cliCopy, cliCheck, cpCopy, catRead;
@@ -227,8 +229,9 @@ int main(int argc, char *argv[])
         card.resetCounts();
         cliCopy.ms.push_back(signalled(card, burn, setup.root, big, false));
         card.resetCounts();
-        cpCopy.ms.push_back(signalled(card, { QStringLiteral("cp"), setup.image, card.root() + QStringLiteral("GAMES/CP.BIN") },
-            setup.root, QStringLiteral("GAMES/CP.BIN"), false));
+        cpCopy.ms.push_back(signalled(card,
+            { QStringLiteral("cp"), setup.image, card.root() + QStringLiteral("GAMES/CP.BIN") }, setup.root,
+            QStringLiteral("GAMES/CP.BIN"), false));
         QFile::remove(card.root() + QStringLiteral("GAMES/CP.BIN"));
 
         // Checking: the card reads slowly.
@@ -240,7 +243,8 @@ int main(int argc, char *argv[])
         cliCheck.ms.push_back(signalled(card, burn, setup.root, big, true));
         dropPages(card.root() + big);
         card.resetCounts();
-        catRead.ms.push_back(signalled(card, { QStringLiteral("cat"), card.root() + big }, setup.root, big, true));
+        catRead.ms.push_back(
+            signalled(card, { QStringLiteral("cat"), card.root() + big }, setup.root, big, true));
     }
     cancelCopy.report("Cancel while copying, to the burn's end");
     cliCopy.report("SIGINT to vexmire-cli burn while copying, to its exit");

@@ -64,7 +64,8 @@ public:
         const QByteArray out = QFile::encodeName(m_outFile);
         const QByteArray err = QFile::encodeName(errFile);
         const QByteArray folder = QFile::encodeName(workFolder);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(
+            &actions, STDOUT_FILENO, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (errFile.isEmpty())
             posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
         else
@@ -208,8 +209,8 @@ private Q_SLOTS:
         GameTable table;
         table.Games.append(
             test::entry(u"Big"_qs, m_root + u"roms/big.bin"_qs, QString(), u"BIG"_qs, u"F8"_qs));
-        table.Games.append(test::entry(
-            u"Own"_qs, cardFolder() + u"mnt/GAMES/OWN.BIN"_qs, QString(), u"MINE"_qs, u"F8"_qs));
+        table.Games.append(
+            test::entry(u"Own"_qs, cardFolder() + u"mnt/GAMES/OWN.BIN"_qs, QString(), u"MINE"_qs, u"F8"_qs));
         QVERIFY(writeDefinitionFile(m_root + u"games.vxn"_qs, table).ok());
     }
 
@@ -265,12 +266,12 @@ private Q_SLOTS:
         const QString incomplete = u"The %2 was cancelled: \"%1\" is incomplete."_qs;
         const QString unchecked
             = u"The %1 is complete, but its check was cancelled: the card was not read back to prove it."_qs;
-        QTest::newRow("SIGINT, copying") << SIGINT << u"burn"_qs << u"Copying \"big.bin\""_qs
-                                         << incomplete.arg(u"%1"_qs, u"burn"_qs);
+        QTest::newRow("SIGINT, copying")
+            << SIGINT << u"burn"_qs << u"Copying \"big.bin\""_qs << incomplete.arg(u"%1"_qs, u"burn"_qs);
         QTest::newRow("SIGINT, checking")
             << SIGINT << u"burn"_qs << u"Checking \"BIG.BIN\""_qs << unchecked.arg(u"burn"_qs);
-        QTest::newRow("SIGTERM, update copying") << SIGTERM << u"update"_qs << u"Copying \"big.bin\""_qs
-                                                 << incomplete.arg(u"%1"_qs, u"update"_qs);
+        QTest::newRow("SIGTERM, update copying")
+            << SIGTERM << u"update"_qs << u"Copying \"big.bin\""_qs << incomplete.arg(u"%1"_qs, u"update"_qs);
         QTest::newRow("SIGINT, check") << SIGINT << u"check"_qs << u"Comparing \"BIG.BIN\""_qs
                                        << u"The check was cancelled: the card was not compared."_qs;
     }
@@ -290,7 +291,8 @@ private Q_SLOTS:
             old[old.size() - 1] = '!';
             test::writeFile(cardFolder() + u"backing/GAMES/BIG.BIN"_qs, old);
         }
-        test::LyingCard card(cardFolder(), test::LyingCard::Throttle { copying ? SlowRate : 0, copying ? 0 : SlowRate });
+        test::LyingCard card(
+            cardFolder(), test::LyingCard::Throttle { copying ? SlowRate : 0, copying ? 0 : SlowRate });
         QVERIFY2(card.isMounted(), qPrintable(card.problem()));
         CliRun run;
         QVERIFY(run.start(burnOf(command, card), m_root));
@@ -311,7 +313,8 @@ private Q_SLOTS:
         const qint64 moved = copying ? big.bytesWritten : big.bytesRead;
         QVERIFY2(moved > 0 && moved < BigSize / 2, qPrintable(QString::number(moved)));
         if (copying) {
-            QVERIFY(run.terminal.contains("The files that lay in the emptied folders are back where they were."));
+            QVERIFY(
+                run.terminal.contains("The files that lay in the emptied folders are back where they were."));
             QVERIFY(!QFileInfo::exists(card.backing() + u"GAMES/BIG.BIN"_qs));
             QCOMPARE(test::readFile(card.backing() + u"GAMES/OWN.BIN"_qs), m_own);
         } else if (command != u"check") {
@@ -326,8 +329,8 @@ private Q_SLOTS:
             return;
 
         QVERIFY(card.setThrottle({}));
-        const test::ProcessResult next = test::runCli(m_root + u"program"_qs,
-            { u"burn"_qs, u"games.vxn"_qs, card.root() }, m_root);
+        const test::ProcessResult next
+            = test::runCli(m_root + u"program"_qs, { u"burn"_qs, u"games.vxn"_qs, card.root() }, m_root);
         QCOMPARE(next.err, QByteArray());
         QCOMPARE(next.out, QByteArray("Burn complete.\n"));
         QCOMPARE(test::readFile(card.backing() + u"GAMES/BIG.BIN"_qs), m_big);

@@ -46,7 +46,8 @@ private Q_SLOTS:
     void linesSayBytesThenRate()
     {
         ProgressMeter meter;
-        QCOMPARE(meter.lines({ u"Preparing \"GAMES\""_qs, 3, 9 }, 0), QStringList { u"Preparing \"GAMES\" (3 of 9)"_qs });
+        QCOMPARE(meter.lines({ u"Preparing \"GAMES\""_qs, 3, 9 }, 0),
+            QStringList { u"Preparing \"GAMES\" (3 of 9)"_qs });
         QCOMPARE(meter.lines({ u"Scanning"_qs, 0, 0 }, 0), QStringList { u"Scanning"_qs });
         const qint64 total = 300'000'000;
         QCOMPARE(meter.lines({ u"Copying \"BIG.BIN\""_qs, 4, 9, 0, total }, 1000),
@@ -59,7 +60,8 @@ private Q_SLOTS:
         QCOMPARE(meter.lines({ u"Copying \"BIG.BIN\""_qs, 4, 9, 45'000'000, total }, 1000 + 450'000).last(),
             u"45.0 MB of 300.0 MB, 100.0 kB/s, about 43 min left"_qs);
         // The read-back: its bytes start again from nothing, and so does its rate.
-        QCOMPARE(meter.lines({ u"Checking \"BIG.BIN\""_qs, 0, 9, 0, total }, 500'000).last(), u"0 B of 300.0 MB"_qs);
+        QCOMPARE(meter.lines({ u"Checking \"BIG.BIN\""_qs, 0, 9, 0, total }, 500'000).last(),
+            u"0 B of 300.0 MB"_qs);
         QCOMPARE(meter.lines({ u"Checking \"BIG.BIN\""_qs, 0, 9, 100'000'000, total }, 501'000).last(),
             u"100.0 MB of 300.0 MB"_qs);
         QCOMPARE(meter.lines({ u"Checking \"BIG.BIN\""_qs, 0, 9, 150'000'000, total }, 502'000).last(),
@@ -182,7 +184,8 @@ private Q_SLOTS:
     {
         std::atomic<bool> cancelled = false;
         const ReadBackPool *running = nullptr;
-        const auto compare = [&](CardReadBack &, const QString &, const QString &, const QByteArray &) -> Expected<bool> {
+        const auto compare
+            = [&](CardReadBack &, const QString &, const QString &, const QByteArray &) -> Expected<bool> {
             // Runs until the pool is cancelled, as a read of a slow card would.
             for (int k = 0; k < 1000 && !cancelled; ++k)
                 QThread::msleep(5);

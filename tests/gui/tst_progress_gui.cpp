@@ -142,11 +142,12 @@ class TestProgressGui : public QObject
     // Chooses the menu item and accepts the destination dialog with the card.
     bool runOn(QAction *item, const QString &card)
     {
-        return test::withDestinationDialog([item] { item->trigger(); }, [&card](frmBurnTo &dialog) {
-            dialog.cboBurnLocation->lineEdit()->clear();
-            QTest::keyClicks(dialog.cboBurnLocation->lineEdit(), card);
-            dialog.cmdOK->click();
-        });
+        return test::withDestinationDialog([item] { item->trigger(); },
+            [&card](frmBurnTo &dialog) {
+                dialog.cboBurnLocation->lineEdit()->clear();
+                QTest::keyClicks(dialog.cboBurnLocation->lineEdit(), card);
+                dialog.cmdOK->click();
+            });
     }
 
     bool reportShown() const
@@ -202,7 +203,8 @@ private Q_SLOTS:
         QVERIFY2(checking.size() >= 4, qPrintable(QString::number(checking.size())));
         QVERIFY(strictlyRising(checking));
 
-        const QRegularExpression bytes(uR"(^[0-9.]+ (B|kB|MB) of 6\.3 MB(, [0-9.]+ (kB|MB)/s, about \d+ s left)?$)"_qs);
+        const QRegularExpression bytes(
+            uR"(^[0-9.]+ (B|kB|MB) of 6\.3 MB(, [0-9.]+ (kB|MB)/s, about \d+ s left)?$)"_qs);
         bool rateShown = false;
         for (const Sample &sample : std::as_const(watch.samples)) {
             if (!sample.firstLine().startsWith(u"Copying \"big.bin\""_qs))
@@ -232,17 +234,16 @@ private Q_SLOTS:
             = u"The %1 is complete, but its check was cancelled: the card was not read back to prove it."_qs;
         QTest::newRow("burn, copying") << u"burn"_qs << u"Copying \"big.bin\""_qs << true << false
                                        << incomplete.arg(u"%1"_qs, u"burn"_qs) << '-';
-        QTest::newRow("burn, checking") << u"burn"_qs << u"Checking \"BIG.BIN\""_qs << false << false
-                                        << unchecked.arg(u"burn"_qs) << 'n';
-        QTest::newRow("update, comparing")
-            << u"update"_qs << u"Comparing \"BIG.BIN\""_qs << false << true
-            << u"The update was cancelled before it wrote anything."_qs << 'o';
+        QTest::newRow("burn, checking")
+            << u"burn"_qs << u"Checking \"BIG.BIN\""_qs << false << false << unchecked.arg(u"burn"_qs) << 'n';
+        QTest::newRow("update, comparing") << u"update"_qs << u"Comparing \"BIG.BIN\""_qs << false << true
+                                           << u"The update was cancelled before it wrote anything."_qs << 'o';
         QTest::newRow("update, copying") << u"update"_qs << u"Copying \"big.bin\""_qs << true << false
                                          << incomplete.arg(u"%1"_qs, u"update"_qs) << '-';
         QTest::newRow("update, checking") << u"update"_qs << u"Checking \"BIG.BIN\""_qs << false << false
                                           << unchecked.arg(u"update"_qs) << 'n';
-        QTest::newRow("check card") << u"check"_qs << u"Comparing \"BIG.BIN\""_qs << false << true << QString()
-                                    << 'o';
+        QTest::newRow("check card") << u"check"_qs << u"Comparing \"BIG.BIN\""_qs << false << true
+                                    << QString() << 'o';
     }
     void cancelStopsWithinTheFile()
     {
@@ -257,11 +258,13 @@ private Q_SLOTS:
         const QString work = root() + u"slow/"_qs;
         if (oldOnCard)
             test::writeFile(work + u"backing/GAMES/BIG.BIN"_qs, bigImage('o'));
-        test::LyingCard card(work, test::LyingCard::Throttle { slowWrites ? SlowRate : 0, slowWrites ? 0 : SlowRate });
+        test::LyingCard card(
+            work, test::LyingCard::Throttle { slowWrites ? SlowRate : 0, slowWrites ? 0 : SlowRate });
         QVERIFY2(card.isMounted(), qPrintable(card.problem()));
 
         ProgressWatch watch;
-        watch.cancelWhen = [&](const Sample &sample) { return sample.firstLine().startsWith(during) && sample.value > 0; };
+        watch.cancelWhen
+            = [&](const Sample &sample) { return sample.firstLine().startsWith(during) && sample.value > 0; };
         QAction *item = command == u"burn" ? m_frame->mnuBurn
             : command == u"update"         ? m_frame->mnuUpdate
                                            : m_frame->mnuCheckCard;

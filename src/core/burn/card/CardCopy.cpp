@@ -254,8 +254,8 @@ Status finish(Descriptor &out, const QString &target, Status written)
 
 // copy_file_range where the two file systems offer it, else reads and writes through the
 // buffer; watched, in chunks that each tell `moved`.
-Expected<bool> CardCopy::copyBytes(int in, int out, qint64 size, const QString &source,
-    const QString &target, const BytesMoved &moved)
+Expected<bool> CardCopy::copyBytes(
+    int in, int out, qint64 size, const QString &source, const QString &target, const BytesMoved &moved)
 {
     const qsizetype chunk = moved ? ChunkWhileWatched : BufferSize;
     qint64 copied = 0;
@@ -339,7 +339,8 @@ Expected<bool> CardCopy::copy(const QString &source, const QString &target, cons
             return writeFailure(target, systemReason(error));
     }
 
-    const Expected<bool> copied = copyBytes(in.get(), out.get(), qint64(inInfo.st_size), source, target, moved);
+    const Expected<bool> copied
+        = copyBytes(in.get(), out.get(), qint64(inInfo.st_size), source, target, moved);
     if (!copied)
         return finish(out, target, copied.status());
     if (!*copied) {

@@ -86,8 +86,8 @@ public:
     static constexpr qint64 BackgroundSyncBytes = 8 << 20;
 
 private:
-    Expected<bool> copyBytes(int in, int out, qint64 size, const QString &source, const QString &target,
-        const BytesMoved &moved);
+    Expected<bool> copyBytes(
+        int in, int out, qint64 size, const QString &source, const QString &target, const BytesMoved &moved);
     void noteWritten(qint64 bytes);
     void waitForBackgroundSync();
 

@@ -116,7 +116,8 @@ size_t CardReadBack::chunkSize() const
 
 Status CardReadBack::stopped(const QString &cardFile) const
 {
-    return Status::failure(couldNot(QStringLiteral("read"), cardFile, QStringLiteral("The check was cancelled")));
+    return Status::failure(
+        couldNot(QStringLiteral("read"), cardFile, QStringLiteral("The check was cancelled")));
 }
 
 Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &source)

@@ -78,8 +78,8 @@ bool ReadBackPool::start(
     qsizetype id, const QString &cardFile, const QString &source, const QByteArray &bytes)
 {
     std::unique_lock lock(m_mutex);
-    waitReporting(lock,
-        [this] { return m_failedId >= 0 || m_cancelled || m_started - m_finished < m_inFlight; });
+    waitReporting(
+        lock, [this] { return m_failedId >= 0 || m_cancelled || m_started - m_finished < m_inFlight; });
     if (m_failedId >= 0 || m_cancelled)
         return false;
     m_queue.push_back({ id, cardFile, source, bytes });

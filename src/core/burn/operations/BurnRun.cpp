@@ -353,7 +353,8 @@ BurnResult BurnRun::readBack()
     for (const CardFolder &cardFolder : m_plan.folders) {
         for (const CardFileCopy &copy : cardFolder.copies) {
             if (!copy.keep)
-                placed.append({ copy.target, m_aside.sourceFor(copy.source), QByteArray(), copy.identity.size });
+                placed.append(
+                    { copy.target, m_aside.sourceFor(copy.source), QByteArray(), copy.identity.size });
         }
     }
     const VerifyResult verified = verifyPlacedFiles(placed, m_progress);

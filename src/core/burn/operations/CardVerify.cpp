@@ -34,7 +34,8 @@ VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCal
     ReadBackPool pool;
     if (progress) {
         pool.setReport([&](const ReadBackPool::Standing &now) {
-            return pace.at(now.reading.isEmpty() ? pace.what() : checking(now.reading), now.finished, now.bytesRead);
+            return pace.at(
+                now.reading.isEmpty() ? pace.what() : checking(now.reading), now.finished, now.bytesRead);
         });
     }
     for (qsizetype i = 0; i < toRead.size(); ++i) {

@@ -160,11 +160,13 @@ public:
     // Reads what was to be compared; false when the progress callback said stop.
     bool run(const BurnPlan &plan)
     {
-        ProgressPace pace(m_progress, m_total, m_bytesTotal + (plan.menuFileExists ? plan.menuBytes.size() : 0));
+        ProgressPace pace(
+            m_progress, m_total, m_bytesTotal + (plan.menuFileExists ? plan.menuBytes.size() : 0));
         // The step's text is made only for a callback that shows it: thousands of files.
         const auto comparing = [this](const QString &path) {
-            return m_progress ? QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path)))
-                              : QString();
+            return m_progress
+                ? QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path)))
+                : QString();
         };
         if (m_progress) {
             m_pool.setReport([&](const ReadBackPool::Standing &now) {
