@@ -2,7 +2,6 @@
 #include "tst_burn_fixture.h"
 
 #include "core/burn/operations/Burn.h"
-#include "core/burn/plan/BurnSteps.h"
 #include "core/burn/operations/CardCheck.h"
 #include "core/burn/operations/CardUpdate.h"
 #include "core/burn/plan/BurnSteps.h"
@@ -209,7 +208,8 @@ private Q_SLOTS:
                          : u"Update complete: 0 copied, 9 kept, 0 deleted."_qs);
         QCOMPARE(test::snapshot(fx.card()), expected);
         QCOMPARE(writtenSinceAged(fx.card()),
-            imageChanged ? QStringList({ u"GAMES/PIT.BIN"_qs, u"MENU.VXM"_qs }) : QStringList(u"MENU.VXM"_qs));
+            imageChanged ? QStringList({ u"GAMES/PIT.BIN"_qs, u"MENU.VXM"_qs })
+                         : QStringList(u"MENU.VXM"_qs));
         const auto check = checkCard(table, fx.card(), fx.program());
         QVERIFY2(check.ok(), qPrintable(check.message()));
         QCOMPARE(check->lines(), QStringList());

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "LiveBlocks.h"
+
 #include "support/CardImage.h"
 
 #include "../core/tst_burn_fixture.h"
@@ -24,24 +26,18 @@ QByteArray randomBytes(qsizetype size, quint32 seed)
     return bytes;
 }
 
-// Bytes of the heap in use, and the resident set.
+// The heap: blocks not yet freed (what a leak raises), and bytes in use (shown only: the
+// allocator's caches move them by more than a small leak would).
 struct Memory
 {
-    qint64 heap = 0;
-    qint64 resident = 0;
+    long long blocks = 0;
+    qint64 bytes = 0;
 };
 
 Memory memoryNow()
 {
-    Memory memory;
-    memory.heap = qint64(mallinfo2().uordblks);
-    QFile statm(u"/proc/self/statm"_qs);
-    if (statm.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
-        if (fields.size() > 1)
-            memory.resident = fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
-    }
-    return memory;
+    const struct mallinfo2 info = mallinfo2();
+    return { test::liveHeapBlocks(), qint64(info.uordblks + info.hblkhd) };
 }
 
 } // namespace
@@ -97,8 +93,8 @@ private Q_SLOTS:
         QCOMPARE(first.value(u"photo.jpg"_qs), QByteArray("the user's own file"));
         QCOMPARE(first.value(u"MANUALS/GAME5.TXT"_qs), QByteArray("manual GAME5"));
 
-        qInfo("heap in use after %d burns: %lld bytes, after %d: %lld bytes; resident: %lld, %lld bytes",
-            WarmUp, warm.heap, Burns, last.heap, warm.resident, last.resident);
+        qInfo("heap after %d burns: %lld blocks, %lld bytes; after %d: %lld blocks, %lld bytes", WarmUp,
+            warm.blocks, qint64(warm.bytes), Burns, last.blocks, qint64(last.bytes));
         if (test::underAddressSanitizer) {
             // Its allocator keeps freed memory in quarantine and hides the heap from mallinfo2:
             // the figures say nothing here. The release build of this test measures them; the
@@ -107,9 +103,10 @@ private Q_SLOTS:
             QVERIFY(card.unmount());
             return;
         }
-        // 95 burns leaking even 1 KiB each would pass 95 KiB.
-        QVERIFY2(last.heap - warm.heap < (64 << 10), "the heap grew over the burns");
-        QVERIFY2(last.resident - warm.resident < (2 << 20), "the resident set grew over the burns");
+        // A leak of one block per burn, however small, adds 95; what Qt and the threads keep
+        // for a while moves the count by a few.
+        QVERIFY2(last.blocks - warm.blocks < (Burns - WarmUp) / 2,
+            qPrintable(u"%1 more heap blocks after the burns than before"_qs.arg(last.blocks - warm.blocks)));
 
         QVERIFY(card.unmount());
     }

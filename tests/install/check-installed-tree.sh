@@ -26,7 +26,9 @@ metainfo=$usr/share/metainfo/org.vexmire.commander.metainfo.xml
 mime=$usr/share/mime/packages/vexmire-commander.xml
 for file in "$usr/bin/vexmire-cli" "$usr/bin/vexmire-commander" "$desktop" "$metainfo" "$mime" \
   "$usr/share/icons/hicolor/scalable/apps/vexmire-commander.svg" \
-  "$usr/share/doc/vexmire-commander/copyright"; do
+  "$usr/share/icons/hicolor/scalable/mimetypes/application-x-vexmire-definition.svg" \
+  "$usr/share/doc/vexmire-commander/copyright" "$usr/share/doc/vexmire-commander/README.md" \
+  "$usr/share/doc/vexmire-commander/changelog.gz"; do
   [ -s "$file" ] || fail "missing or empty: ${file#"$root"}"
 done
 for program in vexmire-cli vexmire-commander; do
@@ -53,7 +55,21 @@ diff -r "$source_dir/examples/program-folder" "$usr/share/vexmire-commander/prog
 desktop-file-validate "$desktop" >&2 || fail "desktop-file-validate: ${desktop#"$root"}"
 grep -qx 'MimeType=application/x-vexmire-definition;' "$desktop" || fail "the desktop entry does not handle .vxn files"
 appstreamcli validate --no-net "$metainfo" >&2 || fail "appstreamcli validate: ${metainfo#"$root"}"
-grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo names no release $version"
+grep -qx 'StartupWMClass=vexmire-commander' "$desktop" || fail "the desktop entry does not name the windows' class"
+grep -q '<icon name="application-x-vexmire-definition"/>' "$mime" || fail "the MIME type names no icon"
+
+# One source for the version and the date: the changelog, its first entry.
+changelog=$source_dir/debian/changelog
+changelog_version=$(dpkg-parsechangelog -l "$changelog" -S Version)
+# The date as written, in the offset it names.
+read -r _ day month year _ < <(dpkg-parsechangelog -l "$changelog" -S Date)
+changelog_date=$(LC_ALL=C date -u -d "$day $month $year" +%F)
+month_year=$(LC_ALL=C date -u -d "$day $month $year" '+%B %Y')
+[ "$changelog_version" = "$version" ] || fail "the build's version $version is not the changelog's $changelog_version"
+grep -q "<release version=\"$version\" date=\"$changelog_date\">" "$metainfo" ||
+  fail "the metainfo names no release $version of $changelog_date"
+grep -qF "$(gzip -dc "$usr/share/doc/vexmire-commander/changelog.gz" | head -1)" "$changelog" ||
+  fail "the installed changelog is not debian/changelog"
 xmllint --noout "$mime" >&2 || fail "xmllint: ${mime#"$root"}"
 # The MIME database built from it knows the glob.
 mkdir -p "$work/mime/packages"
@@ -73,6 +89,10 @@ for program in vexmire-cli vexmire-commander; do
   grep -q "^\.TH $upper \"1\"" <<<"$text" || fail "${page#"$root"} has no .TH line"
   grep -qF -- '\-\-version' <<<"$text" || fail "${page#"$root"} does not come from --help"
   grep -q "$program $version" <<<"$text" || fail "${page#"$root"} does not name version $version"
+  grep -q "^\.TH $upper \"1\" \"$month_year\"" <<<"$text" || fail "${page#"$root"} is not dated $month_year"
+  for section in "EXIT STATUS" FILES ENVIRONMENT EXAMPLES "SEE ALSO"; do
+    grep -q "^\.SH \"\?$section\"\?\$" <<<"$text" || fail "${page#"$root"} has no section $section"
+  done
 done
 
 # Each command of vexmire-cli is a term of its own in the page, as help2man read the help.
