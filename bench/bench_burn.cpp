@@ -6,10 +6,12 @@
 //                                  same files followed by `sync`. Goal: at most 1.05.
 //     bench_burn verify [FOLDER]   the read-back alone, against `cat` of the card's files
 //                                  once their pages are dropped. Goal: at most 1.2.
-//     bench_burn update [FOLDER]   an update after 10 of the 5000 images changed, against a
-//                                  full burn of the same definition (both read back), and
-//                                  `cat` of the card's files, pages dropped: the update's floor.
-//                                  Goal: at most 0.5 on a local disk, 0.1 on a FUSE card.
+//     bench_burn update [FOLDER]   an update after 10 of the 5000 images changed, against
+//                                  `rsync -rt --delete` of the same change followed by `sync`
+//                                  (goal: at most 1.0) and a full burn of the same definition,
+//                                  read back (goal: at most 0.5 on a local disk, 0.1 on a FUSE
+//                                  card); and an update of the unchanged card against `ls -lR`
+//                                  of its four folders (goal: at most 1.5).
 //     bench_burn update --exfat-fuse   the same onto an exFAT card image on a loop device,
 //                                  mounted through exfat-fuse in a mount namespace of its
 //                                  own (root, exfatprogs, exfat-fuse, losetup).
@@ -281,15 +283,64 @@ int verifyAlone(Bench &bench, int rounds)
     return 0;
 }
 
-int updateAfterTen(Bench &bench, int rounds, double goal)
+// What a burn leaves on the card, as hard links to the sources (under the card's names) and a
+// copy of the menu file: what `rsync -rt --delete` is given to bring a copy of the card up to
+// date. A source rewritten in place is rewritten here too.
+bool layOutForRsync(const Bench &bench, const QString &card, const QString &layout)
+{
+    if (!QDir(layout).removeRecursively() || !QDir().mkpath(layout + QStringLiteral("GAMES"))
+        || !QDir().mkpath(layout + QStringLiteral("MANUALS")))
+        return false;
+    for (const GameEntry &entry : bench.table.Games) {
+        const QString target
+            = layout + QStringLiteral("GAMES/") + entry.ROMName.trimmed() + QStringLiteral(".BIN");
+        if (::link(QFile::encodeName(entry.ROMFileName.trimmed()).constData(),
+                QFile::encodeName(target).constData())
+            != 0)
+            return false;
+    }
+    for (const char *folder : { "banking", "startup" }) {
+        const QString from = bench.program + QString::fromLatin1(folder) + u'/';
+        const QString to = layout + QString::fromLatin1(folder).toUpper() + u'/';
+        QDir().mkpath(to);
+        for (const QString &name : QDir(from).entryList(QDir::Files)) {
+            if (::link(QFile::encodeName(from + name).constData(), QFile::encodeName(to + name).constData())
+                != 0)
+                return false;
+        }
+    }
+    return QFile::copy(card + QStringLiteral("MENU.VXM"), layout + QStringLiteral("MENU.VXM"));
+}
+
+bool rsyncTo(const QString &layout, const QString &copy)
+{
+    return run(QStringLiteral("rsync"), { QStringLiteral("-rt"), QStringLiteral("--delete"), layout, copy })
+        && sync();
+}
+
+bool listCard(const QString &card)
+{
+    return run(QStringLiteral("ls"),
+        { QStringLiteral("-lR"), card + QStringLiteral("BANKING"), card + QStringLiteral("STARTUP"),
+            card + QStringLiteral("GAMES"), card + QStringLiteral("MANUALS") },
+        QStringLiteral("/dev/null"));
+}
+
+// `local` is a folder on the local disk for what rsync is given.
+int updateAfterTen(Bench &bench, const QString &local, int rounds, double burnGoal)
 {
     const QString card = bench.root + QStringLiteral("card/");
+    const QString copy = bench.root + QStringLiteral("rsynced/");
+    const QString layout = local + QStringLiteral("layout/");
     QDir().mkpath(card);
-    if (!bench.burn(card, true))
+    QDir().mkpath(copy);
+    if (!bench.burn(card, true) || !layOutForRsync(bench, card, layout) || !rsyncTo(layout, copy))
         return 1;
     Figures updates;
+    Figures rsyncs;
+    Figures unchanged;
+    Figures listings;
     Figures burns;
-    Figures reads; // the floor of an update: every file on the card read once, past the cache
     for (int round = 0; round < rounds; ++round) {
         // Ten images change (other bytes, the same size) before each update.
         for (int k = 0; k < ChangedForUpdate; ++k) {
@@ -299,17 +350,16 @@ int updateAfterTen(Bench &bench, int rounds, double goal)
                 return 1;
         }
         sync();
-        if (!timed(updates, [&] { return bench.burn(card, true, CardWork::Update); }))
-            return 1;
-        sync();
-        const QStringList cardFiles = filesBelow(card);
-        dropPages(cardFiles);
-        if (!timed(reads, [&] {
-                return run(QStringLiteral("find"),
-                    { card, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-exec"),
-                        QStringLiteral("cat"), QStringLiteral("{}"), QStringLiteral("+") },
-                    QStringLiteral("/dev/null"));
-            }))
+        // Alternating which goes first, so that neither always meets the other's writeback.
+        auto update
+            = [&] { return timed(updates, [&] { return bench.burn(card, true, CardWork::Update); }); };
+        auto rsync = [&] { return timed(rsyncs, [&] { return rsyncTo(layout, copy); }); };
+        auto same
+            = [&] { return timed(unchanged, [&] { return bench.burn(card, true, CardWork::Update); }); };
+        auto list = [&] { return timed(listings, [&] { return listCard(card); }); };
+        const bool first = round % 2 == 0;
+        if (!(first ? update() && rsync() : rsync() && update())
+            || !(first ? same() && list() : list() && same()))
             return 1;
         if (!timed(burns, [&] { return bench.burn(card, true); }))
             return 1;
@@ -318,12 +368,13 @@ int updateAfterTen(Bench &bench, int rounds, double goal)
     const QByteArray what
         = QStringLiteral("update after %1 of %2 images changed").arg(ChangedForUpdate).arg(RomCount).toUtf8();
     report(what.constData(), updates);
-    report("full burn of the same definition", burns);
-    report("cat of the card's files, their pages dropped first", reads);
-    ratio("ratio update / full burn", updates, burns, goal);
-    // An update reads every kept file back, so reading the card once is as low as it goes.
-    std::printf("  the floor, cat / full burn: %.2f of medians, %.2f of the fastest\n",
-        reads.median() / burns.median(), reads.fastest() / burns.fastest());
+    report("rsync -rt --delete of the same change, then sync", rsyncs);
+    report("update of the unchanged card", unchanged);
+    report("ls -lR of the card's four folders", listings);
+    report("full burn of the same definition, read back", burns);
+    ratio("ratio update / rsync", updates, rsyncs, 1.0);
+    ratio("ratio update / full burn", updates, burns, burnGoal);
+    ratio("ratio unchanged update / ls -lR", unchanged, listings, 1.5);
     return 0;
 }
 
@@ -423,9 +474,9 @@ int main(int argc, char *argv[])
         if (exfatFuse || fusefat) {
             Bench onCard = bench;
             onCard.root = fuseCard.root();
-            return updateAfterTen(onCard, fusefat ? 1 : 3, 0.1);
+            return updateAfterTen(onCard, work.path() + u'/', fusefat ? 1 : 3, 0.1);
         }
-        return updateAfterTen(bench, 5, 0.5);
+        return updateAfterTen(bench, work.path() + u'/', 5, 0.5);
     }
     return fullBurn(bench, 7);
 }

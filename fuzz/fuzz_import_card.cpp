@@ -70,7 +70,8 @@ void writeBytes(const QString &path, QByteArrayView bytes)
 // The card made from the input; the menu file's bytes.
 QByteArray makeCard(const QString &card, QByteArrayView input)
 {
-    const auto byte = [&](qsizetype i) { return i < input.size() ? std::uint8_t(input[i]) : std::uint8_t(0); };
+    const auto byte
+        = [&](qsizetype i) { return i < input.size() ? std::uint8_t(input[i]) : std::uint8_t(0); };
     const std::uint8_t flags = byte(0);
     const qsizetype wanted = qsizetype(byte(1) % 17) * MenuRecord::Size + byte(1) / 17 % 4 * 13;
     const QByteArrayView rest = input.size() > 2 ? input.sliced(2) : QByteArrayView();

@@ -4,9 +4,9 @@
 #include "CliDefinition.h"
 #include "CommandTable.h"
 
+#include "core/burn/operations/CardUpdate.h"
 #include "core/burn/plan/BurnDestination.h"
 #include "core/burn/plan/BurnSteps.h"
-#include "core/burn/operations/CardUpdate.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 
@@ -32,6 +32,7 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
 
     BurnOptions options;
     options.verify = !call.isSet(QStringLiteral("no-verify"));
+    options.compareAll = work == CardWork::Update && call.isSet(QStringLiteral("compare-all"));
     options.definitionFile = absoluteFromWorkingFolder(positional.at(0));
     options.notACard = whenNotWhole == WhenNotWhole::Force;
     if (call.isSet(QStringLiteral("dry-run"))) {

@@ -55,7 +55,9 @@ std::vector<Command> makeTable()
             cardOptions() },
         { QStringLiteral("update"), QStringLiteral("DEF DEST"),
             QStringLiteral("as burn, keeping the files already right on the card"), runUpdate, Saves::Yes,
-            cardOptions() },
+            cardOptions()
+                + QList<CommandOption> { { QStringLiteral("compare-all"), QString(),
+                    QStringLiteral("read every kept file back, trusting no record of the card") } } },
         { QStringLiteral("check"), QStringLiteral("DEF DEST"),
             QStringLiteral("compare the card with the definition, read-only (exit status 3 when it differs)"),
             runCheck, Saves::No, {} },

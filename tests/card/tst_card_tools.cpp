@@ -202,8 +202,9 @@ private Q_SLOTS:
     {
         OPEN_CARD(card);
         const QString d = card.root();
-        const QByteArray menu = QByteArray("Forty characters of menu text, all used!") + "ROMNAME1" + "BANKSW01"
-            + "STARTUP1" + "A menu text that ends in its last byte.Z" + "ROMNAME2" + "12345678" + "ABCDEFGH";
+        const QByteArray menu = QByteArray("Forty characters of menu text, all used!") + "ROMNAME1"
+            + "BANKSW01" + "STARTUP1" + "A menu text that ends in its last byte.Z" + "ROMNAME2" + "12345678"
+            + "ABCDEFGH";
         QCOMPARE(menu.size(), 128);
         test::writeFile(d + u"MENU.VXM"_qs, menu);
         test::writeFile(d + u"GAMES/ROMNAME1.BIN"_qs, "image 1");

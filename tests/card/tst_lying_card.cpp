@@ -145,7 +145,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(card.root() + u"GAMES"_qs));
         for (const QString &name : { u"GAMES/PIT.BIN"_qs, u"GAMES/RIVER.BIN"_qs }) {
             const bool liar = name.contains(u"PIT"_qs);
-            const int fd = ::open(QFile::encodeName(card.root() + name).constData(), O_WRONLY | O_CREAT, 0644);
+            const int fd
+                = ::open(QFile::encodeName(card.root() + name).constData(), O_WRONLY | O_CREAT, 0644);
             QVERIFY(fd >= 0);
             QCOMPARE(::write(fd, "bytes", 5), 5);
             const int synced = ::fsync(fd);

@@ -6,9 +6,9 @@
 #include "../core/tst_burn_fixture.h"
 
 #include "core/burn/operations/Burn.h"
-#include "core/burn/plan/BurnSteps.h"
 #include "core/burn/operations/CardUpdate.h"
 #include "core/burn/operations/CardVerify.h"
+#include "core/burn/plan/BurnSteps.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QFile>
@@ -55,6 +55,9 @@ QStringList writtenFiles(const test::LyingCard &card)
     QStringList written;
     const auto counts = card.counts();
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        // The card's record is written after every verified burn and update.
+        if (it.key().startsWith(u".vexmire-record"_qs))
+            continue;
         if (it->creates > 0 || it->writes > 0)
             written.append(it.key());
     }
@@ -180,8 +183,9 @@ private Q_SLOTS:
         QTest::addColumn<Lie>("lie");
         QTest::addColumn<QString>("liar");
         QTest::addColumn<QString>("err"); // %C is the card's root
-        const QString closed = u"Could not write \"%CGAMES/PIT.BIN\": Input/output error. The %1 stopped there: "
-                               u"\"%C\" is incomplete."_qs;
+        const QString closed
+            = u"Could not write \"%CGAMES/PIT.BIN\": Input/output error. The %1 stopped there: "
+              u"\"%C\" is incomplete."_qs;
         const QString synced = u"Could not flush the files to \"%CMANUALS/PIT.TXT\": Input/output error. The "
                                u"files may not all have reached the drive."_qs;
         for (const QString &command : { u"burn"_qs, u"burn --no-verify"_qs, u"update"_qs }) {
@@ -209,12 +213,15 @@ private Q_SLOTS:
             // An honest burn first; then the file changes and the card starts to fail it.
             QVERIFY(burnDefinition(threeGames(fx), card.root(), fx.program()).complete());
             QVERIFY2(card.remount(lie, liar), qPrintable(card.problem()));
-            test::writeFile(fx.sources() + (lie == Lie::FailClose ? u"pit.a26"_qs : u"pit.txt"_qs), image('z'));
+            test::writeFile(
+                fx.sources() + (lie == Lie::FailClose ? u"pit.a26"_qs : u"pit.txt"_qs), image('z'));
         }
         const auto run = test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
-            QStringList { u"--program-folder"_qs, fx.program() } + command.split(u' ') + QStringList { definition, card.root() });
+            QStringList { u"--program-folder"_qs, fx.program() } + command.split(u' ')
+                + QStringList { definition, card.root() });
         QCOMPARE(QString::fromUtf8(run.out), QString());
-        QVERIFY2(QString::fromUtf8(run.err).startsWith(err.replace(u"%C"_qs, card.root())), run.err.constData());
+        QVERIFY2(
+            QString::fromUtf8(run.err).startsWith(err.replace(u"%C"_qs, card.root())), run.err.constData());
         QCOMPARE(run.exitCode, 1);
     }
 
@@ -300,6 +307,9 @@ private Q_SLOTS:
         QStringList done;
         for (const QString &operation : card.operations()) {
             if (!operation.startsWith(u"unlink\t"_qs) && !operation.startsWith(u"create\t"_qs))
+                continue;
+            // The card's record is no step: it goes before the first and comes after the check.
+            if (operation.contains(u"\t.vexmire-record"_qs))
                 continue;
             // A copy replaces what stands at its name: the card sees it go, then the new file.
             if (operation.startsWith(u"create\t"_qs) && !done.isEmpty()

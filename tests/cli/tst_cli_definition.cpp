@@ -137,7 +137,8 @@ private Q_SLOTS:
         // A check whose list of differences is lost must not say "the card differs" (3).
         QTest::newRow("check, the card differs") << QStringList { u"check"_s, u"games.vxn"_s, u"card"_s };
         QTest::newRow("scan") << QStringList { u"scan"_s, u"roms"_s };
-        QTest::newRow("burn --dry-run") << QStringList { u"burn"_s, u"--dry-run"_s, u"games.vxn"_s, u"card"_s };
+        QTest::newRow("burn --dry-run")
+            << QStringList { u"burn"_s, u"--dry-run"_s, u"games.vxn"_s, u"card"_s };
         QTest::newRow("update --dry-run")
             << QStringList { u"update"_s, u"games.vxn"_s, u"card"_s, u"--dry-run"_s };
     }

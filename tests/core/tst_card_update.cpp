@@ -2,9 +2,9 @@
 #include "tst_burn_fixture.h"
 
 #include "core/burn/operations/Burn.h"
-#include "core/burn/plan/BurnSteps.h"
 #include "core/burn/operations/CardCheck.h"
 #include "core/burn/operations/CardUpdate.h"
+#include "core/burn/plan/BurnSteps.h"
 #include "core/common/Paths.h"
 
 #include <QDirIterator>
@@ -32,13 +32,16 @@ void ageEverything(const QString &folderPath)
     }
 }
 
-// Relative paths of the files below the folder that are new or were written since they were aged.
+// Relative paths of the files below the folder that are new or were written since they were
+// aged; the card's record, written after every verified update, aside.
 QStringList writtenSinceAged(const QString &folderPath)
 {
     QStringList written;
     QDirIterator it(folderPath, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        if (QDir(folderPath).relativeFilePath(path) == u".vexmire-record")
+            continue;
         struct stat info = {};
         if (::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_mtim.tv_sec != LongAgo)
             written.append(QDir(folderPath).relativeFilePath(path));
@@ -205,7 +208,8 @@ private Q_SLOTS:
                          : u"Update complete: 0 copied, 9 kept, 0 deleted."_qs);
         QCOMPARE(test::snapshot(fx.card()), expected);
         QCOMPARE(writtenSinceAged(fx.card()),
-            imageChanged ? QStringList({ u"GAMES/PIT.BIN"_qs, u"MENU.VXM"_qs }) : QStringList(u"MENU.VXM"_qs));
+            imageChanged ? QStringList({ u"GAMES/PIT.BIN"_qs, u"MENU.VXM"_qs })
+                         : QStringList(u"MENU.VXM"_qs));
         const auto check = checkCard(table, fx.card(), fx.program());
         QVERIFY2(check.ok(), qPrintable(check.message()));
         QCOMPARE(check->lines(), QStringList());

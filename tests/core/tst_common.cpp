@@ -34,10 +34,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("C0 and DEL") << u"a\u0000\u001B[2J\u007F"_qs << u"a\\x00\\x1B[2J\\x7F"_qs;
         QTest::newRow("C1") << u"\u0080\u009F\u00A0"_qs << u"\\x80\\x9F\u00A0"_qs;
-        QTest::newRow("line and paragraph separators") << u"one\u2028two\u2029"_qs << u"one\\u2028two\\u2029"_qs;
-        QTest::newRow("embeddings and overrides")
-            << u"\u2027\u202A\u202B\u202C\u202D\u202E\u202F"_qs
-            << u"\u2027\\u202A\\u202B\\u202C\\u202D\\u202E\u202F"_qs;
+        QTest::newRow("line and paragraph separators")
+            << u"one\u2028two\u2029"_qs << u"one\\u2028two\\u2029"_qs;
+        QTest::newRow("embeddings and overrides") << u"\u2027\u202A\u202B\u202C\u202D\u202E\u202F"_qs
+                                                  << u"\u2027\\u202A\\u202B\\u202C\\u202D\\u202E\u202F"_qs;
         QTest::newRow("isolates") << u"\u2065\u2066\u2067\u2068\u2069\u206A"_qs
                                   << u"\u2065\\u2066\\u2067\\u2068\\u2069\u206A"_qs;
         QTest::newRow("letters beyond the BMP pass") << u"\U0001F600\u00E9"_qs << u"\U0001F600\u00E9"_qs;

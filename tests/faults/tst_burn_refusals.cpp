@@ -5,6 +5,7 @@
 
 #include "../core/tst_burn_fixture.h"
 
+#include "core/burn/card/CardRecord.h"
 #include "core/burn/operations/Burn.h"
 #include "core/common/FolderListing.h"
 #include "core/common/Paths.h"
@@ -287,9 +288,9 @@ private Q_SLOTS:
         const QStringList update { u"update"_qs, u"%F"_qs, u"%D"_qs };
         const QString holds = u"holds no menu file, but its folders hold 4 files that the %1 would delete: "
                               u"\"Games/letter.doc\", \"Games/list.xls\", \"Games/notes.txt\" and 1 more"_qs;
-        QTest::newRow("user files in Games") << u"user files"_qs << burn << 1
-                                             << u"Could not burn to \"%D\": it "_qs + holds.arg(u"burn"_qs)
-                + u". --force burns anyway."_qs;
+        QTest::newRow("user files in Games")
+            << u"user files"_qs << burn << 1
+            << u"Could not burn to \"%D\": it "_qs + holds.arg(u"burn"_qs) + u". --force burns anyway."_qs;
         QTest::newRow("user files in Games, update")
             << u"user files"_qs << update << 1
             << u"Could not update \"%D\": it "_qs + holds.arg(u"update"_qs) + u". --force updates anyway."_qs;
@@ -299,7 +300,8 @@ private Q_SLOTS:
         QTest::newRow("user files in Games, --force")
             << u"user files"_qs << (burn + QStringList(u"--force"_qs)) << 0 << QString();
         QTest::newRow("user files in Games, update --force")
-            << u"user files"_qs << QStringList({ u"update"_qs, u"--force"_qs, u"%F"_qs, u"%D"_qs }) << 0 << QString();
+            << u"user files"_qs << QStringList({ u"update"_qs, u"--force"_qs, u"%F"_qs, u"%D"_qs }) << 0
+            << QString();
         QTest::newRow("fresh card, empty folders") << u"fresh"_qs << burn << 0 << QString();
         QTest::newRow("burned before") << u"burned before"_qs << burn << 0 << QString();
         QTest::newRow("menu file in small letters") << u"menu.vxm"_qs << burn << 0 << QString();
@@ -310,12 +312,12 @@ private Q_SLOTS:
         for (const QString &folder : { u"BANKING"_qs, u"STARTUP"_qs, u"Games"_qs, u"manuals"_qs }) {
             QTest::addRow("definition in %s", qPrintable(folder))
                 << u"definition in "_qs + folder << burn << 1 << inside.arg(folder);
-            QTest::addRow("definition in %s, update --force", qPrintable(folder))
-                << u"definition in "_qs + folder << (update + QStringList(u"--force"_qs)) << 1
-                << inside.arg(folder);
+            QTest::addRow("definition in %s, update --force", qPrintable(folder)) << u"definition in "_qs
+                    + folder << (update + QStringList(u"--force"_qs)) << 1 << inside.arg(folder);
         }
         QTest::newRow("definition in Games, dry run")
-            << u"definition in Games"_qs << (burn + QStringList(u"--dry-run"_qs)) << 1 << inside.arg(u"Games"_qs);
+            << u"definition in Games"_qs << (burn + QStringList(u"--dry-run"_qs)) << 1
+            << inside.arg(u"Games"_qs);
 
         const QString program = u"You cannot burn to the same folder as the program."_qs;
         QTest::newRow("the program folder's banking") << u"into %Pbanking"_qs << burn << 1 << program;
@@ -338,7 +340,10 @@ private Q_SLOTS:
             << module.arg(u"zero.bnk"_qs, u"a symbolic link to a device, and the burn copies only files"_qs);
         QTest::newRow("dangling link in startup")
             << u"link:/nowhere/x at startup/gone.str"_qs << burn << 1
-            << module.arg(u"gone.str"_qs, u"a symbolic link that leads to nothing that can be read (No such file or directory)"_qs).replace(u"%Pbanking"_qs, u"%Pstartup"_qs);
+            << module
+                   .arg(u"gone.str"_qs,
+                       u"a symbolic link that leads to nothing that can be read (No such file or directory)"_qs)
+                   .replace(u"%Pbanking"_qs, u"%Pstartup"_qs);
         QTest::newRow("link to a file in banking is copied")
             << u"link:%Uletter.doc at banking/linked.bnk"_qs << burn << 0 << QString();
     }
@@ -363,14 +368,16 @@ private Q_SLOTS:
         } else if (setup == u"burned before" || setup == u"menu.vxm" || setup == u"record") {
             test::writeFile(d + u"Games/OLD.BIN"_qs, "an old image");
             if (setup != u"record")
-                test::writeFile(d + setup.section(u' ', 0, 0).replace(u"burned"_qs, u"MENU.VXM"_qs), "old menu");
+                test::writeFile(
+                    d + setup.section(u' ', 0, 0).replace(u"burned"_qs, u"MENU.VXM"_qs), "old menu");
             else
-                test::writeFile(d + u".vexmire-record"_qs, "an earlier burn's record");
+                test::writeFile(d + CardRecord::fileName(), CardRecord().bytes()); // an earlier burn's, empty
         } else if (setup.startsWith(u"definition in "_qs)) {
             test::writeFile(d + u"MENU.VXM"_qs, "old menu");
             definition = d + setup.mid(14) + u"/games.vxn"_qs;
         } else if (setup.startsWith(u"into "_qs)) {
-            QString at = setup.mid(5).replace(u"%P"_qs, fx.program()).replace(u"%p"_qs, fx.program().toUpper());
+            QString at
+                = setup.mid(5).replace(u"%P"_qs, fx.program()).replace(u"%p"_qs, fx.program().toUpper());
             if (at.startsWith(u"link to "_qs)) {
                 QVERIFY(QFile::link(at.mid(8), fx.root() + u"alias"_qs));
                 at = fx.root() + u"alias"_qs;
@@ -398,13 +405,14 @@ private Q_SLOTS:
         for (QString &arg : args)
             arg.replace(u"%F"_qs, definition).replace(u"%D"_qs, d);
 
-        const auto run = test::runProgram(
-            test::binFolder() + u"vexmire-cli"_qs, QStringList { u"--program-folder"_qs, fx.program() } + args);
+        const auto run = test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
+            QStringList { u"--program-folder"_qs, fx.program() } + args);
         const bool dryRun = args.contains(u"--dry-run"_qs);
         QCOMPARE(QString::fromUtf8(run.err),
             err.isEmpty() ? QString()
-                          : err.replace(u"%D"_qs, withTrailingSeparator(d)).replace(u"%F"_qs, definition).replace(
-                                u"%P"_qs, fx.program())
+                          : err.replace(u"%D"_qs, withTrailingSeparator(d))
+                                .replace(u"%F"_qs, definition)
+                                .replace(u"%P"_qs, fx.program())
                     + u'\n');
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(test::readFile(definition), definitionBefore);

@@ -6,6 +6,7 @@
 #include "gui/definition/frmVXMDefinition.h"
 
 #include "core/app/SettingsFile.h"
+#include "core/definition/DefinitionFile.h"
 
 #include "support/ShellFixture.h"
 #include "support/ShellWindows.h"
@@ -149,6 +150,9 @@ private Q_SLOTS:
                 { u"  "_qs + Module1::AppFolder.toUpper() + u" "_qs, kSameFolder },
                 { programWithoutSeparator, kSameFolder },
                 { Module1::AppFolder + u"./"_qs, kSameFolder },
+                // Inside it: a burn there would reach every later card through the modules.
+                { Module1::AppFolder + u"banking"_qs, kSameFolder },
+                { Module1::AppFolder + u"startup/new/"_qs, kSameFolder },
             };
             for (const auto &[text, message] : refused) {
                 DialogSeam::reset();
@@ -218,10 +222,11 @@ private Q_SLOTS:
         QTest::newRow("user files, No") << false << u"user files"_qs << false << true << QString();
         QTest::newRow("user files, Yes") << false << u"user files"_qs << true << true << u"Burn complete."_qs;
         QTest::newRow("user files, update, No") << true << u"user files"_qs << false << true << QString();
-        QTest::newRow("user files, update, Yes")
-            << true << u"user files"_qs << true << true << u"Update complete: 2 copied, 0 kept, 2 deleted."_qs;
+        QTest::newRow("user files, update, Yes") << true << u"user files"_qs << true << true
+                                                 << u"Update complete: 2 copied, 0 kept, 2 deleted."_qs;
         QTest::newRow("fresh card") << false << u"fresh"_qs << false << false << u"Burn complete."_qs;
-        QTest::newRow("burned before") << false << u"burned before"_qs << false << false << u"Burn complete."_qs;
+        QTest::newRow("burned before")
+            << false << u"burned before"_qs << false << false << u"Burn complete."_qs;
     }
     void aDestinationThatIsNotACardAsksFirst()
     {
@@ -254,9 +259,9 @@ private Q_SLOTS:
             }));
         QCOMPARE(DialogSeam::questions(),
             asked ? QStringList(d
-                        + u" holds no menu file, but its folders hold 2 files that the %1 would delete: "
-                          u"\"Games/letter.doc\" and \"Games/photo.jpg\". %2 anyway?"_qs.arg(
-                            update ? u"update"_qs : u"burn"_qs, update ? u"Update"_qs : u"Burn"_qs))
+                + u" holds no menu file, but its folders hold 2 files that the %1 would delete: "
+                  u"\"Games/letter.doc\" and \"Games/photo.jpg\". %2 anyway?"_qs.arg(
+                      update ? u"update"_qs : u"burn"_qs, update ? u"Update"_qs : u"Burn"_qs))
                   : QStringList());
         QCOMPARE(DialogSeam::messages(), message.isEmpty() ? QStringList() : QStringList(message));
         if (message.isEmpty()) {
@@ -265,6 +270,28 @@ private Q_SLOTS:
             QCOMPARE(test::readFile(d + u"Games/PIT.BIN"_qs), QByteArray("pitfall"));
             QVERIFY(!QFileInfo::exists(d + u"Games/letter.doc"_qs));
         }
+    }
+
+    // The window's own definition file in a folder that the burn empties: refused, as on the
+    // command line, whatever the window holds.
+    void aDefinitionInsideTheCardIsRefused()
+    {
+        test::writeFile(card() + u"MENU.VXM"_qs, "an earlier burn's menu");
+        const QString definition = card() + u"GAMES/mine.vxn"_qs;
+        QVERIFY(QDir().mkpath(card() + u"GAMES"_qs));
+        QVERIFY(writeDefinitionFile(definition, m_window->table()).ok());
+        frmVXMDefinition *window = m_frame->openDefinitionWindow(definition);
+        QVERIFY(window);
+        const auto before = test::snapshot(card());
+        QVERIFY(test::withDestinationDialog([&] { window->cmdBurn->click(); },
+            [&](frmBurnTo &dialog) {
+                type(dialog, card());
+                dialog.cmdOK->click();
+            }));
+        QCOMPARE(DialogSeam::messages(),
+            QStringList(u"The definition \"%1\" lies in the card's \"GAMES\" folder, which the burn empties; "
+                        u"move it out first."_qs.arg(definition)));
+        QCOMPARE(test::snapshot(card()), before);
     }
 
     void browseSetsTheChosenFilesFolder()

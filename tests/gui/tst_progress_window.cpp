@@ -244,6 +244,23 @@ private Q_SLOTS:
         verifyWholeOrMiddleElided(dialog.shownLabelText(), dialog.labelText());
     }
 
+    // A text of several lines: each line whole or elided in the middle, none cut.
+    void eachLineIsWholeOrElidedInTheMiddle()
+    {
+        ProgressDialog dialog(m_window, u"Burn"_s);
+        const QString first = u"Copying \"GAMES/PIT.BIN\" (1 of 7)\n45.2 MB of 300.0 MB"_s;
+        dialog.setLabelText(first);
+        dialog.show();
+        QCOMPARE(dialog.shownLabelText(), first);
+        const QString later = longName() + u"\n20.1 MB/s, about 13 s left"_s;
+        dialog.setLabelText(later);
+        const QStringList shown = dialog.shownLabelText().split(u'\n');
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.first() != longName());
+        verifyWholeOrMiddleElided(shown.first(), longName());
+        QCOMPARE(shown.last(), u"20.1 MB/s, about 13 s left"_s);
+    }
+
     void aLongFirstTextIsElidedInsideTheScreen()
     {
         DialogSeam::setScripted(false);

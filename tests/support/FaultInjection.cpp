@@ -158,7 +158,8 @@ FolderBind::FolderBind(const QString &folder, const QString &mountPoint)
         m_problem = QStringLiteral("Cannot create %1.").arg(m_mountPoint);
         return;
     }
-    if (::mount(nativePath(folder).constData(), nativePath(m_mountPoint).constData(), nullptr, MS_BIND, nullptr)
+    if (::mount(
+            nativePath(folder).constData(), nativePath(m_mountPoint).constData(), nullptr, MS_BIND, nullptr)
         != 0) {
         m_problem = QStringLiteral("Cannot bind %1 at %2: %3.").arg(folder, m_mountPoint, reason());
         return;

@@ -216,7 +216,8 @@ QStringList LyingCard::operations() const
     if (!log.open(QIODevice::ReadOnly))
         return lines;
     for (const QByteArray &line : log.readAll().split('\n')) {
-        if (line.isEmpty())
+        // Reads are counted, not listed: the listing is of what changes the card.
+        if (line.isEmpty() || line.startsWith("read\t"))
             continue;
         QStringList fields;
         for (const QByteArray &field : line.split('\t'))
@@ -253,6 +254,10 @@ QHash<QString, LyingCard::FileCounts> LyingCard::counts() const
             ++file.truncates;
         else if (operation == "unlink")
             ++file.unlinks;
+        else if (operation == "read") {
+            ++file.reads;
+            file.bytesRead += fields.value(2).toLongLong();
+        }
     }
     return counted;
 }

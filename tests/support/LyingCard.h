@@ -13,8 +13,8 @@ namespace vexmire::test {
 // A card that passes everything through to a backing folder, mounted through a FUSE file
 // system of the tests' own (support/lying_card.py, on python3-fusepy), and that can lie about
 // one file: its writes are stored corrupted, or not at all, while every write says it
-// succeeded; or its close() or its fsync() fails. Every write, flush and fsync is counted
-// per file.
+// succeeded; or its close() or its fsync() fails. Every write, flush and fsync, and every
+// read that reaches the card past the page cache, is counted per file.
 //
 // The kernel's page cache stays on: pages that writes filled whole are kept across opens, so
 // a read that does not drop them sees the bytes that were written, not those stored. Only a
@@ -45,6 +45,8 @@ public:
         int fsyncs = 0;
         int truncates = 0;
         int unlinks = 0;
+        int reads = 0;
+        qint64 bytesRead = 0;
     };
 
     // Why such a card cannot be mounted here (no python3 with fusepy, no usable /dev/fuse);
@@ -73,8 +75,8 @@ public:
     // of its names for the calls made under it.
     QHash<QString, FileCounts> counts() const;
     FileCounts countsOf(const QString &relativePath) const { return counts().value(relativePath); }
-    // Every counted call in order, one line each: the operation and the path (for a write
-    // also the bytes; for a rename both paths), TAB-separated.
+    // Every counted call but the reads in order, one line each: the operation and the path
+    // (for a write also the bytes; for a rename both paths), TAB-separated.
     QStringList operations() const;
     void resetCounts();
 

@@ -18,10 +18,11 @@ The kernel's page cache stays on (files are opened with keep_cache), so a reader
 not get past the cache still sees the bytes that were written and not those stored: only a
 read that drops the cached pages finds out that the card lied.
 
-Every write, flush and fsync (and create, truncate, unlink, rename) is appended to LOG as
-one line: the operation, TAB, the path below the mount point (with "\\", TAB and LF
-escaped as "\\\\", "\\t", "\\n"), and for a write TAB and the number of bytes; a rename
-has the old and the new path. The file is opened for appending, so a test may truncate it
+Every read that reaches the card, write, flush and fsync (and create, truncate, unlink,
+rename) is appended to LOG as one line: the operation, TAB, the path below the mount point
+(with "\\", TAB and LF escaped as "\\\\", "\\t", "\\n"), and for a read or write TAB and
+the number of bytes; a rename has the old and the new path. The file is opened for
+appending, so a test may truncate it
 to start counting afresh.
 
 The daemon stays in the foreground and ends with the process that started it.
@@ -163,7 +164,9 @@ class LyingCard(fusepy.Operations):
         return 0
 
     def read(self, path, size, offset, fh):
-        return os.pread(fh.fh, size, offset)
+        data = os.pread(fh.fh, size, offset)
+        self.note_path("read", path, str(len(data)).encode())
+        return data
 
     def write(self, path, data, offset, fh):
         self.note_path("write", path, str(len(data)).encode())

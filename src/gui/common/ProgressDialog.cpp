@@ -14,8 +14,8 @@ namespace vexmire::gui {
 
 namespace {
 
-// A label that never cuts its text: too long for its width, it shows the text elided in the
-// middle. Its preferred width is the text's until fixWidth(), then stays.
+// A label that never cuts its text: a line too long for its width shows elided in the
+// middle. Its preferred width is its longest line's until fixWidth(), then stays.
 class ElidingLabel : public QLabel
 {
 public:
@@ -27,7 +27,10 @@ public:
 
     QString shownText() const
     {
-        return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+        QStringList lines = text().split(u'\n');
+        for (QString &line : lines)
+            line = fontMetrics().elidedText(line, Qt::ElideMiddle, contentsRect().width());
+        return lines.join(u'\n');
     }
     void fixWidth(int width)
     {
@@ -37,10 +40,14 @@ public:
 
     QSize sizeHint() const override
     {
-        const QSize natural(fontMetrics().horizontalAdvance(text()), fontMetrics().height());
-        return m_fixedWidth > 0 ? QSize(m_fixedWidth, natural.height()) : natural;
+        const QStringList lines = text().split(u'\n');
+        int widest = 0;
+        for (const QString &line : lines)
+            widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+        const int height = fontMetrics().lineSpacing() * int(lines.size());
+        return QSize(m_fixedWidth > 0 ? m_fixedWidth : widest, height);
     }
-    QSize minimumSizeHint() const override { return QSize(0, fontMetrics().height()); }
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -356,6 +356,27 @@ Status CardCopy::write(const QString &target, QByteArrayView bytes)
     return done;
 }
 
+Status CardCopy::rename(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return Status::failure(couldNot(QStringLiteral("rename"), from, systemReason(errno)));
+    if (m_lastWritten == from)
+        m_lastWritten = to;
+    return Status();
+}
+
+Status CardCopy::flushOne(const QString &path)
+{
+    Descriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    int error = file.valid() ? syncDescriptor(m_sync, file.get()) : errno;
+    if (error == 0 && m_throughFuse)
+        m_sync.syncAll();
+    if (error != 0)
+        return Status::failure(couldNot(QStringLiteral("flush the files to"), path, systemReason(error)));
+    return Status();
+}
+
 Status CardCopy::flush()
 {
     const auto failed = [](const QString &path, int error) {

@@ -66,6 +66,15 @@ public:
     // Creates the target anew (as copy() does) with the bytes.
     Status write(const QString &target, QByteArrayView bytes);
 
+    // Renames a file written through this copy (or any other file on the card); a flush
+    // then makes the new name durable.
+    Status rename(const QString &from, const QString &to);
+
+    // Returns once the file or folder itself (its bytes, or the names it holds) has reached
+    // the drive: its own fsync, lighter than flush() where the drive's other writes are many.
+    // Through FUSE also the system-wide sync that reaches a driver without an fsync of its own.
+    Status flushOne(const QString &path);
+
     // Returns once everything written so far has reached the drive; fails also when a sync
     // made in the background since the last flush failed.
     Status flush();

@@ -13,6 +13,8 @@
 
 namespace vexmire {
 
+class CardRecord;
+
 struct BurnResult
 {
     enum class Outcome {
@@ -56,6 +58,9 @@ struct BurnOptions
     QString definitionFile;
     // Work on a destination that does not look like a card all the same.
     bool notACard = false;
+    // An update compares every file it keeps by reading it back, vouched for by the card's
+    // record or not.
+    bool compareAll = false;
 };
 
 // Burns the table into the destination folder (a missing trailing separator is added):
@@ -80,8 +85,10 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
 // file written; an update's kept files were compared so before), and the moved files
 // removed. The progress callback is asked before every step; when it answers false the
 // burn stops there, puts the moved files back and says that the destination is
-// incomplete, or, while reading back, that it is complete but unchecked.
+// incomplete, or, while reading back, that it is complete but unchecked. The card's record
+// (CardRecord.h) is removed before the first change and, once the card is proven, written
+// anew, unless nothing changed and `recorded` (what the card's record said) says the same.
 BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress = {},
-    CardWork work = CardWork::Burn, const BurnOptions &options = {});
+    CardWork work = CardWork::Burn, const BurnOptions &options = {}, const CardRecord *recorded = nullptr);
 
 } // namespace vexmire

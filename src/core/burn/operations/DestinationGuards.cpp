@@ -3,6 +3,7 @@
 
 #include "core/burn/card/CardAside.h"
 #include "core/burn/card/CardEntryKind.h"
+#include "core/burn/card/CardRecord.h"
 
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
@@ -36,7 +37,8 @@ QString namesText(const NotACard &card)
             + QStringLiteral(" and %1 more").arg(card.count - card.firstNames.size());
     if (quoted.size() < 2)
         return quoted.join(QString());
-    return quoted.mid(0, quoted.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + quoted.last();
+    return quoted.mid(0, quoted.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+        + quoted.last();
 }
 
 // "it holds no menu file, but its folders hold N files that the burn would delete: <names>"
@@ -64,8 +66,8 @@ Status refuseDefinitionInCardFolder(const QString &destination, const QString &d
     const auto entries = DirectoryEntries::read(destination, LinkRule::Keep);
     if (!entries)
         return Status(); // the burn's own checks say why
-    for (const QString &name :
-        { QStringLiteral("BANKING"), QStringLiteral("STARTUP"), QStringLiteral("GAMES"), QStringLiteral("MANUALS") }) {
+    for (const QString &name : { QStringLiteral("BANKING"), QStringLiteral("STARTUP"),
+             QStringLiteral("GAMES"), QStringLiteral("MANUALS") }) {
         const DirectoryEntries::Entry *entry = findEntry(*entries, name);
         if (!entry || entry->type != EntryType::Folder)
             continue;
@@ -74,11 +76,10 @@ Status refuseDefinitionInCardFolder(const QString &destination, const QString &d
         if (!statOf(withTrailingSeparator(destination) + QString::fromUtf8(entry->name), folder))
             continue;
         if (folder.st_dev == definitionFolder.st_dev && folder.st_ino == definitionFolder.st_ino)
-            return Status::failure(
-                QStringLiteral(
-                    "The definition \"%1\" lies in the card's \"%2\" folder, which the burn empties; move "
-                    "it out first.")
-                    .arg(escapeControls(definitionFile), folderName));
+            return Status::failure(QStringLiteral(
+                "The definition \"%1\" lies in the card's \"%2\" folder, which the burn empties; move "
+                "it out first.")
+                                       .arg(escapeControls(definitionFile), folderName));
     }
     return Status();
 }
@@ -89,7 +90,7 @@ bool showsEarlierBurn(const QString &destination)
     if (!entries)
         return false;
     for (const QString &name :
-        { QStringLiteral("MENU.VXM"), CardAside::folderName(), QStringLiteral(".vexmire-record") }) {
+        { QStringLiteral("MENU.VXM"), CardAside::folderName(), CardRecord::fileName() }) {
         if (findEntry(*entries, name))
             return true;
     }
@@ -111,8 +112,8 @@ QString NotACard::refusal() const
 
 QString NotACard::note() const
 {
-    return u'"' + escapeControls(destination) + QStringLiteral("\" ") + holdsText(*this) + QStringLiteral(". ")
-        + forceText(*this);
+    return u'"' + escapeControls(destination) + QStringLiteral("\" ") + holdsText(*this)
+        + QStringLiteral(". ") + forceText(*this);
 }
 
 QStringList cardFilesOf(const BurnPlan &plan)
@@ -143,7 +144,8 @@ NotACard notACardOf(const BurnPlan &plan, const QStringList &cardFiles, bool upd
         if (kept.contains(file))
             continue;
         if (card.firstNames.size() < NamedFiles)
-            card.firstNames.append(file.startsWith(plan.destination) ? file.mid(plan.destination.size()) : file);
+            card.firstNames.append(
+                file.startsWith(plan.destination) ? file.mid(plan.destination.size()) : file);
         ++card.count;
     }
     return card;

@@ -95,14 +95,14 @@ Status refuseModuleEntry(const QString &modules, const DirectoryEntries::Entry &
     } else {
         struct stat info = {};
         const bool known = ::stat(native.constData(), &info) == 0;
-        const QString kind = !known      ? QStringLiteral("a special file")
-            : S_ISFIFO(info.st_mode)     ? QStringLiteral("a named pipe")
-            : S_ISSOCK(info.st_mode)     ? QStringLiteral("a socket")
+        const QString kind = !known                          ? QStringLiteral("a special file")
+            : S_ISFIFO(info.st_mode)                         ? QStringLiteral("a named pipe")
+            : S_ISSOCK(info.st_mode)                         ? QStringLiteral("a socket")
             : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? QStringLiteral("a device")
-                                         : QStringLiteral("a special file");
-        reason = entry.viaLink ? QStringLiteral("It is a symbolic link to %1, and the burn copies only files")
-                                     .arg(kind)
-                               : QStringLiteral("It is %1, and the burn copies only files").arg(kind);
+                                                             : QStringLiteral("a special file");
+        reason = entry.viaLink
+            ? QStringLiteral("It is a symbolic link to %1, and the burn copies only files").arg(kind)
+            : QStringLiteral("It is %1, and the burn copies only files").arg(kind);
     }
     return Status::failure(couldNot(QStringLiteral("copy"), path, reason));
 }
