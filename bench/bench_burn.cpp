@@ -4,12 +4,18 @@
 //
 //     bench_burn [full] [FOLDER]   the full burn without read-back, against `cp -r` of the
 //                                  same files followed by `sync`. Goal: at most 1.05.
+//     bench_burn progress [FOLDER]  the full burn with its read-back, once with the progress
+//                                  reported (worded by ProgressMeter as the dialog and the
+//                                  terminal do, every 100 ms) and once without, beside `cp -r`
+//                                  and `sync`. Goal: progress costs at most 1 %.
 //     bench_burn verify [FOLDER]   the read-back alone, against `cat` of the card's files
 //                                  once their pages are dropped. Goal: at most 1.2.
-//     bench_burn update [FOLDER]   an update after 10 of the 5000 images changed, against a
-//                                  full burn of the same definition (both read back), and
-//                                  `cat` of the card's files, pages dropped: the update's floor.
-//                                  Goal: at most 0.5 on a local disk, 0.1 on a FUSE card.
+//     bench_burn update [FOLDER]   an update after 10 of the 5000 images changed, against
+//                                  `rsync -rt --delete` of the same change followed by `sync`
+//                                  (goal: at most 1.0) and a full burn of the same definition,
+//                                  read back (goal: at most 0.5 on a local disk, 0.1 on a FUSE
+//                                  card); and an update of the unchanged card against `ls -lR`
+//                                  of its four folders (goal: at most 1.5).
 //     bench_burn update --exfat-fuse   the same onto an exFAT card image on a loop device,
 //                                  mounted through exfat-fuse in a mount namespace of its
 //                                  own (root, exfatprogs, exfat-fuse, losetup).
@@ -24,6 +30,7 @@
 #include "core/burn/operations/Burn.h"
 #include "core/burn/operations/CardUpdate.h"
 #include "core/burn/operations/CardVerify.h"
+#include "core/common/ProgressMeter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +49,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace vexmire;
@@ -185,11 +193,12 @@ struct Bench
         return sync();
     }
 
-    bool burn(const QString &card, bool verify, CardWork work = CardWork::Burn) const
+    bool burn(const QString &card, bool verify, CardWork work = CardWork::Burn,
+        const ProgressCallback &progress = {}) const
     {
         BurnOptions options;
         options.verify = verify;
-        const BurnResult result = workOnCard(work, table, card, program, {}, options);
+        const BurnResult result = workOnCard(work, table, card, program, progress, options);
         if (!result.complete())
             std::fprintf(stderr, "%s\n", qPrintable(result.message));
         return result.complete();
@@ -226,6 +235,121 @@ int fullBurn(Bench &bench, int rounds)
     report("burn --no-verify (checks, menu, folders, copies, flush)", burns);
     report("cp -r of the same files, then sync", copies);
     ratio("ratio burn / copy", burns, copies, 1.05);
+    return 0;
+}
+
+// What the GUI and the CLI do with each report: the words, made when they are shown (about
+// every 100 ms), and the answer.
+struct WordedProgress
+{
+    ProgressMeter meter;
+    QElapsedTimer clock;
+    qint64 shownAt = -1;
+    qint64 calls = 0;
+    qint64 worded = 0;
+    qint64 insideNs = 0; // spent in the callback itself
+
+    ProgressCallback callback()
+    {
+        clock.start();
+        return [this](const ProgressStep &step) {
+            const qint64 entered = clock.nsecsElapsed();
+            ++calls;
+            const qint64 now = entered / 1000000;
+            if (shownAt < 0 || now - shownAt >= 100) {
+                shownAt = now;
+                worded += meter.lines(step, now).join(u'\n').size();
+            }
+            insideNs += clock.nsecsElapsed() - entered;
+            return true;
+        };
+    }
+};
+
+// The processor time of this process (all its threads) that `work` takes, in milliseconds.
+bool cpuTimed(Figures &figures, const std::function<bool()> &work)
+{
+    auto cpuMs = [] {
+        struct rusage usage = {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    };
+    const double before = cpuMs();
+    const bool done = work();
+    figures.ms.push_back(cpuMs() - before);
+    return done;
+}
+
+int progressCost(Bench &bench, int rounds)
+{
+    Figures quiet;
+    Figures reported;
+    Figures quietCpu;
+    Figures reportedCpu;
+    Figures copies;
+    Figures inside;
+    qint64 calls = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const QString quietTo = bench.root + QStringLiteral("quiet%1/").arg(round);
+        const QString reportedTo = bench.root + QStringLiteral("reported%1/").arg(round);
+        const QString copyTo = bench.root + QStringLiteral("copy%1/").arg(round);
+        for (const QString &folder : { quietTo, reportedTo, copyTo })
+            QDir().mkpath(folder);
+        WordedProgress progress;
+        const ProgressCallback callback = progress.callback();
+        auto withoutProgress = [&] {
+            return cpuTimed(
+                quietCpu, [&] { return timed(quiet, [&] { return bench.burn(quietTo, true); }); });
+        };
+        auto withProgress = [&] {
+            return cpuTimed(reportedCpu, [&] {
+                return timed(
+                    reported, [&] { return bench.burn(reportedTo, true, CardWork::Burn, callback); });
+            });
+        };
+        auto copy = [&] {
+            return timed(copies, [&] {
+                return run(QStringLiteral("cp"),
+                           { QStringLiteral("-r"), bench.roms.chopped(1),
+                               bench.program + QStringLiteral("banking"),
+                               bench.program + QStringLiteral("startup"), copyTo })
+                    && sync();
+            });
+        };
+        // Which burn goes first alternates, so that neither always meets the other's writeback.
+        const bool done = round % 2 == 0 ? withoutProgress() && sync() && withProgress() && sync() && copy()
+                                         : withProgress() && sync() && withoutProgress() && sync() && copy();
+        if (!done)
+            return 1;
+        calls = progress.calls;
+        inside.ms.push_back(double(progress.insideNs) / 1e6);
+        for (const QString &folder : { quietTo, reportedTo, copyTo })
+            QDir(folder).removeRecursively();
+        sync();
+    }
+    std::printf("  %lld progress reports a burn\n", qlonglong(calls));
+    report("burn with read-back, no progress reported", quiet);
+    report("burn with read-back, progress reported and worded", reported);
+    report("cp -r of the same files, then sync (no read-back)", copies);
+    report("processor time of the burn, no progress reported", quietCpu);
+    report("processor time of the burn, progress reported", reportedCpu);
+    report("time spent in the progress callback, a burn", inside);
+    std::printf(
+        "  progress costs %+.1f %% of the medians' time, %+.1f %% of the fastest (goal: at most 1 %%)\n",
+        (reported.median() / quiet.median() - 1) * 100, (reported.fastest() / quiet.fastest() - 1) * 100);
+    // Round by round, the two burns ran one after the other: their difference drifts less
+    // with the load of the machine than either.
+    Figures paired;
+    for (size_t k = 0; k < quiet.ms.size(); ++k)
+        paired.ms.push_back((reported.ms[k] / quiet.ms[k] - 1) * 100);
+    std::printf("  median of the rounds' differences: %+.1f %% (fastest round %+.1f %%, slowest %+.1f %%)\n",
+        paired.median(), paired.fastest(), paired.slowest());
+    std::printf(
+        "  processor time: %+.1f %% of medians, %+.1f %% of the fastest; in the callback: %.2f %% of the "
+        "median burn\n",
+        (reportedCpu.median() / quietCpu.median() - 1) * 100,
+        (reportedCpu.fastest() / quietCpu.fastest() - 1) * 100, inside.median() / quiet.median() * 100);
     return 0;
 }
 
@@ -281,15 +405,64 @@ int verifyAlone(Bench &bench, int rounds)
     return 0;
 }
 
-int updateAfterTen(Bench &bench, int rounds, double goal)
+// What a burn leaves on the card, as hard links to the sources (under the card's names) and a
+// copy of the menu file: what `rsync -rt --delete` is given to bring a copy of the card up to
+// date. A source rewritten in place is rewritten here too.
+bool layOutForRsync(const Bench &bench, const QString &card, const QString &layout)
+{
+    if (!QDir(layout).removeRecursively() || !QDir().mkpath(layout + QStringLiteral("GAMES"))
+        || !QDir().mkpath(layout + QStringLiteral("MANUALS")))
+        return false;
+    for (const GameEntry &entry : bench.table.Games) {
+        const QString target
+            = layout + QStringLiteral("GAMES/") + entry.ROMName.trimmed() + QStringLiteral(".BIN");
+        if (::link(QFile::encodeName(entry.ROMFileName.trimmed()).constData(),
+                QFile::encodeName(target).constData())
+            != 0)
+            return false;
+    }
+    for (const char *folder : { "banking", "startup" }) {
+        const QString from = bench.program + QString::fromLatin1(folder) + u'/';
+        const QString to = layout + QString::fromLatin1(folder).toUpper() + u'/';
+        QDir().mkpath(to);
+        for (const QString &name : QDir(from).entryList(QDir::Files)) {
+            if (::link(QFile::encodeName(from + name).constData(), QFile::encodeName(to + name).constData())
+                != 0)
+                return false;
+        }
+    }
+    return QFile::copy(card + QStringLiteral("MENU.VXM"), layout + QStringLiteral("MENU.VXM"));
+}
+
+bool rsyncTo(const QString &layout, const QString &copy)
+{
+    return run(QStringLiteral("rsync"), { QStringLiteral("-rt"), QStringLiteral("--delete"), layout, copy })
+        && sync();
+}
+
+bool listCard(const QString &card)
+{
+    return run(QStringLiteral("ls"),
+        { QStringLiteral("-lR"), card + QStringLiteral("BANKING"), card + QStringLiteral("STARTUP"),
+            card + QStringLiteral("GAMES"), card + QStringLiteral("MANUALS") },
+        QStringLiteral("/dev/null"));
+}
+
+// `local` is a folder on the local disk for what rsync is given.
+int updateAfterTen(Bench &bench, const QString &local, int rounds, double burnGoal)
 {
     const QString card = bench.root + QStringLiteral("card/");
+    const QString copy = bench.root + QStringLiteral("rsynced/");
+    const QString layout = local + QStringLiteral("layout/");
     QDir().mkpath(card);
-    if (!bench.burn(card, true))
+    QDir().mkpath(copy);
+    if (!bench.burn(card, true) || !layOutForRsync(bench, card, layout) || !rsyncTo(layout, copy))
         return 1;
     Figures updates;
+    Figures rsyncs;
+    Figures unchanged;
+    Figures listings;
     Figures burns;
-    Figures reads; // the floor of an update: every file on the card read once, past the cache
     for (int round = 0; round < rounds; ++round) {
         // Ten images change (other bytes, the same size) before each update.
         for (int k = 0; k < ChangedForUpdate; ++k) {
@@ -299,17 +472,16 @@ int updateAfterTen(Bench &bench, int rounds, double goal)
                 return 1;
         }
         sync();
-        if (!timed(updates, [&] { return bench.burn(card, true, CardWork::Update); }))
-            return 1;
-        sync();
-        const QStringList cardFiles = filesBelow(card);
-        dropPages(cardFiles);
-        if (!timed(reads, [&] {
-                return run(QStringLiteral("find"),
-                    { card, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-exec"),
-                        QStringLiteral("cat"), QStringLiteral("{}"), QStringLiteral("+") },
-                    QStringLiteral("/dev/null"));
-            }))
+        // Alternating which goes first, so that neither always meets the other's writeback.
+        auto update
+            = [&] { return timed(updates, [&] { return bench.burn(card, true, CardWork::Update); }); };
+        auto rsync = [&] { return timed(rsyncs, [&] { return rsyncTo(layout, copy); }); };
+        auto same
+            = [&] { return timed(unchanged, [&] { return bench.burn(card, true, CardWork::Update); }); };
+        auto list = [&] { return timed(listings, [&] { return listCard(card); }); };
+        const bool first = round % 2 == 0;
+        if (!(first ? update() && rsync() : rsync() && update())
+            || !(first ? same() && list() : list() && same()))
             return 1;
         if (!timed(burns, [&] { return bench.burn(card, true); }))
             return 1;
@@ -318,12 +490,13 @@ int updateAfterTen(Bench &bench, int rounds, double goal)
     const QByteArray what
         = QStringLiteral("update after %1 of %2 images changed").arg(ChangedForUpdate).arg(RomCount).toUtf8();
     report(what.constData(), updates);
-    report("full burn of the same definition", burns);
-    report("cat of the card's files, their pages dropped first", reads);
-    ratio("ratio update / full burn", updates, burns, goal);
-    // An update reads every kept file back, so reading the card once is as low as it goes.
-    std::printf("  the floor, cat / full burn: %.2f of medians, %.2f of the fastest\n",
-        reads.median() / burns.median(), reads.fastest() / burns.fastest());
+    report("rsync -rt --delete of the same change, then sync", rsyncs);
+    report("update of the unchanged card", unchanged);
+    report("ls -lR of the card's four folders", listings);
+    report("full burn of the same definition, read back", burns);
+    ratio("ratio update / rsync", updates, rsyncs, 1.0);
+    ratio("ratio update / full burn", updates, burns, burnGoal);
+    ratio("ratio unchanged update / ls -lR", unchanged, listings, 1.5);
     return 0;
 }
 
@@ -391,7 +564,8 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments().mid(1);
     QString mode = QStringLiteral("full");
     if (!args.isEmpty()
-        && (args.first() == u"full" || args.first() == u"verify" || args.first() == u"update"))
+        && (args.first() == u"full" || args.first() == u"verify" || args.first() == u"update"
+            || args.first() == u"progress"))
         mode = args.takeFirst();
     const bool exfatFuse = args.removeAll(QStringLiteral("--exfat-fuse")) > 0;
     const bool fusefat = args.removeAll(QStringLiteral("--fusefat")) > 0;
@@ -419,13 +593,18 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     if (mode == u"verify")
         return verifyAlone(bench, 7);
+    if (mode == u"progress")
+        return progressCost(bench,
+            qEnvironmentVariableIntValue("VEXMIRE_BENCH_ROUNDS") > 0
+                ? qEnvironmentVariableIntValue("VEXMIRE_BENCH_ROUNDS")
+                : 7);
     if (mode == u"update") {
         if (exfatFuse || fusefat) {
             Bench onCard = bench;
             onCard.root = fuseCard.root();
-            return updateAfterTen(onCard, fusefat ? 1 : 3, 0.1);
+            return updateAfterTen(onCard, work.path() + u'/', fusefat ? 1 : 3, 0.1);
         }
-        return updateAfterTen(bench, 5, 0.5);
+        return updateAfterTen(bench, work.path() + u'/', 5, 0.5);
     }
     return fullBurn(bench, 7);
 }

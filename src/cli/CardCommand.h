@@ -9,11 +9,11 @@
 
 namespace vexmire::cli {
 
-// `burn` and `update`: DEF DEST, with --dry-run, --no-verify and --force (a definition that
-// was not read whole is burned with the games read, and a destination that does not look
-// like a card is burned all the same). The
-// checks of the destination dialog's OK on DEST made absolute, then the work (or, for a dry
-// run, its steps on standard output, one line each, with nothing touched).
+// `burn` and `update`: DEF DEST, with --dry-run, --no-verify, update's --compare-all and
+// --force (a definition that was not read whole is burned with the games read, and a
+// destination that does not look like a card is burned all the same). The checks of the
+// destination dialog's OK on DEST made absolute, then the work (or, for a dry run, its steps
+// on standard output, one line each, with nothing touched).
 int runCardCommand(CliContext &context, const CommandCall &call, CardWork work);
 
 } // namespace vexmire::cli

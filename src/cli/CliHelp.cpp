@@ -73,7 +73,9 @@ QString usageText()
     }
     text += u'\n'
         + wrapped(QStringLiteral("%1 refuse a definition that was not read whole (text outside its games, "
-                                 "which a save would lose); --force goes on with the games read.")
+                                 "which a save would lose); --force goes on with the games read. burn and "
+                                 "update also refuse a destination that holds no MENU.VXM but files in its "
+                                 "four folders; --force burns it all the same.")
                       .arg(savingCommands()),
             0, 0);
     return text;

@@ -6,9 +6,9 @@
 #include "../core/tst_burn_fixture.h"
 
 #include "core/burn/operations/Burn.h"
-#include "core/burn/plan/BurnSteps.h"
 #include "core/burn/operations/CardUpdate.h"
 #include "core/burn/operations/CardVerify.h"
+#include "core/burn/plan/BurnSteps.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QFile>
@@ -55,6 +55,9 @@ QStringList writtenFiles(const test::LyingCard &card)
     QStringList written;
     const auto counts = card.counts();
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        // The card's record is written after every verified burn and update.
+        if (it.key().startsWith(u".vexmire-record"_qs))
+            continue;
         if (it->creates > 0 || it->writes > 0)
             written.append(it.key());
     }
@@ -304,6 +307,9 @@ private Q_SLOTS:
         QStringList done;
         for (const QString &operation : card.operations()) {
             if (!operation.startsWith(u"unlink\t"_qs) && !operation.startsWith(u"create\t"_qs))
+                continue;
+            // The card's record is no step: it goes before the first and comes after the check.
+            if (operation.contains(u"\t.vexmire-record"_qs))
                 continue;
             // A copy replaces what stands at its name: the card sees it go, then the new file.
             if (operation.startsWith(u"create\t"_qs) && !done.isEmpty()

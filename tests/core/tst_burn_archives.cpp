@@ -11,6 +11,9 @@
 
 #include <tuple>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace vexmire;
 using test::ArchiveKind;
 
@@ -223,6 +226,39 @@ private Q_SLOTS:
         QCOMPARE(games, expected);
         const auto checked = checkCard(table, fx.card(), fx.program());
         QVERIFY2(checked.ok() && checked->matches(), qPrintable(checked.message()));
+    }
+
+    // The card's record identifies a member by its archive file: while the archive is the
+    // same, an update keeps the member's card file unread (a card file changed behind the
+    // record's back, its size and time kept, stays; the check, trusting no record, sees it);
+    // once the archive changes, the file is compared again and copied.
+    void recordKeepsMembersByTheirArchive()
+    {
+        ArchiveCard fx;
+        QVERIFY(burnDefinition(fx.table, fx.card(), fx.program()).complete());
+        QVERIFY(QFileInfo::exists(fx.card() + u".vexmire-record"_qs));
+        const QString pit = fx.card() + u"GAMES/PIT.BIN"_qs;
+        struct stat before = {};
+        QCOMPARE(::stat(QFile::encodeName(pit).constData(), &before), 0);
+        test::writeFile(pit, test::memberBytes(5000, 99));
+        const struct timespec times[2] = { before.st_atim, before.st_mtim };
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(pit).constData(), times, 0), 0);
+
+        QCOMPARE(updateCard(fx.table, fx.card(), fx.program()).message,
+            u"Update complete: 0 copied, 9 kept, 0 deleted."_qs);
+        QCOMPARE(test::readFile(pit), test::memberBytes(5000, 99));
+        const auto checked = checkCard(fx.table, fx.card(), fx.program());
+        QVERIFY2(checked.ok(), qPrintable(checked.message()));
+        QCOMPARE(checked->lines(), QStringList { u"differs\t%1"_qs.arg(pit) });
+
+        // The archive written anew with the same members: compared, the changed file copied.
+        const QString set = fx.sources() + u"set.zip"_qs;
+        const QByteArray bytes = test::readFile(set);
+        QVERIFY(QFile::remove(set));
+        test::writeFile(set, bytes);
+        QCOMPARE(updateCard(fx.table, fx.card(), fx.program()).message,
+            u"Update complete: 1 copied, 8 kept, 0 deleted."_qs);
+        QCOMPARE(test::readFile(pit), fx.expectedGames.value(u"PIT.BIN"_qs));
     }
 };
 

@@ -49,7 +49,8 @@ struct BurnFixture
 };
 
 // Every file and folder below the folder, hidden ones included: relative path -> bytes
-// ("<folder>" for a folder).
+// ("<folder>" for a folder). The card's record in the root is left out: it holds the times
+// of the files, so two cards that hold the same differ in it.
 inline QMap<QString, QByteArray> snapshot(const QString &folderPath)
 {
     QMap<QString, QByteArray> tree;
@@ -58,6 +59,8 @@ inline QMap<QString, QByteArray> snapshot(const QString &folderPath)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = QDir(folderPath).relativeFilePath(path);
+        if (relative == u".vexmire-record")
+            continue;
         tree.insert(relative, it.fileInfo().isDir() ? QByteArray("<folder>") : readFile(path));
     }
     return tree;

@@ -32,13 +32,16 @@ void ageEverything(const QString &folderPath)
     }
 }
 
-// Relative paths of the files below the folder that are new or were written since they were aged.
+// Relative paths of the files below the folder that are new or were written since they were
+// aged; the card's record, written after every verified update, aside.
 QStringList writtenSinceAged(const QString &folderPath)
 {
     QStringList written;
     QDirIterator it(folderPath, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        if (QDir(folderPath).relativeFilePath(path) == u".vexmire-record")
+            continue;
         struct stat info = {};
         if (::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_mtim.tv_sec != LongAgo)
             written.append(QDir(folderPath).relativeFilePath(path));

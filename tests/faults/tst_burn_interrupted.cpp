@@ -5,9 +5,10 @@
 
 #include "../core/tst_burn_fixture.h"
 
-#include "core/burn/operations/Burn.h"
 #include "core/burn/card/BurnLock.h"
+#include "core/burn/card/CardRecord.h"
 #include "core/burn/card/MenuRecord.h"
+#include "core/burn/operations/Burn.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -147,6 +150,66 @@ QString putBackNote(const QString &card, int count)
     return u"A burn that stopped part-way had moved %1 files of the card into \"%2.vexmire-aside\": they are "
            u"back where they were.\n"_qs.arg(count)
                .arg(card);
+}
+
+// Sources that change between updates, each version's bytes kept by its identity, so that
+// whatever a record says of a source can be held against the bytes it had then.
+struct ChangingSources
+{
+    explicit ChangingSources(const test::BurnFixture &fixture)
+        : fx(fixture)
+    { }
+
+    void write(int k)
+    {
+        QByteArray bytes(16 << 10, Qt::Uninitialized);
+        for (char &b : bytes)
+            b = char(random.generate());
+        const QString path = fx.source(QStringLiteral("g%1.bin").arg(k), bytes);
+        versions[path].append({ sourceIdentityOf(path), bytes });
+    }
+
+    // The bytes the source had when it was as the identity says; a source never written
+    // here (a module) has the bytes it has now.
+    std::optional<QByteArray> bytesOf(const SourceIdentity &identity) const
+    {
+        const auto found = versions.constFind(identity.path);
+        if (found == versions.constEnd())
+            return sourceIdentityOf(identity.path) == identity ? std::optional(test::readFile(identity.path))
+                                                               : std::nullopt;
+        for (const auto &[seen, bytes] : *found) {
+            if (seen == identity)
+                return bytes;
+        }
+        return std::nullopt;
+    }
+
+    const test::BurnFixture &fx;
+    QRandomGenerator random { 2026 };
+    QHash<QString, QList<std::pair<SourceIdentity, QByteArray>>> versions;
+};
+
+// Empty when the card's record is missing or describes the card as it is: each line's file
+// there with its size and time, holding the bytes its source had then.
+QString recordProblem(const QString &card, const ChangingSources &sources)
+{
+    const QString path = card + CardRecord::fileName();
+    if (!QFile::exists(path))
+        return QString();
+    const auto record = CardRecord::fromBytes(test::readFile(path));
+    if (!record)
+        return u"the record cannot be read: "_qs + record.message();
+    for (const RecordLine &line : record->lines()) {
+        const CardFileStamp now = cardFileStampOf(QFile::encodeName(card + line.cardPath));
+        if (!line.holds(now, line.source))
+            return line.cardPath + u" is not as the record says"_qs;
+        const auto bytes = sources.bytesOf(line.source);
+        if (!bytes)
+            return line.cardPath + u": the record names a source never seen"_qs;
+        if (test::readFile(card + line.cardPath) != *bytes)
+            return line.cardPath + u" does not hold what the record says"_qs;
+    }
+    return QString();
 }
 
 } // namespace
@@ -299,6 +362,69 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(last.err), putBackNote(card, 1));
         QVERIFY(burnedWhole());
         QVERIFY(!exists(card + u".vexmire-aside"_qs));
+    }
+
+    // Updates of a card with a record, each on sources partly rewritten since the one before,
+    // killed (SIGKILL) at random moments: a record present after a kill always describes the
+    // card as it is (the old one beside a card not yet changed, or the new one beside a
+    // finished update). The next update then leaves the card right, and a check agrees.
+    void updateKilledWithARecord()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        test::BurnFixture fx;
+        test::ScratchVolume volume(fx.root() + u"card volume"_qs, 64 << 20);
+        QVERIFY2(volume.isMounted(), qPrintable(volume.problem()));
+        ChangingSources sources(fx);
+        GameTable table;
+        for (int k = 1; k <= 200; ++k) {
+            sources.write(k);
+            table.Games.append(
+                test::entry(QStringLiteral("Game %1").arg(k), fx.sources() + QStringLiteral("g%1.bin").arg(k),
+                    QString(), QStringLiteral("G%1").arg(k), u"F8"_qs));
+        }
+        const QString definition = fx.root() + u"games.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        const QStringList update { u"--program-folder"_qs, fx.program(), u"update"_qs, definition,
+            volume.root() };
+        QCOMPARE(test::runProgram(cliPath(), update).exitCode, 0);
+        auto changeSome = [&] {
+            for (int i = 0; i < 20; ++i)
+                sources.write(int(sources.random.bounded(1, 201)));
+        };
+        changeSome();
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(test::runProgram(cliPath(), update).exitCode, 0);
+        const qint64 updateTime = qMax<qint64>(timer.elapsed(), 20);
+        QCOMPARE(recordProblem(volume.root(), sources), QString());
+
+        QRandomGenerator random(11);
+        int withoutRecord = 0;
+        for (int round = 0; round < 40; ++round) {
+            changeSome();
+            QProcess running;
+            running.start(cliPath(), update);
+            QVERIFY(running.waitForStarted());
+            QThread::usleep(random.bounded(quint32(updateTime * 1300)));
+            stop(running, SIGKILL);
+            QVERIFY(running.waitForFinished(10000));
+            const QString problem = recordProblem(volume.root(), sources);
+            QVERIFY2(problem.isEmpty(), qPrintable(u"Round %1: "_qs.arg(round) + problem));
+            withoutRecord += QFile::exists(volume.root() + CardRecord::fileName()) ? 0 : 1;
+        }
+        // Some kills must have come while the card was being changed: else this tried little.
+        QVERIFY2(withoutRecord > 0, "No kill came between the record's removal and its new writing.");
+
+        const auto last = test::runProgram(cliPath(), update);
+        QVERIFY2(last.exitCode == 0, last.err.constData());
+        QCOMPARE(recordProblem(volume.root(), sources), QString());
+        for (int k = 1; k <= 200; ++k)
+            QCOMPARE(test::readFile(volume.root() + QStringLiteral("GAMES/G%1.BIN").arg(k)),
+                test::readFile(fx.sources() + QStringLiteral("g%1.bin").arg(k)));
+        const auto checked = test::runProgram(
+            cliPath(), { u"--program-folder"_qs, fx.program(), u"check"_qs, definition, volume.root() });
+        QCOMPARE(QString::fromUtf8(checked.out), u"The card matches the definition.\n"_qs);
+        QCOMPARE(checked.exitCode, 0);
     }
 
     // A burn killed while it puts back what an earlier stopped burn left aside: the next

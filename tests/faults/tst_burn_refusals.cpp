@@ -6,6 +6,7 @@
 
 #include "../core/tst_burn_fixture.h"
 
+#include "core/burn/card/CardRecord.h"
 #include "core/burn/operations/Burn.h"
 #include "core/common/FolderListing.h"
 #include "core/common/Paths.h"
@@ -380,7 +381,7 @@ private Q_SLOTS:
                 test::writeFile(
                     d + setup.section(u' ', 0, 0).replace(u"burned"_qs, u"MENU.VXM"_qs), "old menu");
             else
-                test::writeFile(d + u".vexmire-record"_qs, "an earlier burn's record");
+                test::writeFile(d + CardRecord::fileName(), CardRecord().bytes()); // an earlier burn's, empty
         } else if (setup.startsWith(u"definition in "_qs)) {
             test::writeFile(d + u"MENU.VXM"_qs, "old menu");
             definition = d + setup.mid(14) + u"/games.vxn"_qs;

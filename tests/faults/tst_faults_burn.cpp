@@ -5,10 +5,10 @@
 
 #include "../core/tst_burn_fixture.h"
 
-#include "core/burn/operations/Burn.h"
-#include "core/burn/operations/CardCheck.h"
 #include "core/burn/card/CardCopy.h"
 #include "core/burn/card/MenuRecord.h"
+#include "core/burn/operations/Burn.h"
+#include "core/burn/operations/CardCheck.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QScopeGuard>
@@ -565,7 +565,9 @@ private Q_SLOTS:
         qsizetype lastWrite = -1;
         qsizetype lastFsync = -1;
         for (qsizetype i = 0; i < operations.size(); ++i) {
-            if (operations.at(i).startsWith(u"write\t"_qs))
+            // The card's record is written once the card is proven.
+            if (operations.at(i).startsWith(u"write\t"_qs)
+                && !operations.at(i).contains(u".vexmire-record"_qs))
                 lastWrite = i;
             if (operations.at(i) == u"fsync\tMANUALS/TWO.TXT"_qs)
                 lastFsync = i;

@@ -150,6 +150,9 @@ private Q_SLOTS:
                 { u"  "_qs + Module1::AppFolder.toUpper() + u" "_qs, kSameFolder },
                 { programWithoutSeparator, kSameFolder },
                 { Module1::AppFolder + u"./"_qs, kSameFolder },
+                // Inside it: a burn there would reach every later card through the modules.
+                { Module1::AppFolder + u"banking"_qs, kSameFolder },
+                { Module1::AppFolder + u"startup/new/"_qs, kSameFolder },
             };
             for (const auto &[text, message] : refused) {
                 DialogSeam::reset();

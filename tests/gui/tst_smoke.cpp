@@ -10,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
@@ -255,6 +256,18 @@ private Q_SLOTS:
         }),
             "no frame \"Vexmire Commander\" appeared");
         QVERIFY2(frame != 0, "the program ended before showing its frame");
+        // The menu entry's StartupWMClass is one of the frame's WM_CLASS names, so that the
+        // desktop matches the window to its entry.
+        QFile entry(test::dataFolder() + u"../../packaging/org.vexmire.commander.desktop"_s);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray entryText = entry.readAll();
+        const qsizetype key = entryText.indexOf("\nStartupWMClass=");
+        QVERIFY2(key >= 0, "the desktop entry has no StartupWMClass");
+        const QByteArray startupClass = entryText.mid(key + 16).split('\n').first();
+        const QByteArray wmClass = x.property(frame, XCB_ATOM_WM_CLASS);
+        QVERIFY2(wmClass.split('\0').contains(startupClass),
+            qPrintable(u"StartupWMClass=%1, WM_CLASS %2"_s.arg(
+                QString::fromUtf8(startupClass), QString::fromUtf8(wmClass).replace(u'\0', u' '))));
         // The frame is the only top-level window: no message box came up.
         QCOMPARE(x.windowsOf("vexmire-commander").size(), 1);
 

@@ -55,7 +55,7 @@ diff -r "$source_dir/examples/program-folder" "$usr/share/vexmire-commander/prog
 desktop-file-validate "$desktop" >&2 || fail "desktop-file-validate: ${desktop#"$root"}"
 grep -qx 'MimeType=application/x-vexmire-definition;' "$desktop" || fail "the desktop entry does not handle .vxn files"
 appstreamcli validate --no-net "$metainfo" >&2 || fail "appstreamcli validate: ${metainfo#"$root"}"
-grep -qx 'StartupWMClass=org.vexmire.commander' "$desktop" || fail "the desktop entry does not name the windows' class"
+grep -qx 'StartupWMClass=vexmire-commander' "$desktop" || fail "the desktop entry does not name the windows' class"
 grep -q '<icon name="application-x-vexmire-definition"/>' "$mime" || fail "the MIME type names no icon"
 
 # One source for the version and the date: the changelog, its first entry.

@@ -118,6 +118,26 @@ LyingCard::LyingCard(const QString &workFolder, Lie lie, const QString &liar)
     mount(lie, liar);
 }
 
+LyingCard::LyingCard(const QString &workFolder, const Throttle &throttle)
+    : m_backing(workFolder + u"backing"_qs)
+    , m_mountPoint(workFolder + u"mnt"_qs)
+    , m_log(workFolder + u"operations.log"_qs)
+    , m_daemonErrors(workFolder + u"daemon.err"_qs)
+    , m_throttle(throttle)
+{
+    requireMountingTest("The lying card");
+    if (!QDir().mkpath(m_backing) || !QDir().mkpath(m_mountPoint)) {
+        m_problem = u"Cannot create the folders of the card in "_qs + workFolder;
+        return;
+    }
+    QFile log(m_log);
+    if (!log.open(QIODevice::Append)) {
+        m_problem = u"Cannot create "_qs + m_log;
+        return;
+    }
+    mount(Lie::None, QString());
+}
+
 LyingCard::~LyingCard()
 {
     unmount();
@@ -128,7 +148,10 @@ bool LyingCard::mount(Lie lie, const QString &liar)
     m_problem = missing();
     if (!m_problem.isEmpty())
         return false;
+    m_lie = lie;
+    m_liar = liar;
     QStringList arguments { script(), m_backing, m_mountPoint, u"--log"_qs, m_log };
+    arguments += throttleArguments();
     if (lie == Lie::CorruptWrites)
         arguments << u"--corrupt"_qs << liar;
     else if (lie == Lie::DropWrites)
@@ -209,6 +232,26 @@ bool LyingCard::remount(Lie lie, const QString &liar)
     return mount(lie, liar);
 }
 
+QStringList LyingCard::throttleArguments() const
+{
+    QStringList arguments;
+    if (m_throttle.writeBytesPerSecond > 0)
+        arguments << u"--write-rate"_qs << QString::number(m_throttle.writeBytesPerSecond);
+    if (m_throttle.readBytesPerSecond > 0)
+        arguments << u"--read-rate"_qs << QString::number(m_throttle.readBytesPerSecond);
+    return arguments;
+}
+
+bool LyingCard::setThrottle(const Throttle &throttle)
+{
+    if (!unmount()) {
+        m_problem = u"Cannot unmount "_qs + m_mountPoint;
+        return false;
+    }
+    m_throttle = throttle;
+    return mount(m_lie, m_liar);
+}
+
 QStringList LyingCard::operations() const
 {
     QFile log(m_log);
@@ -216,7 +259,8 @@ QStringList LyingCard::operations() const
     if (!log.open(QIODevice::ReadOnly))
         return lines;
     for (const QByteArray &line : log.readAll().split('\n')) {
-        if (line.isEmpty())
+        // Reads are counted, not listed: the listing is of what changes the card.
+        if (line.isEmpty() || line.startsWith("read\t"))
             continue;
         QStringList fields;
         for (const QByteArray &field : line.split('\t'))
@@ -253,6 +297,10 @@ QHash<QString, LyingCard::FileCounts> LyingCard::counts() const
             ++file.truncates;
         else if (operation == "unlink")
             ++file.unlinks;
+        else if (operation == "read") {
+            ++file.reads;
+            file.bytesRead += fields.value(2).toLongLong();
+        }
     }
     return counted;
 }

@@ -13,8 +13,8 @@ namespace vexmire::test {
 // A card that passes everything through to a backing folder, mounted through a FUSE file
 // system of the tests' own (support/lying_card.py, on python3-fusepy), and that can lie about
 // one file: its writes are stored corrupted, or not at all, while every write says it
-// succeeded; or its close() or its fsync() fails. Every write, flush and fsync is counted
-// per file.
+// succeeded; or its close() or its fsync() fails. Every write, flush and fsync, and every
+// read that reaches the card past the page cache, is counted per file.
 //
 // The kernel's page cache stays on: pages that writes filled whole are kept across opens, so
 // a read that does not drop them sees the bytes that were written, not those stored. Only a
@@ -45,6 +45,16 @@ public:
         int fsyncs = 0;
         int truncates = 0;
         int unlinks = 0;
+        int reads = 0;
+        qint64 bytesRead = 0;
+    };
+
+    // A slow card: the bytes of all writes (or reads) together pass at most at these rates;
+    // 0 is as fast as the backing folder.
+    struct Throttle
+    {
+        qint64 writeBytesPerSecond = 0;
+        qint64 readBytesPerSecond = 0;
     };
 
     // Why such a card cannot be mounted here (no python3 with fusepy, no usable /dev/fuse);
@@ -55,6 +65,8 @@ public:
     // when missing; what it holds stays). `liar` names the file to lie about, relative to
     // the root ("GAMES/PIT.BIN"), compared ignoring letter case.
     explicit LyingCard(const QString &workFolder, Lie lie = Lie::None, const QString &liar = QString());
+    // A plain pass-through, throttled.
+    LyingCard(const QString &workFolder, const Throttle &throttle);
     ~LyingCard();
     LyingCard(const LyingCard &) = delete;
     LyingCard &operator=(const LyingCard &) = delete;
@@ -73,13 +85,18 @@ public:
     // of its names for the calls made under it.
     QHash<QString, FileCounts> counts() const;
     FileCounts countsOf(const QString &relativePath) const { return counts().value(relativePath); }
-    // Every counted call in order, one line each: the operation and the path (for a write
-    // also the bytes; for a rename both paths), TAB-separated.
+    // Every counted call but the reads in order, one line each: the operation and the path
+    // (for a write also the bytes; for a rename both paths), TAB-separated.
     QStringList operations() const;
     void resetCounts();
 
     // Unmounts and mounts the same backing folder again, telling other lies; counts go on.
     bool remount(Lie lie, const QString &liar = QString());
+
+    // Unmounts and mounts the same backing folder again, telling the same lies at other
+    // rates; counts go on.
+    bool setThrottle(const Throttle &throttle);
+    const Throttle &throttle() const { return m_throttle; }
 
     // Unmounts; the daemon ends.
     bool unmount();
@@ -90,6 +107,7 @@ public:
 
 private:
     bool mount(Lie lie, const QString &liar);
+    QStringList throttleArguments() const;
     bool fail(const QString &what);
 
     QString m_backing;
@@ -99,6 +117,9 @@ private:
     QString m_problem;
     std::unique_ptr<QProcess> m_daemon;
     bool m_mounted = false;
+    Lie m_lie = Lie::None;
+    QString m_liar;
+    Throttle m_throttle;
 };
 
 } // namespace vexmire::test

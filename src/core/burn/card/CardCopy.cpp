@@ -26,6 +26,9 @@ namespace vexmire {
 namespace {
 
 constexpr qsizetype BufferSize = 1 << 20;
+// What is moved between two reports of the bytes: short enough that a slow card answers in
+// a fraction of a second, long enough that a fast disk pays nothing for the reports.
+constexpr qsizetype ChunkWhileWatched = 256 << 10;
 
 Status readFailure(const QString &path, const QString &reason)
 {
@@ -130,7 +133,8 @@ Expected<FileIdentity> inspectSource(const QString &path, ArchiveListings *listi
         return readFailure(path, QStringLiteral("It is not a regular file"));
     if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
         return readFailure(path, systemReason(errno));
-    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
+    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
 FileIdentity identityOf(const QString &path)
@@ -138,7 +142,8 @@ FileIdentity identityOf(const QString &path)
     struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return FileIdentity();
-    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
+    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
 CardCopy::DriveSync CardCopy::DriveSync::system()
@@ -259,43 +264,20 @@ Status finish(Descriptor &out, const QString &target, Status written)
 
 } // namespace
 
-Status CardCopy::copyUnpacked(SourceReader &in, const QString &target)
+// copy_file_range where the two file systems offer it, else reads and writes through the
+// buffer; watched, in chunks that each tell `moved`.
+Expected<bool> CardCopy::copyBytes(
+    int in, int out, qint64 size, const QString &source, const QString &target, const BytesMoved &moved)
 {
-    // No member can be the target under another name: the target is simply made anew.
-    int error = 0;
-    Descriptor out = createAnew(QFile::encodeName(target), error);
-    if (!out.valid())
-        return writeFailure(target, systemReason(error));
-    if (m_buffer.empty())
-        m_buffer.resize(BufferSize);
-    qint64 copied = 0;
-    for (;;) {
-        const auto got = in.read(m_buffer.data(), qint64(m_buffer.size()));
-        if (!got)
-            return finish(out, target, got.status());
-        if (*got == 0)
-            break;
-        if (const int writeError = writeAll(out.get(), m_buffer.data(), qsizetype(*got)))
-            return finish(out, target, writeFailure(target, systemReason(writeError)));
-        copied += *got;
-    }
-    Status done = finish(out, target, Status());
-    if (done) {
-        m_lastWritten = target;
-        noteWritten(copied);
-    }
-    return done;
-}
-
-// copy_file_range where the two file systems offer it, else reads and writes through the buffer.
-Status CardCopy::copyBytes(int in, int out, qint64 size, const QString &source, const QString &target)
-{
+    const qsizetype chunk = moved ? ChunkWhileWatched : BufferSize;
     qint64 copied = 0;
 #ifdef Q_OS_LINUX
     while (m_tryCopyRange) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, moved ? size_t(chunk) : 1 << 30, 0);
         if (n > 0) {
             copied += n;
+            if (moved && !moved(n))
+                return false;
             // Done once the size seen at the start is reached: saves a call per file.
             if (copied >= size)
                 break;
@@ -315,25 +297,70 @@ Status CardCopy::copyBytes(int in, int out, qint64 size, const QString &source, 
         break;
     }
 #endif
-    if (copied < size || !m_tryCopyRange) {
-        if (m_buffer.empty())
-            m_buffer.resize(BufferSize);
-        for (;;) {
-            const ssize_t got = ::read(in, m_buffer.data(), m_buffer.size());
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return readFailure(source, systemReason(errno));
-            if (got == 0)
-                break;
-            if (const int writeError = writeAll(out, m_buffer.data(), got))
-                return writeFailure(target, systemReason(writeError));
-        }
+    if (copied >= size && m_tryCopyRange)
+        return true;
+    if (m_buffer.empty())
+        m_buffer.resize(BufferSize);
+    for (;;) {
+        const ssize_t got = ::read(in, m_buffer.data(), size_t(chunk));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return readFailure(source, systemReason(errno));
+        if (got == 0)
+            return true;
+        if (const int writeError = writeAll(out, m_buffer.data(), got))
+            return writeFailure(target, systemReason(writeError));
+        if (moved && !moved(got))
+            return false;
     }
-    return Status();
 }
 
-Status CardCopy::copy(const QString &source, const QString &target)
+namespace {
+
+// Stopped when asked: the half-written file goes as after a failure.
+Expected<bool> removeHalfWritten(Descriptor &out, const QString &target)
+{
+    out.close();
+    if (::unlink(QFile::encodeName(target).constData()) != 0 && errno != ENOENT)
+        return Status::failure(
+            couldNot(QStringLiteral("delete the half-written file"), target, systemReason(errno)));
+    return false;
+}
+
+} // namespace
+
+Expected<bool> CardCopy::copyUnpacked(SourceReader &in, const QString &target, const BytesMoved &moved)
+{
+    // No member can be the target under another name: the target is simply made anew.
+    int error = 0;
+    Descriptor out = createAnew(QFile::encodeName(target), error);
+    if (!out.valid())
+        return writeFailure(target, systemReason(error));
+    if (m_buffer.empty())
+        m_buffer.resize(BufferSize);
+    const qint64 chunk = moved ? ChunkWhileWatched : BufferSize;
+    qint64 copied = 0;
+    for (;;) {
+        const auto got = in.read(m_buffer.data(), chunk);
+        if (!got)
+            return finish(out, target, got.status());
+        if (*got == 0)
+            break;
+        if (const int writeError = writeAll(out.get(), m_buffer.data(), qsizetype(*got)))
+            return finish(out, target, writeFailure(target, systemReason(writeError)));
+        copied += *got;
+        if (moved && !moved(*got))
+            return removeHalfWritten(out, target);
+    }
+    if (Status done = finish(out, target, Status()); !done)
+        return done;
+    m_lastWritten = target;
+    noteWritten(copied);
+    return true;
+}
+
+Expected<bool> CardCopy::copy(const QString &source, const QString &target, const BytesMoved &moved)
 {
     const QByteArray targetName = QFile::encodeName(target);
     // The source was checked, but may have changed since: SourceReader never waits on a FIFO.
@@ -343,7 +370,7 @@ Status CardCopy::copy(const QString &source, const QString &target)
     if (!reader)
         return reader.status();
     if (reader->isArchiveMember())
-        return copyUnpacked(*reader, target);
+        return copyUnpacked(*reader, target, moved);
     const int inFd = reader->fileDescriptor();
     const FileIdentity inInfo = reader->identity();
 
@@ -359,21 +386,23 @@ Status CardCopy::copy(const QString &source, const QString &target)
         struct stat outInfo = {};
         if (::lstat(targetName.constData(), &outInfo) == 0 && S_ISREG(outInfo.st_mode)
             && quint64(outInfo.st_dev) == inInfo.device && quint64(outInfo.st_ino) == inInfo.inode)
-            return Status();
+            return true;
         int error = 0;
         out = createAnew(targetName, error);
         if (!out.valid())
             return writeFailure(target, systemReason(error));
     }
 
-    if (Status moved = copyBytes(inFd, out.get(), inInfo.size, source, target); !moved)
-        return finish(out, target, moved);
-    Status done = finish(out, target, Status());
-    if (done) {
-        m_lastWritten = target;
-        noteWritten(inInfo.size);
-    }
-    return done;
+    const Expected<bool> copied = copyBytes(inFd, out.get(), inInfo.size, source, target, moved);
+    if (!copied)
+        return finish(out, target, copied.status());
+    if (!*copied)
+        return removeHalfWritten(out, target);
+    if (Status done = finish(out, target, Status()); !done)
+        return done;
+    m_lastWritten = target;
+    noteWritten(inInfo.size);
+    return true;
 }
 
 Status CardCopy::write(const QString &target, QByteArrayView bytes)
@@ -390,6 +419,27 @@ Status CardCopy::write(const QString &target, QByteArrayView bytes)
         noteWritten(bytes.size());
     }
     return done;
+}
+
+Status CardCopy::rename(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return Status::failure(couldNot(QStringLiteral("rename"), from, systemReason(errno)));
+    if (m_lastWritten == from)
+        m_lastWritten = to;
+    return Status();
+}
+
+Status CardCopy::flushOne(const QString &path)
+{
+    Descriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    int error = file.valid() ? syncDescriptor(m_sync, file.get()) : errno;
+    if (error == 0 && m_throughFuse)
+        m_sync.syncAll();
+    if (error != 0)
+        return Status::failure(couldNot(QStringLiteral("flush the files to"), path, systemReason(error)));
+    return Status();
 }
 
 Status CardCopy::flush()

@@ -3,6 +3,7 @@
 
 #include "core/burn/card/FileIdentity.h"
 
+#include "core/common/Progress.h"
 #include "core/common/Result.h"
 
 #include <QByteArrayView>
@@ -68,12 +69,23 @@ public:
     // Replaces the target with a new file holding the source's bytes: what stood at the
     // target (a file, a link) is removed first, and the new file is opened without following
     // links or waiting on a FIFO. A target that is the source itself (another spelling, a
-    // hard link) is left alone. A failed copy removes the half-written target. A source that
-    // is an archive member is unpacked straight into the target.
-    Status copy(const QString &source, const QString &target);
+    // hard link) is left alone. A failed copy removes the half-written target. `moved` is
+    // told of every chunk written (a few hundred kilobytes); when it answers false the copy
+    // stops there, removes the half-written target and returns false. True: copied whole. A
+    // source that is an archive member is unpacked straight into the target.
+    Expected<bool> copy(const QString &source, const QString &target, const BytesMoved &moved = {});
 
     // Creates the target anew (as copy() does) with the bytes.
     Status write(const QString &target, QByteArrayView bytes);
+
+    // Renames a file written through this copy (or any other file on the card); a flush
+    // then makes the new name durable.
+    Status rename(const QString &from, const QString &to);
+
+    // Returns once the file or folder itself (its bytes, or the names it holds) has reached
+    // the drive: its own fsync, lighter than flush() where the drive's other writes are many.
+    // Through FUSE also the system-wide sync that reaches a driver without an fsync of its own.
+    Status flushOne(const QString &path);
 
     // Returns once everything written so far has reached the drive; fails also when a sync
     // made in the background since the last flush failed. The archive the last member was
@@ -84,8 +96,9 @@ public:
     static constexpr qint64 BackgroundSyncBytes = 8 << 20;
 
 private:
-    Status copyUnpacked(SourceReader &in, const QString &target);
-    Status copyBytes(int in, int out, qint64 size, const QString &source, const QString &target);
+    Expected<bool> copyUnpacked(SourceReader &in, const QString &target, const BytesMoved &moved);
+    Expected<bool> copyBytes(
+        int in, int out, qint64 size, const QString &source, const QString &target, const BytesMoved &moved);
     void noteWritten(qint64 bytes);
     void waitForBackgroundSync();
 

@@ -3,9 +3,12 @@
 
 #include "core/burn/card/BurnLock.h"
 #include "core/burn/card/CardAside.h"
+#include "core/burn/card/CardRecord.h"
 #include "core/burn/plan/UpdatePlan.h"
 
 #include "core/common/Paths.h"
+
+#include <QStringList>
 
 namespace vexmire {
 
@@ -19,7 +22,7 @@ BurnResult refused(const QString &message)
 // Runs the plan (made from the burn's), unless the destination does not look like a card
 // and the options do not say to work on it all the same.
 BurnResult runUnlessNotACard(const BurnPlan &plan, const BurnPlan &burn, CardWork work, bool burnedBefore,
-    const ProgressCallback &progress, const BurnOptions &options)
+    const ProgressCallback &progress, const BurnOptions &options, const CardRecord *recorded = nullptr)
 {
     if (!options.notACard) {
         const NotACard unlike = notACardOf(plan, cardFilesOf(burn), work == CardWork::Update, burnedBefore);
@@ -29,7 +32,7 @@ BurnResult runUnlessNotACard(const BurnPlan &plan, const BurnPlan &burn, CardWor
             return result;
         }
     }
-    return runBurnPlan(plan, progress, work, options);
+    return runBurnPlan(plan, progress, work, options, recorded);
 }
 
 } // namespace
@@ -63,19 +66,25 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
         return result;
     }
     BurnResult result;
+    QString recordNote;
     if (work == CardWork::Update) {
-        const auto update = planUpdate(*planned, progress);
+        const CardRecordRead record = options.compareAll ? CardRecordRead() : readCardRecord(folder);
+        recordNote = record.note;
+        const auto update = planUpdate(*planned, { &record.record, true }, progress);
         if (!update)
             result = refused(update.message());
         else if (update->cancelled)
             result = { BurnResult::Outcome::Cancelled,
                 QStringLiteral("The update was cancelled before it wrote anything.") };
         else
-            result = runUnlessNotACard(update->plan, *planned, work, burnedBefore, progress, options);
+            result = runUnlessNotACard(
+                update->plan, *planned, work, burnedBefore, progress, options, &record.record);
     } else {
         result = runUnlessNotACard(*planned, *planned, work, burnedBefore, progress, options);
     }
-    result.note = *recovered;
+    QStringList notes { *recovered, recordNote, result.note };
+    notes.removeAll(QString());
+    result.note = notes.join(u'\n');
     return result;
 }
 

@@ -3,6 +3,9 @@
 
 #include "core/burn/card/CardAside.h"
 #include "core/burn/card/CardCopy.h"
+#include "core/burn/card/CardRecord.h"
+#include "core/burn/card/InParallel.h"
+#include "core/burn/card/ReadBackPool.h"
 #include "core/burn/operations/CardVerify.h"
 #include "core/burn/plan/UpdatePlan.h"
 
@@ -10,6 +13,7 @@
 #include "core/common/Paths.h"
 
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 
 #include <cerrno>
@@ -47,6 +51,35 @@ QString listed(const QStringList &names)
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
 }
 
+// The bytes that the plan writes: the menu file unless kept, and every file copied.
+qint64 bytesToWrite(const BurnPlan &plan)
+{
+    qint64 bytes = plan.menuKept ? 0 : plan.menuBytes.size();
+    for (const CardFolder &folder : plan.folders) {
+        for (const CardFileCopy &copy : folder.copies) {
+            if (!copy.keep)
+                bytes += copy.identity.size;
+        }
+    }
+    return bytes;
+}
+
+// Whether running the plan writes, deletes or moves anything on the card.
+bool changesCard(const BurnPlan &plan)
+{
+    if (!plan.menuKept || !plan.endangeredSources.isEmpty())
+        return true;
+    for (const CardFolder &folder : plan.folders) {
+        if (!folder.exists || !folder.staleFiles.isEmpty())
+            return true;
+        for (const CardFileCopy &copy : folder.copies) {
+            if (!copy.keep)
+                return true;
+        }
+    }
+    return false;
+}
+
 QString wasOrWere(const QStringList &names)
 {
     return names.size() == 1 ? QStringLiteral("was") : QStringLiteral("were");
@@ -56,7 +89,8 @@ QString wasOrWere(const QStringList &names)
 class BurnRun
 {
 public:
-    BurnRun(const BurnPlan &plan, const ProgressCallback &progress, CardWork work, const BurnOptions &options)
+    BurnRun(const BurnPlan &plan, const ProgressCallback &progress, CardWork work, const BurnOptions &options,
+        const CardRecord *recorded)
         : m_plan(plan)
         , m_progress(progress)
         , m_work(work)
@@ -65,6 +99,9 @@ public:
         , m_aside(plan.destination)
         , m_card(plan.destination)
         , m_total(1 + BurnPlan::FolderCount + plan.copyCount())
+        , m_pace(progress, m_total, bytesToWrite(plan))
+        , m_changes(changesCard(plan))
+        , m_recorded(recorded)
     {
         m_notWritten.append(QStringLiteral("MENU.VXM"));
         for (const CardFolder &cardFolder : plan.folders)
@@ -80,12 +117,15 @@ private:
     Ended fillFolder(const CardFolder &cardFolder);
     BurnResult flushAndProve();
     BurnResult readBack();
+    CardRecord recordOfTheCard() const;
+    Status writeRecord();
 
-    bool goOnWith(const QString &what) { return goOn(m_progress, { what, m_done, m_total }); }
+    bool goOnWith(const QString &what) { return m_pace.step(what, m_done); }
     void finished() { m_written.append(m_notWritten.takeFirst()); }
     BurnResult stop(BurnResult::Outcome outcome, const QString &message);
     BurnResult failed(const Status &failure);
-    BurnResult cancelled();
+    // `undone`: what the stop could not undo (a half-written file that stayed).
+    BurnResult cancelled(const QString &undone = QString());
 
     const BurnPlan &m_plan;
     const ProgressCallback &m_progress;
@@ -95,8 +135,13 @@ private:
     CardAside m_aside;
     CardCopy m_card;
     const qsizetype m_total;
+    ProgressPace m_pace;
     qsizetype m_done = 0;
     bool m_touched = false;
+    const bool m_changes;
+    const CardRecord *const m_recorded;
+    // Each source copied, as seen before its bytes were read; not known for one moved aside.
+    QHash<const CardFileCopy *, SourceIdentity> m_sourcesSeen;
     // What is written in full, and what is not yet, for a message that stops part-way.
     QStringList m_written;
     QStringList m_notWritten;
@@ -126,18 +171,24 @@ BurnResult BurnRun::failed(const Status &failure)
     return stop(BurnResult::Outcome::Failed, text);
 }
 
-BurnResult BurnRun::cancelled()
+BurnResult BurnRun::cancelled(const QString &undone)
 {
     if (!m_touched)
         return { BurnResult::Outcome::Cancelled,
             QStringLiteral("The %1 was cancelled before it wrote anything.").arg(m_noun) };
     return stop(BurnResult::Outcome::Cancelled,
         QStringLiteral("The %1 was cancelled: \"%2\" is incomplete.")
-            .arg(m_noun, escapeControls(m_plan.destination)));
+                .arg(m_noun, escapeControls(m_plan.destination))
+            + (undone.isEmpty() ? QString() : u' ' + undone));
 }
 
 BurnResult BurnRun::run()
 {
+    // A record present says that the card was verified as it describes: it goes first.
+    if (m_changes) {
+        if (Status removed = removeCardRecord(m_card, m_plan.destination); !removed)
+            return failed(removed);
+    }
     if (Status moved = m_aside.moveAside(m_plan.endangeredSources); !moved)
         return { BurnResult::Outcome::Refused, moved.message() };
     m_touched = !m_aside.isEmpty();
@@ -163,6 +214,7 @@ BurnRun::Ended BurnRun::writeMenu()
         m_touched = true;
         if (Status menuWritten = m_card.write(m_plan.menuFile, m_plan.menuBytes); !menuWritten)
             return failed(menuWritten);
+        m_pace.moved(m_plan.menuBytes.size());
     }
     ++m_done;
     finished();
@@ -187,8 +239,14 @@ BurnRun::Ended BurnRun::fillFolder(const CardFolder &cardFolder)
         if (!goOnWith(QStringLiteral("Copying \"%1\"").arg(escapeControls(lastPathComponent(copy.source)))))
             return cancelled();
         m_touched = true;
-        if (Status copied = m_card.copy(m_aside.sourceFor(copy.source), copy.target); !copied)
-            return failed(copied);
+        const QString source = m_aside.sourceFor(copy.source);
+        if (source == copy.source)
+            m_sourcesSeen.insert(&copy, sourceIdentityOf(source));
+        const Expected<bool> copied = m_card.copy(source, copy.target, m_pace.hook());
+        if (!copied)
+            return m_pace.cancelled() ? cancelled(copied.message()) : failed(copied.status());
+        if (!*copied)
+            return cancelled();
         ++m_done;
     }
     finished();
@@ -197,8 +255,12 @@ BurnRun::Ended BurnRun::fillFolder(const CardFolder &cardFolder)
 
 BurnResult BurnRun::flushAndProve()
 {
+    // Not a question: what is written is flushed whether the user goes on or not.
     goOn(m_progress, { QStringLiteral("Flushing the files to the drive"), m_done, m_total });
-    if (Status flushed = m_card.flush(); !flushed) {
+    // A run that changed nothing has nothing to flush: each file it kept was read back past
+    // the page cache (which flushes it first) or is vouched for by a record, which exists
+    // only for a card that was flushed and verified.
+    if (Status flushed = m_changes ? m_card.flush() : Status(); !flushed) {
         QString text = flushed.message() + QStringLiteral(" The files may not all have reached the drive.");
         if (!m_aside.isEmpty())
             text += QStringLiteral(
@@ -218,7 +280,62 @@ BurnResult BurnRun::flushAndProve()
                 removed.message()
                     + QStringLiteral(" Everything else of the %1 is written and flushed.").arg(m_noun) };
     }
-    return proven;
+    if (!proven.complete() || !m_options.verify)
+        return proven;
+    BurnResult recorded = proven;
+    if (Status written = writeRecord(); !written)
+        recorded.note = written.message()
+            + QStringLiteral(" The card is proven all the same; the next update compares its files by "
+                             "reading them back.");
+    return recorded;
+}
+
+// A line for each file whose source has not changed since it was seen before its bytes were
+// read: the card holds those bytes, as the read-back has just proven.
+CardRecord BurnRun::recordOfTheCard() const
+{
+    QList<const CardFileCopy *> copies;
+    for (const CardFolder &cardFolder : m_plan.folders) {
+        for (const CardFileCopy &copy : cardFolder.copies)
+            copies.append(&copy);
+    }
+    // Looked at several at once: thousands of sources, and through a FUSE driver each card
+    // file is a round trip to its daemon.
+    QList<std::optional<RecordLine>> lines(copies.size());
+    std::optional<RecordLine> *const each = lines.data(); // detached once, before the threads share it
+    inParallel(copies.size(), ReadBackPool::DefaultInFlight, [&](qsizetype i) {
+        const CardFileCopy &copy = *copies.at(i);
+        const QString cardPath = copy.target.mid(m_plan.destination.size());
+        // Kept as its line held moments ago: the card holds what the line says, and a source
+        // changed since is seen by the next update all the same.
+        if (const RecordLine *held = copy.keep && m_recorded ? m_recorded->lineFor(cardPath) : nullptr;
+            held && held->card == copy.cardSeen && held->source == copy.sourceSeen) {
+            each[i] = *held;
+            return;
+        }
+        const SourceIdentity seen = copy.keep ? copy.sourceSeen : m_sourcesSeen.value(&copy);
+        if (!seen.isKnown() || sourceIdentityOf(copy.source) != seen)
+            return;
+        const CardFileStamp card
+            = copy.keep ? copy.cardSeen : cardFileStampOf(QFile::encodeName(copy.target));
+        if (card.isKnown())
+            each[i] = RecordLine { cardPath, card, seen };
+    });
+    CardRecord record;
+    for (std::optional<RecordLine> &line : lines) {
+        if (line)
+            record.add(std::move(*line));
+    }
+    return record;
+}
+
+Status BurnRun::writeRecord()
+{
+    const CardRecord record = recordOfTheCard();
+    // The card is as the record found it: a record that says the same stays.
+    if (!m_changes && m_recorded && *m_recorded == record)
+        return Status();
+    return writeCardRecord(m_card, m_plan.destination, record);
 }
 
 // What the card says once everything is flushed: complete when every placed file reads back
@@ -240,11 +357,12 @@ BurnResult BurnRun::readBack()
     // back past the page cache and compared byte for byte in this run, under this lock, and
     // nothing has written it since: reading it again would double the update's time.
     QList<PlacedFile> placed;
-    placed.append({ m_plan.menuFile, QString(), m_plan.menuBytes });
+    placed.append({ m_plan.menuFile, QString(), m_plan.menuBytes, m_plan.menuBytes.size() });
     for (const CardFolder &cardFolder : m_plan.folders) {
         for (const CardFileCopy &copy : cardFolder.copies) {
             if (!copy.keep)
-                placed.append({ copy.target, m_aside.sourceFor(copy.source), QByteArray() });
+                placed.append(
+                    { copy.target, m_aside.sourceFor(copy.source), QByteArray(), copy.identity.size });
         }
     }
     const VerifyResult verified = verifyPlacedFiles(placed, m_progress);
@@ -268,10 +386,10 @@ BurnResult BurnRun::readBack()
 
 } // namespace
 
-BurnResult runBurnPlan(
-    const BurnPlan &plan, const ProgressCallback &progress, CardWork work, const BurnOptions &options)
+BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress, CardWork work,
+    const BurnOptions &options, const CardRecord *recorded)
 {
-    return BurnRun(plan, progress, work, options).run();
+    return BurnRun(plan, progress, work, options, recorded).run();
 }
 
 } // namespace vexmire

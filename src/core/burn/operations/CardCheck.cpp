@@ -56,7 +56,8 @@ Expected<CardCheck> checkCard(const GameTable &table, const QString &destination
 
     CardCheck check;
     check.leftAside = leftAside;
-    const auto compared = planUpdate(layout, progress);
+    // Every file read back: the card's record is never taken for what the card holds.
+    const auto compared = planUpdate(layout, {}, progress);
     if (!compared)
         return compared.status();
     if (compared->cancelled) {

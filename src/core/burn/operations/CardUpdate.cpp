@@ -2,6 +2,7 @@
 #include "core/burn/operations/CardUpdate.h"
 
 #include "core/burn/card/CardAside.h"
+#include "core/burn/card/CardRecord.h"
 #include "core/burn/plan/BurnPlan.h"
 #include "core/burn/plan/UpdatePlan.h"
 
@@ -45,7 +46,9 @@ Expected<DryRun> dryRun(CardWork work, const GameTable &table, const QString &de
     const BurnPlan *steps = &*planned;
     std::optional<UpdatePlan> update;
     if (work == CardWork::Update) {
-        auto updated = planUpdate(*planned, progress);
+        // As the update would: trusting the record's lines that still hold.
+        const CardRecord record = options.compareAll ? CardRecord() : readCardRecord(folder).record;
+        auto updated = planUpdate(*planned, { &record, false }, progress);
         if (!updated)
             return updated.status();
         if (updated->cancelled)

@@ -19,7 +19,8 @@ BurnResult updateCard(const GameTable &table, const QString &destination, const 
 // comparison of the card's files; nothing on the card is changed. Fails with the message
 // of the first check that refuses, or with the report of files that a stopped burn left
 // aside (the real run puts them back first); cancelled (by the progress callback) gives no steps
-// and the message "The dry run was cancelled.".
+// and the message "The dry run was cancelled.". An update's comparison trusts the card's record
+// as the update would (dryRun(): unless the options say to compare all).
 Expected<QList<BurnStep>> plannedSteps(CardWork work, const GameTable &table, const QString &destination,
     const QString &appFolder, const ProgressCallback &progress = {});
 

@@ -3,6 +3,7 @@
 
 #include "core/burn/card/CardAside.h"
 #include "core/burn/card/CardEntryKind.h"
+#include "core/burn/card/CardRecord.h"
 
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
@@ -89,7 +90,7 @@ bool showsEarlierBurn(const QString &destination)
     if (!entries)
         return false;
     for (const QString &name :
-        { QStringLiteral("MENU.VXM"), CardAside::folderName(), QStringLiteral(".vexmire-record") }) {
+        { QStringLiteral("MENU.VXM"), CardAside::folderName(), CardRecord::fileName() }) {
         if (findEntry(*entries, name))
             return true;
     }

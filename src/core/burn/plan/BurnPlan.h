@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/burn/card/CardRecord.h"
 #include "core/burn/card/FileIdentity.h"
 
 #include "core/common/Result.h"
@@ -23,6 +24,10 @@ struct CardFileCopy
     FileIdentity identity; // of the source
     int entry = -1; // index of the table entry it is copied for; -1 for a module file
     bool keep = false; // an update found the target already right: it is not copied
+    // For the card's record, of a kept file: its source as seen before the comparison, and
+    // the card file as it was found.
+    SourceIdentity sourceSeen {};
+    CardFileStamp cardSeen {};
 };
 
 // A file that the burn deletes.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/plan/UpdatePlan.h"
 
+#include "core/burn/card/InParallel.h"
 #include "core/burn/card/ReadBackPool.h"
 
 #include "core/common/FileMessages.h"
@@ -75,57 +76,153 @@ struct Candidate
     CardFileCopy *copy;
     QString cardFile;
     FileIdentity onCard;
+    QByteArray nativeCardFile;
+    bool read = false; // compared by reading; else decided without
 };
 
-// The comparisons of one update. They run several at once; each is asked for, in the order
-// of the copies, before it starts. Id 0 is the menu file's, id n the n-th candidate's.
+// What the record says of one copy's target, and how the card file and the source are now.
+struct RecordLook
+{
+    const RecordLine *line = nullptr; // none: the record says nothing of it
+    CardFileStamp card;
+    SourceIdentity source;
+};
+
+// The record's lines for the copies whose targets the card holds (`found`: the index among
+// the folder's files, or -1), the card file and source of each looked at several at once:
+// through a FUSE driver each look at a card file is a round trip to its daemon.
+QList<RecordLook> lookUpRecord(const CardFolder &folder, const QList<qsizetype> &found,
+    const CardRecord *record, const QString &destination)
+{
+    QList<RecordLook> looks(folder.copies.size());
+    if (!record || record->isEmpty())
+        return looks;
+    for (qsizetype i = 0; i < looks.size(); ++i) {
+        if (found.at(i) >= 0)
+            looks[i].line = record->lineFor(folder.staleFiles.at(found.at(i)).path.mid(destination.size()));
+    }
+    RecordLook *const each = looks.data(); // detached once, before the threads share the list
+    inParallel(looks.size(), ReadBackPool::DefaultInFlight, [&](qsizetype i) {
+        RecordLook &look = each[i];
+        if (!look.line)
+            return;
+        // Looked at already where a source may be this very file.
+        const StaleFile &present = folder.staleFiles.at(found.at(i));
+        look.card = present.identity.isKnown() && !present.isLink
+            ? CardFileStamp { present.identity.size, present.identity.modified }
+            : cardFileStampOf(present.nativePath);
+        look.source = sourceIdentityOf(folder.copies.at(i).source);
+    });
+    return looks;
+}
+
+// The comparisons of one update. What is compared is decided first, without reading
+// anything, so that the progress knows every byte to read; then they run several at once,
+// each asked for, in the order of the copies, before it starts, and the bytes reported as
+// they are read. Id 0 is the menu file's, id n the n-th candidate's.
 class Comparisons
 {
 public:
-    Comparisons(const ProgressCallback &progress, qsizetype total)
-        : m_progress(progress)
+    Comparisons(const BurnPlan &plan, const UpdateEvidence &evidence, const ProgressCallback &progress,
+        qsizetype total)
+        : m_destination(plan.destination)
+        , m_evidence(evidence)
+        , m_progress(progress)
         , m_total(total)
     { }
 
-    // False, and from then on, once the progress callback or a comparison said stop.
-    bool goOnWith(const QString &path)
-    {
-        if (m_stopped || m_failed)
-            return false;
-        m_stopped = !goOn(m_progress,
-            { QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path))),
-                m_settled + m_pool.finishedCount(), m_total });
-        return !m_stopped;
-    }
-
-    void compareMenu(const BurnPlan &plan) { m_pool.start(0, plan.menuFile, QString(), plan.menuBytes); }
     // Decided without reading anything.
     void settle() { ++m_settled; }
     // Kept without reading: the source is the card's file itself.
     void keepAsIs(const Candidate &candidate)
     {
+        stamp(candidate);
         candidate.copy->keep = true;
         m_candidates.append(candidate);
         ++m_settled;
     }
-    void compare(const Candidate &candidate)
+    // Kept without reading when the record's line for it still holds.
+    bool keptByRecord(const Candidate &candidate, const RecordLook &look)
     {
+        if (!look.line || !look.line->holds(look.card, look.source))
+            return false;
+        candidate.copy->sourceSeen = look.source;
+        candidate.copy->cardSeen = look.card;
+        candidate.copy->keep = true;
+        ++m_settled;
+        return true;
+    }
+    void compare(Candidate candidate)
+    {
+        // Before the source's bytes are read: a source that changes meanwhile is told apart.
+        stamp(candidate);
+        candidate.read = true;
+        m_bytesTotal += candidate.copy->identity.size;
         m_candidates.append(candidate);
-        m_failed = !m_pool.start(m_candidates.size(), candidate.cardFile, candidate.copy->source);
     }
 
-    bool stopped() const { return m_stopped; }
+    // Reads what was to be compared; false when the progress callback said stop.
+    bool run(const BurnPlan &plan)
+    {
+        ProgressPace pace(
+            m_progress, m_total, m_bytesTotal + (plan.menuFileExists ? plan.menuBytes.size() : 0));
+        // The step's text is made only for a callback that shows it: thousands of files.
+        const auto comparing = [this](const QString &path) {
+            return m_progress
+                ? QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path)))
+                : QString();
+        };
+        if (m_progress) {
+            m_pool.setReport([&](const ReadBackPool::Standing &now) {
+                return pace.at(now.reading.isEmpty() ? pace.what() : comparing(now.reading),
+                    m_settled + now.finished, now.bytesRead);
+            });
+        }
+        const auto start = [&](qsizetype id, const QString &cardFile, const QString &source,
+                               const QByteArray &bytes) {
+            const ReadBackPool::Standing now = m_progress ? m_pool.standing() : ReadBackPool::Standing();
+            return pace.at(comparing(cardFile), m_settled + now.finished, now.bytesRead, true)
+                && m_pool.start(id, cardFile, source, bytes);
+        };
+        if (plan.menuFileExists)
+            start(0, plan.menuFile, QString(), plan.menuBytes);
+        for (qsizetype i = 0; i < m_candidates.size() && !pace.cancelled(); ++i) {
+            const Candidate &candidate = m_candidates.at(i);
+            if (candidate.read && !start(i + 1, candidate.cardFile, candidate.copy->source, QByteArray()))
+                break;
+        }
+        if (pace.cancelled())
+            m_pool.cancel();
+        m_results = m_pool.finish();
+        m_pool.setReport({});
+        return !pace.cancelled() && !m_results.cancelled;
+    }
+
+    QList<RecordLook> lookUpRecord(const CardFolder &folder, const QList<qsizetype> &found) const
+    {
+        return vexmire::lookUpRecord(folder, found, m_evidence.record, m_destination);
+    }
     const QList<Candidate> &candidates() const { return m_candidates; }
-    ReadBackPool::Results finish() { return m_pool.finish(); }
+    const ReadBackPool::Results &results() const { return m_results; }
 
 private:
+    void stamp(const Candidate &candidate)
+    {
+        if (!m_evidence.stamp)
+            return;
+        candidate.copy->sourceSeen = sourceIdentityOf(candidate.copy->source);
+        candidate.copy->cardSeen = cardFileStampOf(candidate.nativeCardFile);
+    }
+
+    const QString m_destination;
+    const UpdateEvidence &m_evidence;
     const ProgressCallback &m_progress;
     const qsizetype m_total;
     ReadBackPool m_pool;
+    ReadBackPool::Results m_results;
     QList<Candidate> m_candidates;
     qsizetype m_settled = 0;
-    bool m_stopped = false;
-    bool m_failed = false;
+    qint64 m_bytesTotal = 0;
 };
 
 // Sorts the folder's copies into kept candidates and copies, and leaves among its files to
@@ -133,11 +230,14 @@ private:
 void compareFolder(CardFolder &folder, Comparisons &comparisons)
 {
     const CardSpellings onCard(folder.staleFiles);
+    QList<qsizetype> where(folder.copies.size());
+    for (qsizetype i = 0; i < where.size(); ++i)
+        where[i] = onCard.find(lastPathComponent(folder.copies.at(i).target));
+    const QList<RecordLook> looks = comparisons.lookUpRecord(folder, where);
     QList<bool> stays(folder.staleFiles.size(), false);
-    for (CardFileCopy &copy : folder.copies) {
-        if (!comparisons.goOnWith(copy.target))
-            break;
-        const qsizetype found = onCard.find(lastPathComponent(copy.target));
+    for (qsizetype i = 0; i < folder.copies.size(); ++i) {
+        CardFileCopy &copy = folder.copies[i];
+        const qsizetype found = where.at(i);
         if (found < 0) {
             comparisons.settle();
             continue;
@@ -148,10 +248,12 @@ void compareFolder(CardFolder &folder, Comparisons &comparisons)
         copy.target = present.path;
         // Written over in place, or kept: not deleted either way.
         stays[found] = true;
-        const Candidate candidate { &copy, present.path, present.identity };
+        const Candidate candidate { &copy, present.path, present.identity, present.nativePath };
         if (present.identity.isKnown() && present.identity.device == copy.identity.device
             && present.identity.inode == copy.identity.inode)
             comparisons.keepAsIs(candidate);
+        else if (comparisons.keptByRecord(candidate, looks.at(i)))
+            continue;
         else if (present.identity.isKnown() && present.identity.size != copy.identity.size)
             comparisons.settle();
         else
@@ -198,7 +300,8 @@ void spareKeptSources(BurnPlan &plan, const QList<Candidate> &candidates)
 
 } // namespace
 
-Expected<UpdatePlan> planUpdate(const BurnPlan &burn, const ProgressCallback &progress)
+Expected<UpdatePlan> planUpdate(
+    const BurnPlan &burn, const UpdateEvidence &evidence, const ProgressCallback &progress)
 {
     UpdatePlan update { burn, false };
     BurnPlan &plan = update.plan;
@@ -208,21 +311,14 @@ Expected<UpdatePlan> planUpdate(const BurnPlan &burn, const ProgressCallback &pr
         total += folder.copies.size();
     }
 
-    Comparisons comparisons(progress, total);
-    if (plan.menuFileExists) {
-        if (!comparisons.goOnWith(plan.menuFile)) {
-            update.cancelled = true;
-            return update;
-        }
-        comparisons.compareMenu(plan);
-    }
+    Comparisons comparisons(plan, evidence, progress, total);
     for (CardFolder &folder : plan.folders)
         compareFolder(folder, comparisons);
-
-    const ReadBackPool::Results results = comparisons.finish();
+    const bool compared = comparisons.run(plan);
+    const ReadBackPool::Results &results = comparisons.results();
     if (!results.failure)
         return results.failure;
-    if (comparisons.stopped()) {
+    if (!compared) {
         update.cancelled = true;
         return update;
     }

@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/burn/card/CardRecord.h"
+
+#include "core/burn/card/CardCopy.h"
+
+#include "core/common/FileMessages.h"
+#include "core/common/FileSystem.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vexmire {
+
+namespace {
+
+constexpr int Version = 1;
+constexpr qint64 Second = 1000000000;
+constexpr qint64 FatTimeStep = 2 * Second;
+
+QByteArray header(int version)
+{
+    return "vexmire-record " + QByteArray::number(version) + '\n';
+}
+
+QByteArray trailer(qsizetype count, const QByteArray &body)
+{
+    return "end\t" + QByteArray::number(count) + '\t'
+        + QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex() + '\n';
+}
+
+// Paths go by their bytes, with TAB, line ends and anything else odd percent-encoded.
+bool isPlain(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.'
+        || c == '-' || c == '_' || c == ' ';
+}
+
+QByteArray encodedPath(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (std::all_of(native.cbegin(), native.cend(), isPlain))
+        return native;
+    return native.toPercentEncoding("/ ");
+}
+
+QString decodedPath(QByteArrayView field)
+{
+    if (!field.contains('%'))
+        return QFile::decodeName(field.toByteArray());
+    return QFile::decodeName(QByteArray::fromPercentEncoding(field.toByteArray()));
+}
+
+// The fields of one line, TAB-separated, as views into it.
+QList<QByteArrayView> fieldsOf(QByteArrayView text)
+{
+    QList<QByteArrayView> fields;
+    fields.reserve(9);
+    qsizetype start = 0;
+    for (qsizetype tab; (tab = text.indexOf('\t', start)) >= 0; start = tab + 1)
+        fields.append(text.sliced(start, tab - start));
+    fields.append(text.sliced(start));
+    return fields;
+}
+
+std::optional<RecordLine> parsedLine(QByteArrayView text)
+{
+    const QList<QByteArrayView> fields = fieldsOf(text);
+    if (fields.size() != 9 || fields.at(0) != "L")
+        return std::nullopt;
+    bool ok[7] = {};
+    RecordLine line;
+    line.cardPath = decodedPath(fields.at(1));
+    line.card.size = fields.at(2).toLongLong(&ok[0]);
+    line.card.modified = fields.at(3).toLongLong(&ok[1]);
+    line.source.path = decodedPath(fields.at(4));
+    line.source.size = fields.at(5).toLongLong(&ok[2]);
+    line.source.modified = fields.at(6).toLongLong(&ok[3]);
+    line.source.changed = fields.at(7).toLongLong(&ok[4]);
+    line.source.inode = fields.at(8).toULongLong(&ok[5]);
+    ok[6] = !line.cardPath.isEmpty() && !line.source.path.isEmpty() && line.card.isKnown()
+        && line.source.isKnown();
+    for (const bool fine : ok) {
+        if (!fine)
+            return std::nullopt;
+    }
+    return line;
+}
+
+Status damaged()
+{
+    return Status::failure(QStringLiteral("it is damaged"));
+}
+
+} // namespace
+
+CardFileStamp cardFileStampOf(const QByteArray &nativePath)
+{
+    struct stat info = {};
+    if (::lstat(nativePath.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return CardFileStamp();
+    return { qint64(info.st_size), qint64(info.st_mtim.tv_sec) * Second + info.st_mtim.tv_nsec };
+}
+
+bool RecordLine::holds(const CardFileStamp &cardNow, const SourceIdentity &sourceNow) const
+{
+    return cardNow.isKnown() && sourceNow.isKnown() && cardNow.size == card.size
+        && std::llabs(cardNow.modified - card.modified) <= FatTimeStep && sourceNow == source;
+}
+
+QString CardRecord::fileName()
+{
+    return QStringLiteral(".vexmire-record");
+}
+
+void CardRecord::add(RecordLine line)
+{
+    m_byPath.insert(line.cardPath, m_lines.size());
+    m_lines.append(std::move(line));
+}
+
+const RecordLine *CardRecord::lineFor(const QString &cardPath) const
+{
+    const auto found = m_byPath.constFind(cardPath);
+    return found == m_byPath.constEnd() ? nullptr : &m_lines.at(*found);
+}
+
+QByteArray CardRecord::bytes() const
+{
+    QByteArray body = header(Version);
+    for (const RecordLine &line : m_lines) {
+        body += "L\t" + encodedPath(line.cardPath) + '\t' + QByteArray::number(line.card.size) + '\t'
+            + QByteArray::number(line.card.modified) + '\t' + encodedPath(line.source.path) + '\t'
+            + QByteArray::number(line.source.size) + '\t' + QByteArray::number(line.source.modified) + '\t'
+            + QByteArray::number(line.source.changed) + '\t' + QByteArray::number(line.source.inode) + '\n';
+    }
+    return body + trailer(m_lines.size(), body);
+}
+
+Expected<CardRecord> CardRecord::fromBytes(const QByteArray &bytes)
+{
+    const qsizetype headerEnd = bytes.indexOf('\n');
+    const QByteArray first = bytes.left(headerEnd);
+    if (headerEnd < 0 || !first.startsWith("vexmire-record "))
+        return damaged();
+    bool numbered = false;
+    if (const int version = first.mid(15).toInt(&numbered); numbered && version > Version)
+        return Status::failure(QStringLiteral("it was written by a newer version of the program"));
+    else if (!numbered || version != Version)
+        return damaged();
+    if (!bytes.endsWith('\n'))
+        return damaged();
+    const qsizetype lastStart = bytes.lastIndexOf('\n', bytes.size() - 2) + 1;
+    const QByteArray body = bytes.left(lastStart);
+    CardRecord record;
+    const QByteArrayView lines(body);
+    for (qsizetype start = headerEnd + 1, end; start < lines.size(); start = end + 1) {
+        end = lines.indexOf('\n', start);
+        const auto line = parsedLine(lines.sliced(start, end - start));
+        if (!line)
+            return damaged();
+        record.add(*line);
+    }
+    if (bytes.mid(lastStart) != trailer(record.size(), body))
+        return damaged();
+    return record;
+}
+
+CardRecordRead readCardRecord(const QString &destination)
+{
+    const QString path = destination + CardRecord::fileName();
+    if (::access(QFile::encodeName(path).constData(), F_OK) != 0 && errno == ENOENT)
+        return {};
+    const auto bytes = readWholeFile(path, CardRecord::SizeLimit, QStringLiteral("It is larger than 64 MiB"));
+    const QString fallBack = QStringLiteral(" The files on the card were compared by reading them back.");
+    if (!bytes)
+        return { CardRecord(), bytes.message() + fallBack };
+    auto record = CardRecord::fromBytes(*bytes);
+    if (!record)
+        return { CardRecord(),
+            QStringLiteral("The card's record \"%1\" was not used: %2.")
+                    .arg(escapeControls(path), record.message())
+                + fallBack };
+    return { std::move(*record), QString() };
+}
+
+Status writeCardRecord(CardCopy &card, const QString &destination, const CardRecord &record)
+{
+    const QString path = destination + CardRecord::fileName();
+    const QString temporary = path + QStringLiteral(".new");
+    if (Status written = card.write(temporary, record.bytes()); !written)
+        return written;
+    if (Status flushed = card.flushOne(temporary); !flushed)
+        return flushed;
+    if (Status renamed = card.rename(temporary, path); !renamed)
+        return renamed;
+    return card.flushOne(destination);
+}
+
+Status removeCardRecord(CardCopy &card, const QString &destination)
+{
+    const QString path = destination + CardRecord::fileName();
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        if (errno == ENOENT)
+            return Status();
+        return Status::failure(couldNot(QStringLiteral("delete"), path, systemReason(errno)));
+    }
+    return card.flushOne(destination);
+}
+
+} // namespace vexmire
