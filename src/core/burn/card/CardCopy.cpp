@@ -123,7 +123,8 @@ Expected<FileIdentity> inspectSource(const QString &path)
         return readFailure(path, QStringLiteral("It is not a regular file"));
     if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
         return readFailure(path, systemReason(errno));
-    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
+    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
 FileIdentity identityOf(const QString &path)
@@ -131,7 +132,8 @@ FileIdentity identityOf(const QString &path)
     struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return FileIdentity();
-    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
+    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
 CardCopy::DriveSync CardCopy::DriveSync::system()

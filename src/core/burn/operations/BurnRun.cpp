@@ -305,13 +305,21 @@ CardRecord BurnRun::recordOfTheCard() const
     std::optional<RecordLine> *const each = lines.data(); // detached once, before the threads share it
     inParallel(copies.size(), ReadBackPool::DefaultInFlight, [&](qsizetype i) {
         const CardFileCopy &copy = *copies.at(i);
+        const QString cardPath = copy.target.mid(m_plan.destination.size());
+        // Kept as its line held moments ago: the card holds what the line says, and a source
+        // changed since is seen by the next update all the same.
+        if (const RecordLine *held = copy.keep && m_recorded ? m_recorded->lineFor(cardPath) : nullptr;
+            held && held->card == copy.cardSeen && held->source == copy.sourceSeen) {
+            each[i] = *held;
+            return;
+        }
         const SourceIdentity seen = copy.keep ? copy.sourceSeen : m_sourcesSeen.value(&copy);
         if (!seen.isKnown() || sourceIdentityOf(copy.source) != seen)
             return;
         const CardFileStamp card
             = copy.keep ? copy.cardSeen : cardFileStampOf(QFile::encodeName(copy.target));
         if (card.isKnown())
-            each[i] = RecordLine { copy.target.mid(m_plan.destination.size()), card, seen };
+            each[i] = RecordLine { cardPath, card, seen };
     });
     CardRecord record;
     for (std::optional<RecordLine> &line : lines) {

@@ -106,7 +106,11 @@ QList<RecordLook> lookUpRecord(const CardFolder &folder, const QList<qsizetype> 
         RecordLook &look = each[i];
         if (!look.line)
             return;
-        look.card = cardFileStampOf(folder.staleFiles.at(found.at(i)).nativePath);
+        // Looked at already where a source may be this very file.
+        const StaleFile &present = folder.staleFiles.at(found.at(i));
+        look.card = present.identity.isKnown() && !present.isLink
+            ? CardFileStamp { present.identity.size, present.identity.modified }
+            : cardFileStampOf(present.nativePath);
         look.source = sourceIdentityOf(folder.copies.at(i).source);
     });
     return looks;
