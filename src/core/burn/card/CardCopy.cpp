@@ -111,7 +111,7 @@ bool copyRangeUnsupported(int error)
 
 } // namespace
 
-Expected<FileIdentity> inspectSource(const QString &path, ArchiveListings *listings)
+Expected<FileIdentity> inspectSource(const QString &path, ArchiveListings *listings, SourceIdentity *seen)
 {
     // Looked at, not opened: opening costs three calls into a FUSE driver per file, and the
     // copy opens every file anyway. Not opened also means a FIFO cannot hang the check.
@@ -133,6 +133,8 @@ Expected<FileIdentity> inspectSource(const QString &path, ArchiveListings *listi
         return readFailure(path, QStringLiteral("It is not a regular file"));
     if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
         return readFailure(path, systemReason(errno));
+    if (seen)
+        *seen = sourceIdentityFrom(path, info);
     return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino),
         qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/burn/card/FileIdentity.h"
+#include "core/burn/card/SourceIdentity.h"
 
 #include "core/common/Progress.h"
 #include "core/common/Result.h"
@@ -26,8 +27,10 @@ class SourceReader;
 // file (not a folder, not a device such as /dev/zero) and can be opened for reading. A path
 // that leads into an archive is a member of it (inspectArchiveMember): its unpacked size and
 // the archive's identity.
-// `listings` reads each archive's list once for many members.
-Expected<FileIdentity> inspectSource(const QString &path, ArchiveListings *listings = nullptr);
+// `listings` reads each archive's list once for many members. `seen`, when given, receives
+// the source's identity for the card's record from the same look (left unknown for a member).
+Expected<FileIdentity> inspectSource(
+    const QString &path, ArchiveListings *listings = nullptr, SourceIdentity *seen = nullptr);
 
 // A file that the burn will delete; all zero when it cannot be looked at.
 FileIdentity identityOf(const QString &path);

@@ -23,7 +23,14 @@ SourceIdentity sourceIdentityOf(const QString &path)
         if (!inside || ::stat(QFile::encodeName(inside->archive).constData(), &info) != 0)
             return identity;
     }
+    return sourceIdentityFrom(path, info);
+}
+
+SourceIdentity sourceIdentityFrom(const QString &path, const struct stat &info)
+{
     constexpr qint64 Second = 1000000000;
+    SourceIdentity identity;
+    identity.path = path;
     identity.size = qint64(info.st_size);
     identity.modified = qint64(info.st_mtim.tv_sec) * Second + info.st_mtim.tv_nsec;
     identity.changed = qint64(info.st_ctim.tv_sec) * Second + info.st_ctim.tv_nsec;

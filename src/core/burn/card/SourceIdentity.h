@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+
 namespace vexmire {
 
 // What tells, without reading it, that a source still holds the bytes it held: the card's
@@ -23,5 +25,7 @@ struct SourceIdentity
 // known when it cannot be looked at. Every source the burn copies is identified here, so that
 // a source of another kind is identified by what holds its bytes.
 SourceIdentity sourceIdentityOf(const QString &path);
+// The identity that `info`, the stat of the plain file at `path`, shows.
+SourceIdentity sourceIdentityFrom(const QString &path, const struct stat &info);
 
 } // namespace vexmire

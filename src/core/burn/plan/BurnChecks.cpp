@@ -264,7 +264,10 @@ Status refuseUnreadableSources(const GameTable &table, BurnPlan &plan)
     std::vector<Expected<FileIdentity>> found(sources.size(), Expected<FileIdentity>(Status()));
     ArchiveListings listings; // an archive of many images is listed once
     inParallel(qsizetype(sources.size()), SourceLookups,
-        [&](qsizetype i) { found[size_t(i)] = inspectSource(sources[size_t(i)].copy->source, &listings); });
+        [&](qsizetype i) {
+            CardFileCopy &copy = *sources[size_t(i)].copy;
+            found[size_t(i)] = inspectSource(copy.source, &listings, &copy.sourceChecked);
+        });
     for (size_t i = 0; i < sources.size(); ++i) {
         CardFileCopy &copy = *sources[i].copy;
         const QString what = sources[i].isImage ? QStringLiteral("ROM image") : QStringLiteral("manual");

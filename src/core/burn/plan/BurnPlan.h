@@ -28,6 +28,9 @@ struct CardFileCopy
     // the card file as it was found.
     SourceIdentity sourceSeen {};
     CardFileStamp cardSeen {};
+    // The source as the checks saw it, from the same look as `identity`; not known for a
+    // member of an archive. An update's record lookup needs no second look at the source.
+    SourceIdentity sourceChecked {};
 };
 
 // A file that the burn deletes.

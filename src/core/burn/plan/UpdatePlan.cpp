@@ -111,7 +111,9 @@ QList<RecordLook> lookUpRecord(const CardFolder &folder, const QList<qsizetype> 
         look.card = present.identity.isKnown() && !present.isLink
             ? CardFileStamp { present.identity.size, present.identity.modified }
             : cardFileStampOf(present.nativePath);
-        look.source = sourceIdentityOf(folder.copies.at(i).source);
+        // Seen moments ago by the checks, before anything of this update was read or written.
+        const CardFileCopy &copy = folder.copies.at(i);
+        look.source = copy.sourceChecked.isKnown() ? copy.sourceChecked : sourceIdentityOf(copy.source);
     });
     return looks;
 }
