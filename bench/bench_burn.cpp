@@ -4,6 +4,10 @@
 //
 //     bench_burn [full] [FOLDER]   the full burn without read-back, against `cp -r` of the
 //                                  same files followed by `sync`. Goal: at most 1.05.
+//     bench_burn progress [FOLDER]  the full burn with its read-back, once with the progress
+//                                  reported (worded by ProgressMeter as the dialog and the
+//                                  terminal do, every 100 ms) and once without, beside `cp -r`
+//                                  and `sync`. Goal: progress costs at most 1 %.
 //     bench_burn verify [FOLDER]   the read-back alone, against `cat` of the card's files
 //                                  once their pages are dropped. Goal: at most 1.2.
 //     bench_burn update [FOLDER]   an update after 10 of the 5000 images changed, against
@@ -26,6 +30,7 @@
 #include "core/burn/operations/Burn.h"
 #include "core/burn/operations/CardUpdate.h"
 #include "core/burn/operations/CardVerify.h"
+#include "core/common/ProgressMeter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,6 +49,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace vexmire;
@@ -187,11 +193,12 @@ struct Bench
         return sync();
     }
 
-    bool burn(const QString &card, bool verify, CardWork work = CardWork::Burn) const
+    bool burn(const QString &card, bool verify, CardWork work = CardWork::Burn,
+        const ProgressCallback &progress = {}) const
     {
         BurnOptions options;
         options.verify = verify;
-        const BurnResult result = workOnCard(work, table, card, program, {}, options);
+        const BurnResult result = workOnCard(work, table, card, program, progress, options);
         if (!result.complete())
             std::fprintf(stderr, "%s\n", qPrintable(result.message));
         return result.complete();
@@ -228,6 +235,121 @@ int fullBurn(Bench &bench, int rounds)
     report("burn --no-verify (checks, menu, folders, copies, flush)", burns);
     report("cp -r of the same files, then sync", copies);
     ratio("ratio burn / copy", burns, copies, 1.05);
+    return 0;
+}
+
+// What the GUI and the CLI do with each report: the words, made when they are shown (about
+// every 100 ms), and the answer.
+struct WordedProgress
+{
+    ProgressMeter meter;
+    QElapsedTimer clock;
+    qint64 shownAt = -1;
+    qint64 calls = 0;
+    qint64 worded = 0;
+    qint64 insideNs = 0; // spent in the callback itself
+
+    ProgressCallback callback()
+    {
+        clock.start();
+        return [this](const ProgressStep &step) {
+            const qint64 entered = clock.nsecsElapsed();
+            ++calls;
+            const qint64 now = entered / 1000000;
+            if (shownAt < 0 || now - shownAt >= 100) {
+                shownAt = now;
+                worded += meter.lines(step, now).join(u'\n').size();
+            }
+            insideNs += clock.nsecsElapsed() - entered;
+            return true;
+        };
+    }
+};
+
+// The processor time of this process (all its threads) that `work` takes, in milliseconds.
+bool cpuTimed(Figures &figures, const std::function<bool()> &work)
+{
+    auto cpuMs = [] {
+        struct rusage usage = {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    };
+    const double before = cpuMs();
+    const bool done = work();
+    figures.ms.push_back(cpuMs() - before);
+    return done;
+}
+
+int progressCost(Bench &bench, int rounds)
+{
+    Figures quiet;
+    Figures reported;
+    Figures quietCpu;
+    Figures reportedCpu;
+    Figures copies;
+    Figures inside;
+    qint64 calls = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const QString quietTo = bench.root + QStringLiteral("quiet%1/").arg(round);
+        const QString reportedTo = bench.root + QStringLiteral("reported%1/").arg(round);
+        const QString copyTo = bench.root + QStringLiteral("copy%1/").arg(round);
+        for (const QString &folder : { quietTo, reportedTo, copyTo })
+            QDir().mkpath(folder);
+        WordedProgress progress;
+        const ProgressCallback callback = progress.callback();
+        auto withoutProgress = [&] {
+            return cpuTimed(
+                quietCpu, [&] { return timed(quiet, [&] { return bench.burn(quietTo, true); }); });
+        };
+        auto withProgress = [&] {
+            return cpuTimed(reportedCpu, [&] {
+                return timed(
+                    reported, [&] { return bench.burn(reportedTo, true, CardWork::Burn, callback); });
+            });
+        };
+        auto copy = [&] {
+            return timed(copies, [&] {
+                return run(QStringLiteral("cp"),
+                           { QStringLiteral("-r"), bench.roms.chopped(1),
+                               bench.program + QStringLiteral("banking"),
+                               bench.program + QStringLiteral("startup"), copyTo })
+                    && sync();
+            });
+        };
+        // Which burn goes first alternates, so that neither always meets the other's writeback.
+        const bool done = round % 2 == 0 ? withoutProgress() && sync() && withProgress() && sync() && copy()
+                                         : withProgress() && sync() && withoutProgress() && sync() && copy();
+        if (!done)
+            return 1;
+        calls = progress.calls;
+        inside.ms.push_back(double(progress.insideNs) / 1e6);
+        for (const QString &folder : { quietTo, reportedTo, copyTo })
+            QDir(folder).removeRecursively();
+        sync();
+    }
+    std::printf("  %lld progress reports a burn\n", qlonglong(calls));
+    report("burn with read-back, no progress reported", quiet);
+    report("burn with read-back, progress reported and worded", reported);
+    report("cp -r of the same files, then sync (no read-back)", copies);
+    report("processor time of the burn, no progress reported", quietCpu);
+    report("processor time of the burn, progress reported", reportedCpu);
+    report("time spent in the progress callback, a burn", inside);
+    std::printf(
+        "  progress costs %+.1f %% of the medians' time, %+.1f %% of the fastest (goal: at most 1 %%)\n",
+        (reported.median() / quiet.median() - 1) * 100, (reported.fastest() / quiet.fastest() - 1) * 100);
+    // Round by round, the two burns ran one after the other: their difference drifts less
+    // with the load of the machine than either.
+    Figures paired;
+    for (size_t k = 0; k < quiet.ms.size(); ++k)
+        paired.ms.push_back((reported.ms[k] / quiet.ms[k] - 1) * 100);
+    std::printf("  median of the rounds' differences: %+.1f %% (fastest round %+.1f %%, slowest %+.1f %%)\n",
+        paired.median(), paired.fastest(), paired.slowest());
+    std::printf(
+        "  processor time: %+.1f %% of medians, %+.1f %% of the fastest; in the callback: %.2f %% of the "
+        "median burn\n",
+        (reportedCpu.median() / quietCpu.median() - 1) * 100,
+        (reportedCpu.fastest() / quietCpu.fastest() - 1) * 100, inside.median() / quiet.median() * 100);
     return 0;
 }
 
@@ -442,7 +564,8 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments().mid(1);
     QString mode = QStringLiteral("full");
     if (!args.isEmpty()
-        && (args.first() == u"full" || args.first() == u"verify" || args.first() == u"update"))
+        && (args.first() == u"full" || args.first() == u"verify" || args.first() == u"update"
+            || args.first() == u"progress"))
         mode = args.takeFirst();
     const bool exfatFuse = args.removeAll(QStringLiteral("--exfat-fuse")) > 0;
     const bool fusefat = args.removeAll(QStringLiteral("--fusefat")) > 0;
@@ -470,6 +593,11 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     if (mode == u"verify")
         return verifyAlone(bench, 7);
+    if (mode == u"progress")
+        return progressCost(bench,
+            qEnvironmentVariableIntValue("VEXMIRE_BENCH_ROUNDS") > 0
+                ? qEnvironmentVariableIntValue("VEXMIRE_BENCH_ROUNDS")
+                : 7);
     if (mode == u"update") {
         if (exfatFuse || fusefat) {
             Bench onCard = bench;

@@ -2,6 +2,7 @@
 #include "CardCommand.h"
 
 #include "CliDefinition.h"
+#include "CliProgress.h"
 #include "CommandTable.h"
 
 #include "core/burn/operations/CardUpdate.h"
@@ -35,8 +36,13 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
     options.compareAll = work == CardWork::Update && call.isSet(QStringLiteral("compare-all"));
     options.definitionFile = absoluteFromWorkingFolder(positional.at(0));
     options.notACard = whenNotWhole == WhenNotWhole::Force;
+    // Messages said so far come before the progress line.
+    context.err().flush();
+    CliProgress progress;
     if (call.isSet(QStringLiteral("dry-run"))) {
-        const auto run = vexmire::dryRun(work, *table, *destination, context.programFolder(), options);
+        const auto run = vexmire::dryRun(
+            work, *table, *destination, context.programFolder(), options, progress.callback());
+        progress.clear();
         if (!run)
             return context.fail(run.status());
         for (const BurnStep &step : run->steps)
@@ -46,7 +52,9 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
         return Done;
     }
 
-    const BurnResult result = workOnCard(work, *table, *destination, context.programFolder(), {}, options);
+    const BurnResult result
+        = workOnCard(work, *table, *destination, context.programFolder(), progress.callback(), options);
+    progress.clear();
     if (!result.note.isEmpty())
         context.inform(result.note);
     if (!result.complete())

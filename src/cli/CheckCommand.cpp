@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliDefinition.h"
+#include "CliProgress.h"
 #include "Commands.h"
 
 #include "core/burn/plan/BurnDestination.h"
@@ -22,9 +23,14 @@ int runCheck(CliContext &context, const CommandCall &call)
         = acceptBurnLocation(absoluteFromWorkingFolder(TrimField(args.at(1))), context.programFolder());
     if (!destination)
         return context.fail(destination.status());
-    const auto check = checkCard(*table, *destination, context.programFolder());
+    context.err().flush();
+    CliProgress progress;
+    const auto check = checkCard(*table, *destination, context.programFolder(), progress.callback());
+    progress.clear();
     if (!check)
         return context.fail(check.status());
+    if (check->cancelled)
+        return context.fail(QStringLiteral("The check was cancelled: the card was not compared."));
     if (!check->leftAside.isEmpty())
         context.inform(check->leftAside);
     if (check->matches()) {

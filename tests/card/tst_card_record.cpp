@@ -237,6 +237,45 @@ private Q_SLOTS:
         QCOMPARE(again.exitCode, 0);
     }
 
+    // A line only for a file proven right with a source that did not change meanwhile: a
+    // source touched while the card is read back gets none; a burn that does not read back
+    // leaves no record, nor one whose read-back was cancelled.
+    void recordOnlyOfWhatWasProven()
+    {
+        test::BurnFixture fx;
+        const GameTable table = threeGames(fx);
+        const QString record = fx.card() + CardRecord::fileName();
+        bool touched = false;
+        const BurnResult burned
+            = burnDefinition(table, fx.card(), fx.program(), [&](const ProgressStep &step) {
+                  if (!touched && step.what.startsWith(u"Checking"_qs)) {
+                      setTimes(fx.sources() + u"river.a26"_qs, LongAgo);
+                      touched = true;
+                  }
+                  return true;
+              });
+        QVERIFY2(burned.complete(), qPrintable(burned.message));
+        QVERIFY(touched);
+        const auto written = CardRecord::fromBytes(test::readFile(record));
+        QVERIFY2(written, qPrintable(written.message()));
+        QCOMPARE(written->size(), 8);
+        QVERIFY(!written->lineFor(u"GAMES/RIVER.BIN"_qs));
+        QVERIFY(written->lineFor(u"GAMES/PIT.BIN"_qs));
+        QCOMPARE(
+            written->lineFor(u"GAMES/PIT.BIN"_qs)->source, sourceIdentityOf(fx.sources() + u"pit.a26"_qs));
+
+        BurnOptions unverified;
+        unverified.verify = false;
+        QVERIFY(burnDefinition(table, fx.card(), fx.program(), {}, unverified).complete());
+        QVERIFY(!QFile::exists(record));
+        QVERIFY(burnDefinition(table, fx.card(), fx.program()).complete());
+        QVERIFY(QFile::exists(record));
+        const BurnResult cancelled = burnDefinition(table, fx.card(), fx.program(),
+            [](const ProgressStep &step) { return !step.what.startsWith(u"Checking"_qs); });
+        QCOMPARE(cancelled.outcome, BurnResult::Outcome::Unchecked);
+        QVERIFY(!QFile::exists(record));
+    }
+
     // The record keeps any path: TAB, line ends and bytes that are not valid UTF-8 come back
     // as they went.
     void recordKeepsOddPaths()

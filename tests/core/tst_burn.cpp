@@ -657,13 +657,15 @@ private Q_SLOTS:
         test::writeFile(source, "must not be truncated");
         QVERIFY(::link(QFile::encodeName(source).constData(), QFile::encodeName(sameFile).constData()) == 0);
         CardCopy card(dir.path());
-        const Status copied = card.copy(source, sameFile);
+        const Expected<bool> copied = card.copy(source, sameFile);
         QVERIFY2(copied.ok(), qPrintable(copied.message()));
+        QVERIFY(*copied);
         QCOMPARE(test::readFile(source), QByteArray("must not be truncated"));
 
         const QString target = test::folder(dir.path()) + u"target.bin"_qs;
         test::writeFile(target, "a longer old content that must go entirely");
-        QVERIFY(card.copy(source, target).ok());
+        const Expected<bool> replaced = card.copy(source, target);
+        QVERIFY2(replaced.ok() && *replaced, qPrintable(replaced.message()));
         QCOMPARE(test::readFile(target), QByteArray("must not be truncated"));
         QCOMPARE(card.copy(test::folder(dir.path()) + u"gone"_qs, target).message(),
             u"Could not read \"%1gone\": No such file or directory."_qs.arg(test::folder(dir.path())));

@@ -69,9 +69,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        // What a test locked is opened again, so that its folder can go.
-        if (m_fx)
-            test::openToEveryone(root());
+        // The fixture's removal opens again what a test locked.
         m_fx.reset();
     }
 

@@ -118,6 +118,26 @@ LyingCard::LyingCard(const QString &workFolder, Lie lie, const QString &liar)
     mount(lie, liar);
 }
 
+LyingCard::LyingCard(const QString &workFolder, const Throttle &throttle)
+    : m_backing(workFolder + u"backing"_qs)
+    , m_mountPoint(workFolder + u"mnt"_qs)
+    , m_log(workFolder + u"operations.log"_qs)
+    , m_daemonErrors(workFolder + u"daemon.err"_qs)
+    , m_throttle(throttle)
+{
+    requireMountingTest("The lying card");
+    if (!QDir().mkpath(m_backing) || !QDir().mkpath(m_mountPoint)) {
+        m_problem = u"Cannot create the folders of the card in "_qs + workFolder;
+        return;
+    }
+    QFile log(m_log);
+    if (!log.open(QIODevice::Append)) {
+        m_problem = u"Cannot create "_qs + m_log;
+        return;
+    }
+    mount(Lie::None, QString());
+}
+
 LyingCard::~LyingCard()
 {
     unmount();
@@ -128,7 +148,10 @@ bool LyingCard::mount(Lie lie, const QString &liar)
     m_problem = missing();
     if (!m_problem.isEmpty())
         return false;
+    m_lie = lie;
+    m_liar = liar;
     QStringList arguments { script(), m_backing, m_mountPoint, u"--log"_qs, m_log };
+    arguments += throttleArguments();
     if (lie == Lie::CorruptWrites)
         arguments << u"--corrupt"_qs << liar;
     else if (lie == Lie::DropWrites)
@@ -207,6 +230,26 @@ bool LyingCard::remount(Lie lie, const QString &liar)
         return false;
     }
     return mount(lie, liar);
+}
+
+QStringList LyingCard::throttleArguments() const
+{
+    QStringList arguments;
+    if (m_throttle.writeBytesPerSecond > 0)
+        arguments << u"--write-rate"_qs << QString::number(m_throttle.writeBytesPerSecond);
+    if (m_throttle.readBytesPerSecond > 0)
+        arguments << u"--read-rate"_qs << QString::number(m_throttle.readBytesPerSecond);
+    return arguments;
+}
+
+bool LyingCard::setThrottle(const Throttle &throttle)
+{
+    if (!unmount()) {
+        m_problem = u"Cannot unmount "_qs + m_mountPoint;
+        return false;
+    }
+    m_throttle = throttle;
+    return mount(m_lie, m_liar);
 }
 
 QStringList LyingCard::operations() const

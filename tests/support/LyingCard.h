@@ -49,6 +49,14 @@ public:
         qint64 bytesRead = 0;
     };
 
+    // A slow card: the bytes of all writes (or reads) together pass at most at these rates;
+    // 0 is as fast as the backing folder.
+    struct Throttle
+    {
+        qint64 writeBytesPerSecond = 0;
+        qint64 readBytesPerSecond = 0;
+    };
+
     // Why such a card cannot be mounted here (no python3 with fusepy, no usable /dev/fuse);
     // empty when it can.
     static QString missing();
@@ -57,6 +65,8 @@ public:
     // when missing; what it holds stays). `liar` names the file to lie about, relative to
     // the root ("GAMES/PIT.BIN"), compared ignoring letter case.
     explicit LyingCard(const QString &workFolder, Lie lie = Lie::None, const QString &liar = QString());
+    // A plain pass-through, throttled.
+    LyingCard(const QString &workFolder, const Throttle &throttle);
     ~LyingCard();
     LyingCard(const LyingCard &) = delete;
     LyingCard &operator=(const LyingCard &) = delete;
@@ -83,6 +93,11 @@ public:
     // Unmounts and mounts the same backing folder again, telling other lies; counts go on.
     bool remount(Lie lie, const QString &liar = QString());
 
+    // Unmounts and mounts the same backing folder again, telling the same lies at other
+    // rates; counts go on.
+    bool setThrottle(const Throttle &throttle);
+    const Throttle &throttle() const { return m_throttle; }
+
     // Unmounts; the daemon ends.
     bool unmount();
 
@@ -92,6 +107,7 @@ public:
 
 private:
     bool mount(Lie lie, const QString &liar);
+    QStringList throttleArguments() const;
     bool fail(const QString &what);
 
     QString m_backing;
@@ -101,6 +117,9 @@ private:
     QString m_problem;
     std::unique_ptr<QProcess> m_daemon;
     bool m_mounted = false;
+    Lie m_lie = Lie::None;
+    QString m_liar;
+    Throttle m_throttle;
 };
 
 } // namespace vexmire::test

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vexmire::test {
@@ -129,9 +130,17 @@ bool removeTree(const QString &path)
     const auto removeOne = [](const char *name, const struct stat *, int type, struct FTW *) {
         return (type == FTW_DP ? ::rmdir(name) : ::unlink(name)) == 0 ? 0 : 1;
     };
+    // A folder that a test made unreadable or read-only is opened for its owner first (each
+    // folder before what lies in it), so that what it holds can go.
+    const auto openFolder = [](const char *name, const struct stat *info, int type, struct FTW *) {
+        if (type == FTW_D || type == FTW_DNR)
+            ::chmod(name, (info->st_mode & 07777) | S_IRWXU);
+        return 0;
+    };
     const QByteArray native = QFile::encodeName(path);
     if (::access(native.constData(), F_OK) != 0)
         return true;
+    ::nftw(native.constData(), openFolder, 16, FTW_PHYS);
     return ::nftw(native.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 

@@ -68,8 +68,9 @@ QString pathOfLength(const QString &folder, qsizetype length, const QString &end
 QString folder(const QString &path);
 
 // Removes the folder and everything below it by the bytes of the names, so that a name that
-// is not valid UTF-8 (which QDir::removeRecursively cannot name) goes too; links are removed,
-// not followed. Returns whether all of it is gone.
+// is not valid UTF-8 (which QDir::removeRecursively cannot name) goes too, and the folders
+// a test locked are opened for their owner first; links are removed, not followed. Returns
+// whether all of it is gone.
 bool removeTree(const QString &path);
 
 // Folder of the test fixtures (tests/data).

@@ -5,6 +5,7 @@ folder, and can lie about one file.
 
     lying_card.py BACKING MOUNTPOINT --log LOG
                   [--corrupt NAME | --drop NAME | --fail-close NAME | --fail-fsync NAME]
+                  [--write-rate BYTES] [--read-rate BYTES]
 
 --corrupt NAME     stores every byte written to NAME inverted, but says the write succeeded;
 --drop NAME        throws away what is written to NAME, but says the write succeeded;
@@ -13,6 +14,9 @@ folder, and can lie about one file.
                    write only at the end;
 --fail-fsync NAME  fails every fsync() of NAME with EIO.
 NAME is a path below the mount point ("GAMES/PIT.BIN"), matched ignoring ASCII letter case.
+
+--write-rate BYTES, --read-rate BYTES make the card slow: the bytes of all files' writes
+(or reads) together pass at most at that many bytes a second, as through a slow card.
 
 The kernel's page cache stays on (files are opened with keep_cache), so a reader that does
 not get past the cache still sees the bytes that were written and not those stored: only a
@@ -35,6 +39,7 @@ import os
 import signal
 import sys
 import threading
+import time
 
 import fusepy
 
@@ -55,11 +60,33 @@ def escaped(raw):
     return raw.replace(b"\\", b"\\\\").replace(b"\t", b"\\t").replace(b"\n", b"\\n")
 
 
+class Throttle:
+    """Lets bytes pass at a steady rate: each call waits until the bytes before it would have
+    passed at that rate, then books its own."""
+
+    def __init__(self, bytes_per_second):
+        self.rate = bytes_per_second
+        self.free_at = time.monotonic()
+        self.lock = threading.Lock()
+
+    def wait_for(self, count):
+        if not self.rate:
+            return
+        with self.lock:
+            now = time.monotonic()
+            start = max(self.free_at, now)
+            self.free_at = start + count / self.rate
+            wait = self.free_at - now
+        time.sleep(wait)
+
+
 class LyingCard(fusepy.Operations):
     use_ns = True
 
-    def __init__(self, backing, log_path, mode, target):
+    def __init__(self, backing, log_path, mode, target, write_rate=0, read_rate=0):
         self.backing = os.fsencode(os.path.abspath(backing))
+        self.writes = Throttle(write_rate)
+        self.reads = Throttle(read_rate)
         self.mode = mode
         self.target = target.encode("utf-8").lstrip(b"/").lower() if target else None
         self.log = open(log_path, "ab", buffering=0)
@@ -165,10 +192,12 @@ class LyingCard(fusepy.Operations):
 
     def read(self, path, size, offset, fh):
         data = os.pread(fh.fh, size, offset)
+        self.reads.wait_for(len(data))
         self.note_path("read", path, str(len(data)).encode())
         return data
 
     def write(self, path, data, offset, fh):
+        self.writes.wait_for(len(data))
         self.note_path("write", path, str(len(data)).encode())
         if self.is_target(path):
             if self.mode == "drop":
@@ -218,6 +247,8 @@ def main():
     lies.add_argument("--drop", metavar="NAME")
     lies.add_argument("--fail-close", metavar="NAME")
     lies.add_argument("--fail-fsync", metavar="NAME")
+    parser.add_argument("--write-rate", type=int, default=0, metavar="BYTES")
+    parser.add_argument("--read-rate", type=int, default=0, metavar="BYTES")
     arguments = parser.parse_args()
 
     die_with_parent()
@@ -230,7 +261,8 @@ def main():
         mode, target = "fail-close", arguments.fail_close
     elif arguments.fail_fsync:
         mode, target = "fail-fsync", arguments.fail_fsync
-    card = LyingCard(arguments.backing, arguments.log, mode, target)
+    card = LyingCard(arguments.backing, arguments.log, mode, target, arguments.write_rate,
+                     arguments.read_rate)
     fusepy.FUSE(card, arguments.mountpoint, raw_fi=True, encoding=ENCODING, foreground=True,
                 nothreads=True, big_writes=True, max_write=131072, allow_other=True,
                 fsname="vexmire-lying-card", subtype="lyingcard")

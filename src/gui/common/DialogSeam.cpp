@@ -12,6 +12,7 @@ struct SeamState
 {
     bool scripted = false;
     bool cancelLongCommands = false;
+    bool showProgressDialogs = false;
     QStringList answers;
     QStringList messages;
     QList<bool> questionAnswers;
@@ -170,6 +171,16 @@ void DialogSeam::cancelLongCommands(bool cancel)
 bool DialogSeam::longCommandsCancelled()
 {
     return state().cancelLongCommands;
+}
+
+void DialogSeam::showProgressDialogs(bool show)
+{
+    state().showProgressDialogs = show;
+}
+
+bool DialogSeam::progressDialogsShown()
+{
+    return state().showProgressDialogs;
 }
 
 void DialogSeam::reset()

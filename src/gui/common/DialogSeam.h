@@ -72,6 +72,10 @@ public:
     // While set, long commands are cancelled at their first progress report.
     static void cancelLongCommands(bool cancel);
     static bool longCommandsCancelled();
+    // While set, long commands show their progress dialog although scripted, so that a test
+    // can watch it and press its Cancel.
+    static void showProgressDialogs(bool show);
+    static bool progressDialogsShown();
     static void reset();
 
     // The Qt name filters for a filter text of the form above.

@@ -14,6 +14,7 @@ namespace vexmire::gui {
 
 namespace {
 constexpr qint64 kEventsEveryMs = 30;
+constexpr int BarSteps = 10000;
 } // namespace
 
 LongCommand::LongCommand(QWidget *parent, QString title, Elapsed elapsed)
@@ -49,7 +50,7 @@ bool LongCommand::report(const ProgressStep &step)
     const qint64 elapsed = m_elapsed();
     if (!m_dialog && elapsed < ShowProgressAfterMs)
         return true;
-    if (!m_dialog && !DialogSeam::isScripted()) {
+    if (!m_dialog && (!DialogSeam::isScripted() || DialogSeam::progressDialogsShown())) {
         m_dialog = std::make_unique<ProgressDialog>(m_parent, m_title);
         m_dialog->setMinimumDuration(0);
         m_dialog->setAutoReset(false);
@@ -60,12 +61,16 @@ bool LongCommand::report(const ProgressStep &step)
     // processes events on every value it is given.
     if (m_dialog && (m_lastEvents == 0 || elapsed - m_lastEvents >= kEventsEveryMs)) {
         m_lastEvents = std::max<qint64>(elapsed, 1);
-        const qsizetype maximum = std::max<qsizetype>(step.total, 1);
-        m_dialog->setLabelText(step.total > 0
-                ? QStringLiteral("%1 (%2 of %3)").arg(step.what).arg(step.done).arg(step.total)
-                : step.what);
-        m_dialog->setMaximum(int(std::min<qsizetype>(maximum, std::numeric_limits<int>::max())));
-        m_dialog->setValue(int(std::min(step.done, maximum)));
+        m_dialog->setLabelText(m_meter.lines(step, elapsed).join(u'\n'));
+        if (step.bytesTotal > 0) {
+            // In steps of 1/BarSteps: a bar is a few hundred pixels, an int too short for bytes.
+            m_dialog->setMaximum(BarSteps);
+            m_dialog->setValue(int(std::min(step.bytesDone, step.bytesTotal) * BarSteps / step.bytesTotal));
+        } else {
+            const qsizetype maximum = std::max<qsizetype>(step.total, 1);
+            m_dialog->setMaximum(int(std::min<qsizetype>(maximum, std::numeric_limits<int>::max())));
+            m_dialog->setValue(int(std::min(step.done, maximum)));
+        }
         // Shown once it holds its first text, which sets its width.
         if (!m_dialog->isVisible())
             m_dialog->show();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/common/Progress.h"
+#include "core/common/ProgressMeter.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -17,10 +18,11 @@ namespace vexmire::gui {
 class ProgressDialog;
 
 // Keeps the wait cursor for as long as it lives, and shows a modal progress dialog
-// ("what is being done, n of total") once the command has run for about half a second,
-// so that the program never looks hung: a child of `parent`, the window the command works
-// for, titled `title` (ProgressDialog). The callback answers false once the user has
-// pressed Cancel.
+// ("what is being done, n of total", and for work that moves bytes the bytes, the rate and
+// the time left: ProgressMeter) once the command has run for about half a second, so that
+// the program never looks hung: a child of `parent`, the window the command works for,
+// titled `title` (ProgressDialog). Its bar counts bytes where the step counts them, else
+// steps. The callback answers false once the user has pressed Cancel.
 class LongCommand
 {
 public:
@@ -49,6 +51,7 @@ private:
     Elapsed m_elapsed;
     qint64 m_lastEvents = 0;
     std::unique_ptr<ProgressDialog> m_dialog;
+    ProgressMeter m_meter;
     bool m_cancelled = false;
 };
 

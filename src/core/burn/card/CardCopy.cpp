@@ -24,6 +24,9 @@ namespace vexmire {
 namespace {
 
 constexpr qsizetype BufferSize = 1 << 20;
+// What is moved between two reports of the bytes: short enough that a slow card answers in
+// a fraction of a second, long enough that a fast disk pays nothing for the reports.
+constexpr qsizetype ChunkWhileWatched = 256 << 10;
 
 Status readFailure(const QString &path, const QString &reason)
 {
@@ -120,7 +123,8 @@ Expected<FileIdentity> inspectSource(const QString &path)
         return readFailure(path, QStringLiteral("It is not a regular file"));
     if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
         return readFailure(path, systemReason(errno));
-    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
+    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
 FileIdentity identityOf(const QString &path)
@@ -128,7 +132,8 @@ FileIdentity identityOf(const QString &path)
     struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return FileIdentity();
-    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
+    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
 CardCopy::DriveSync CardCopy::DriveSync::system()
@@ -249,15 +254,20 @@ Status finish(Descriptor &out, const QString &target, Status written)
 
 } // namespace
 
-// copy_file_range where the two file systems offer it, else reads and writes through the buffer.
-Status CardCopy::copyBytes(int in, int out, qint64 size, const QString &source, const QString &target)
+// copy_file_range where the two file systems offer it, else reads and writes through the
+// buffer; watched, in chunks that each tell `moved`.
+Expected<bool> CardCopy::copyBytes(
+    int in, int out, qint64 size, const QString &source, const QString &target, const BytesMoved &moved)
 {
+    const qsizetype chunk = moved ? ChunkWhileWatched : BufferSize;
     qint64 copied = 0;
 #ifdef Q_OS_LINUX
     while (m_tryCopyRange) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, moved ? size_t(chunk) : 1 << 30, 0);
         if (n > 0) {
             copied += n;
+            if (moved && !moved(n))
+                return false;
             // Done once the size seen at the start is reached: saves a call per file.
             if (copied >= size)
                 break;
@@ -277,25 +287,26 @@ Status CardCopy::copyBytes(int in, int out, qint64 size, const QString &source, 
         break;
     }
 #endif
-    if (copied < size || !m_tryCopyRange) {
-        if (m_buffer.empty())
-            m_buffer.resize(BufferSize);
-        for (;;) {
-            const ssize_t got = ::read(in, m_buffer.data(), m_buffer.size());
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return readFailure(source, systemReason(errno));
-            if (got == 0)
-                break;
-            if (const int writeError = writeAll(out, m_buffer.data(), got))
-                return writeFailure(target, systemReason(writeError));
-        }
+    if (copied >= size && m_tryCopyRange)
+        return true;
+    if (m_buffer.empty())
+        m_buffer.resize(BufferSize);
+    for (;;) {
+        const ssize_t got = ::read(in, m_buffer.data(), size_t(chunk));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return readFailure(source, systemReason(errno));
+        if (got == 0)
+            return true;
+        if (const int writeError = writeAll(out, m_buffer.data(), got))
+            return writeFailure(target, systemReason(writeError));
+        if (moved && !moved(got))
+            return false;
     }
-    return Status();
 }
 
-Status CardCopy::copy(const QString &source, const QString &target)
+Expected<bool> CardCopy::copy(const QString &source, const QString &target, const BytesMoved &moved)
 {
     const QByteArray targetName = QFile::encodeName(target);
     // The source was checked, but may have changed since: never wait on a FIFO.
@@ -323,21 +334,30 @@ Status CardCopy::copy(const QString &source, const QString &target)
         struct stat outInfo = {};
         if (::lstat(targetName.constData(), &outInfo) == 0 && S_ISREG(outInfo.st_mode)
             && outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino)
-            return Status();
+            return true;
         int error = 0;
         out = createAnew(targetName, error);
         if (!out.valid())
             return writeFailure(target, systemReason(error));
     }
 
-    if (Status moved = copyBytes(in.get(), out.get(), qint64(inInfo.st_size), source, target); !moved)
-        return finish(out, target, moved);
-    Status done = finish(out, target, Status());
-    if (done) {
-        m_lastWritten = target;
-        noteWritten(inInfo.st_size);
+    const Expected<bool> copied
+        = copyBytes(in.get(), out.get(), qint64(inInfo.st_size), source, target, moved);
+    if (!copied)
+        return finish(out, target, copied.status());
+    if (!*copied) {
+        // Stopped when asked: the half-written file goes as after a failure.
+        out.close();
+        if (::unlink(targetName.constData()) != 0 && errno != ENOENT)
+            return Status::failure(
+                couldNot(QStringLiteral("delete the half-written file"), target, systemReason(errno)));
+        return false;
     }
-    return done;
+    if (Status done = finish(out, target, Status()); !done)
+        return done;
+    m_lastWritten = target;
+    noteWritten(inInfo.st_size);
+    return true;
 }
 
 Status CardCopy::write(const QString &target, QByteArrayView bytes)

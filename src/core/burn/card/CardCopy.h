@@ -3,6 +3,7 @@
 
 #include "core/burn/card/FileIdentity.h"
 
+#include "core/common/Progress.h"
 #include "core/common/Result.h"
 
 #include <QByteArrayView>
@@ -60,8 +61,10 @@ public:
     // Replaces the target with a new file holding the source's bytes: what stood at the
     // target (a file, a link) is removed first, and the new file is opened without following
     // links or waiting on a FIFO. A target that is the source itself (another spelling, a
-    // hard link) is left alone. A failed copy removes the half-written target.
-    Status copy(const QString &source, const QString &target);
+    // hard link) is left alone. A failed copy removes the half-written target. `moved` is
+    // told of every chunk written (a few hundred kilobytes); when it answers false the copy
+    // stops there, removes the half-written target and returns false. True: copied whole.
+    Expected<bool> copy(const QString &source, const QString &target, const BytesMoved &moved = {});
 
     // Creates the target anew (as copy() does) with the bytes.
     Status write(const QString &target, QByteArrayView bytes);
@@ -83,7 +86,8 @@ public:
     static constexpr qint64 BackgroundSyncBytes = 8 << 20;
 
 private:
-    Status copyBytes(int in, int out, qint64 size, const QString &source, const QString &target);
+    Expected<bool> copyBytes(
+        int in, int out, qint64 size, const QString &source, const QString &target, const BytesMoved &moved);
     void noteWritten(qint64 bytes);
     void waitForBackgroundSync();
 

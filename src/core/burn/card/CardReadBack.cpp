@@ -17,6 +17,8 @@ namespace vexmire {
 namespace {
 
 constexpr size_t ChunkSize = 1 << 20;
+// Read between two reports of the bytes: a fraction of a second on a slow card.
+constexpr size_t ChunkWhileWatched = 256 << 10;
 
 Status readFailure(const QString &path, int error)
 {
@@ -107,6 +109,17 @@ Opened openPastCache(qint64 expectedSize, OpenFile &file, int &error)
 
 } // namespace
 
+size_t CardReadBack::chunkSize() const
+{
+    return m_bytesRead ? ChunkWhileWatched : ChunkSize;
+}
+
+Status CardReadBack::stopped(const QString &cardFile) const
+{
+    return Status::failure(
+        couldNot(QStringLiteral("read"), cardFile, QStringLiteral("The check was cancelled")));
+}
+
 Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &source)
 {
     OpenFile in(source, O_NONBLOCK);
@@ -135,11 +148,12 @@ Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &s
     }
     // Chunk by chunk to the end of both, so that a card file longer than its size says
     // differs as well.
+    const size_t chunk = chunkSize();
     for (;;) {
-        const ssize_t fromSource = readFully(in.get(), m_sourceBuffer.data(), ChunkSize);
+        const ssize_t fromSource = readFully(in.get(), m_sourceBuffer.data(), chunk);
         if (fromSource < 0)
             return readFailure(source, errno);
-        const ssize_t fromCard = readFully(card.get(), m_cardBuffer.data(), ChunkSize);
+        const ssize_t fromCard = readFully(card.get(), m_cardBuffer.data(), chunk);
         if (fromCard < 0)
             return readFailure(cardFile, errno);
         if (fromCard != fromSource
@@ -147,6 +161,8 @@ Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &s
             return false;
         if (fromCard == 0)
             return true;
+        if (m_bytesRead && !m_bytesRead(fromCard))
+            return stopped(cardFile);
     }
 }
 
@@ -166,16 +182,19 @@ Expected<bool> CardReadBack::holdsBytes(const QString &cardFile, QByteArrayView 
         m_cardBuffer.resize(ChunkSize);
         m_sourceBuffer.resize(ChunkSize);
     }
-    for (qsizetype at = 0;; at += qsizetype(ChunkSize)) {
-        const ssize_t fromCard = readFully(card.get(), m_cardBuffer.data(), ChunkSize);
+    const size_t chunk = chunkSize();
+    for (qsizetype at = 0;; at += qsizetype(chunk)) {
+        const ssize_t fromCard = readFully(card.get(), m_cardBuffer.data(), chunk);
         if (fromCard < 0)
             return readFailure(cardFile, errno);
-        const qsizetype expected = qBound<qsizetype>(0, bytes.size() - at, qsizetype(ChunkSize));
+        const qsizetype expected = qBound<qsizetype>(0, bytes.size() - at, qsizetype(chunk));
         if (fromCard != expected
             || (expected > 0 && std::memcmp(m_cardBuffer.data(), bytes.data() + at, size_t(expected)) != 0))
             return false;
         if (fromCard == 0)
             return true;
+        if (m_bytesRead && !m_bytesRead(fromCard))
+            return stopped(cardFile);
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/common/Progress.h"
 #include "core/common/Result.h"
 
 #include <QByteArrayView>
@@ -24,7 +25,15 @@ public:
     // Whether the card's file holds exactly these bytes; as holdsFile().
     Expected<bool> holdsBytes(const QString &cardFile, QByteArrayView bytes);
 
+    // Told of every chunk read from the card (a few hundred kilobytes); when it answers
+    // false the comparison stops there and fails, saying so. Empty by default.
+    void setBytesRead(BytesMoved bytesRead) { m_bytesRead = std::move(bytesRead); }
+
 private:
+    size_t chunkSize() const;
+    Status stopped(const QString &cardFile) const;
+
+    BytesMoved m_bytesRead;
     std::vector<char> m_cardBuffer;
     std::vector<char> m_sourceBuffer;
 };

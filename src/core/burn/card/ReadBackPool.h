@@ -8,9 +8,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,7 +24,8 @@ namespace vexmire {
 // only one file asked at a time the daemon and the reader wait for each other at every one
 // of them, while with several in flight the daemon always has the next request queued. Each
 // comparison runs on one of a few threads of the pool's own; everything else (asking the
-// progress callback, the messages) stays on the caller's thread.
+// progress callback, the messages) stays on the caller's thread. The bytes read from the card
+// are counted as they come, and a cancel stops the comparisons under way at their next chunk.
 class ReadBackPool
 {
 public:
@@ -34,19 +37,38 @@ public:
 
     // Up to `inFlight` files are read at once.
     explicit ReadBackPool(int inFlight = DefaultInFlight, Comparison compare = pastTheCache());
-    // Waits for the comparisons already started; starts no more.
+    // Stops the comparisons under way at their next chunk and waits for them.
     ~ReadBackPool();
     ReadBackPool(const ReadBackPool &) = delete;
     ReadBackPool &operator=(const ReadBackPool &) = delete;
 
+    // Where the comparisons stand: how many ended, the bytes read from the card so far, and
+    // the card file of the lowest id still being read (empty when none is).
+    struct Standing
+    {
+        qsizetype finished = 0;
+        qint64 bytesRead = 0;
+        QString reading;
+    };
+    // Asked on the caller's thread, about every ReportEveryMs while start() or finish()
+    // waits; answering false cancels (cancel()).
+    using Report = std::function<bool(const Standing &)>;
+    void setReport(Report report) { m_report = std::move(report); }
+    static constexpr int ReportEveryMs = 100;
+
     // Starts comparing the card's file with the source file, or, when `source` is empty,
     // with the bytes; `id` names the comparison in the results (0, 1, 2, ... in the order
     // the caller wants them reported). Waits first while `inFlight` are running. Returns
-    // false, starting nothing, once a comparison has failed.
+    // false, starting nothing, once a comparison has failed or the pool was cancelled.
     bool start(qsizetype id, const QString &cardFile, const QString &source, const QByteArray &bytes = {});
+
+    // Starts nothing more, drops what waits to start, and stops the comparisons under way at
+    // their next chunk; their failures are not reported.
+    void cancel();
 
     // How many of the started comparisons have ended.
     qsizetype finishedCount() const;
+    Standing standing() const;
 
     struct Results
     {
@@ -54,6 +76,8 @@ public:
         Status failure;
         // By id: whether the card's file holds what it must.
         std::vector<bool> sameById;
+        // cancel() was called (or a report answered false): what was not compared is unknown.
+        bool cancelled = false;
 
         // False for an id that was never started, or failed.
         bool same(qsizetype id) const
@@ -77,6 +101,11 @@ private:
     };
 
     void work();
+    // Waits on m_jobDone until `ready`, reporting meanwhile; called with the lock held.
+    void waitReporting(std::unique_lock<std::mutex> &lock, const std::function<bool()> &ready);
+    void cancelLocked();
+    Standing standingLocked() const;
+    BytesMoved counter();
     // Runs the queue's first job; called with the lock held, which it lets go meanwhile.
     void runOne(CardReadBack &reader, std::unique_lock<std::mutex> &lock);
     void stop();
@@ -93,6 +122,10 @@ private:
     qsizetype m_finished = 0;
     bool m_stopping = false;
     std::vector<bool> m_same;
+    std::map<qsizetype, QString> m_reading; // by id, the card files being read now
+    std::atomic<qint64> m_bytesRead = 0;
+    std::atomic<bool> m_cancelled = false;
+    Report m_report;
     qsizetype m_failedId = -1;
     Status m_failure;
 };

@@ -22,7 +22,7 @@ struct BurnResult
         Refused, // a check failed: nothing in the destination was touched
         Failed, // stopped part-way (what was done before stays done), or the card does not
                 // hold what was written
-        Cancelled, // stopped after the file being copied
+        Cancelled, // stopped before the work was done; a file being copied is removed
         Unchecked, // everything written and flushed, but the read-back was cancelled
     };
 
@@ -83,11 +83,13 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
 // the steps of stepsOf(plan) in their order; then everything is flushed to the drive, read
 // back past the page cache and compared (unless told otherwise: the menu file and every
 // file written; an update's kept files were compared so before), and the moved files
-// removed. The progress callback is asked before every step; when it answers false the
-// burn stops there, puts the moved files back and says that the destination is
-// incomplete, or, while reading back, that it is complete but unchecked. The card's record
-// (CardRecord.h) is removed before the first change and, once the card is proven, written
-// anew, unless nothing changed and `recorded` (what the card's record said) says the same.
+// removed. The progress callback is asked before every step and, while a file's bytes are
+// copied or read back, every ProgressPace::IntervalMs; when it answers false the burn stops
+// there (a file being copied is removed, not finished), puts the moved files back and says
+// that the destination is incomplete, or, while reading back, that it is complete but
+// unchecked. The card's record (CardRecord.h) is removed before the first change and, once
+// the card is proven, written anew, unless nothing changed and `recorded` (what the card's
+// record said) says the same.
 BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress = {},
     CardWork work = CardWork::Burn, const BurnOptions &options = {}, const CardRecord *recorded = nullptr);
 

@@ -51,6 +51,19 @@ QString listed(const QStringList &names)
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
 }
 
+// The bytes that the plan writes: the menu file unless kept, and every file copied.
+qint64 bytesToWrite(const BurnPlan &plan)
+{
+    qint64 bytes = plan.menuKept ? 0 : plan.menuBytes.size();
+    for (const CardFolder &folder : plan.folders) {
+        for (const CardFileCopy &copy : folder.copies) {
+            if (!copy.keep)
+                bytes += copy.identity.size;
+        }
+    }
+    return bytes;
+}
+
 // Whether running the plan writes, deletes or moves anything on the card.
 bool changesCard(const BurnPlan &plan)
 {
@@ -86,6 +99,7 @@ public:
         , m_aside(plan.destination)
         , m_card(plan.destination)
         , m_total(1 + BurnPlan::FolderCount + plan.copyCount())
+        , m_pace(progress, m_total, bytesToWrite(plan))
         , m_changes(changesCard(plan))
         , m_recorded(recorded)
     {
@@ -106,11 +120,12 @@ private:
     CardRecord recordOfTheCard() const;
     Status writeRecord();
 
-    bool goOnWith(const QString &what) { return goOn(m_progress, { what, m_done, m_total }); }
+    bool goOnWith(const QString &what) { return m_pace.step(what, m_done); }
     void finished() { m_written.append(m_notWritten.takeFirst()); }
     BurnResult stop(BurnResult::Outcome outcome, const QString &message);
     BurnResult failed(const Status &failure);
-    BurnResult cancelled();
+    // `undone`: what the stop could not undo (a half-written file that stayed).
+    BurnResult cancelled(const QString &undone = QString());
 
     const BurnPlan &m_plan;
     const ProgressCallback &m_progress;
@@ -120,6 +135,7 @@ private:
     CardAside m_aside;
     CardCopy m_card;
     const qsizetype m_total;
+    ProgressPace m_pace;
     qsizetype m_done = 0;
     bool m_touched = false;
     const bool m_changes;
@@ -155,14 +171,15 @@ BurnResult BurnRun::failed(const Status &failure)
     return stop(BurnResult::Outcome::Failed, text);
 }
 
-BurnResult BurnRun::cancelled()
+BurnResult BurnRun::cancelled(const QString &undone)
 {
     if (!m_touched)
         return { BurnResult::Outcome::Cancelled,
             QStringLiteral("The %1 was cancelled before it wrote anything.").arg(m_noun) };
     return stop(BurnResult::Outcome::Cancelled,
         QStringLiteral("The %1 was cancelled: \"%2\" is incomplete.")
-            .arg(m_noun, escapeControls(m_plan.destination)));
+                .arg(m_noun, escapeControls(m_plan.destination))
+            + (undone.isEmpty() ? QString() : u' ' + undone));
 }
 
 BurnResult BurnRun::run()
@@ -197,6 +214,7 @@ BurnRun::Ended BurnRun::writeMenu()
         m_touched = true;
         if (Status menuWritten = m_card.write(m_plan.menuFile, m_plan.menuBytes); !menuWritten)
             return failed(menuWritten);
+        m_pace.moved(m_plan.menuBytes.size());
     }
     ++m_done;
     finished();
@@ -224,8 +242,11 @@ BurnRun::Ended BurnRun::fillFolder(const CardFolder &cardFolder)
         const QString source = m_aside.sourceFor(copy.source);
         if (source == copy.source)
             m_sourcesSeen.insert(&copy, sourceIdentityOf(source));
-        if (Status copied = m_card.copy(source, copy.target); !copied)
-            return failed(copied);
+        const Expected<bool> copied = m_card.copy(source, copy.target, m_pace.hook());
+        if (!copied)
+            return m_pace.cancelled() ? cancelled(copied.message()) : failed(copied.status());
+        if (!*copied)
+            return cancelled();
         ++m_done;
     }
     finished();
@@ -234,6 +255,7 @@ BurnRun::Ended BurnRun::fillFolder(const CardFolder &cardFolder)
 
 BurnResult BurnRun::flushAndProve()
 {
+    // Not a question: what is written is flushed whether the user goes on or not.
     goOn(m_progress, { QStringLiteral("Flushing the files to the drive"), m_done, m_total });
     // A run that changed nothing has nothing to flush: each file it kept was read back past
     // the page cache (which flushes it first) or is vouched for by a record, which exists
@@ -283,13 +305,21 @@ CardRecord BurnRun::recordOfTheCard() const
     std::optional<RecordLine> *const each = lines.data(); // detached once, before the threads share it
     inParallel(copies.size(), ReadBackPool::DefaultInFlight, [&](qsizetype i) {
         const CardFileCopy &copy = *copies.at(i);
+        const QString cardPath = copy.target.mid(m_plan.destination.size());
+        // Kept as its line held moments ago: the card holds what the line says, and a source
+        // changed since is seen by the next update all the same.
+        if (const RecordLine *held = copy.keep && m_recorded ? m_recorded->lineFor(cardPath) : nullptr;
+            held && held->card == copy.cardSeen && held->source == copy.sourceSeen) {
+            each[i] = *held;
+            return;
+        }
         const SourceIdentity seen = copy.keep ? copy.sourceSeen : m_sourcesSeen.value(&copy);
         if (!seen.isKnown() || sourceIdentityOf(copy.source) != seen)
             return;
         const CardFileStamp card
             = copy.keep ? copy.cardSeen : cardFileStampOf(QFile::encodeName(copy.target));
         if (card.isKnown())
-            each[i] = RecordLine { copy.target.mid(m_plan.destination.size()), card, seen };
+            each[i] = RecordLine { cardPath, card, seen };
     });
     CardRecord record;
     for (std::optional<RecordLine> &line : lines) {
@@ -327,11 +357,12 @@ BurnResult BurnRun::readBack()
     // back past the page cache and compared byte for byte in this run, under this lock, and
     // nothing has written it since: reading it again would double the update's time.
     QList<PlacedFile> placed;
-    placed.append({ m_plan.menuFile, QString(), m_plan.menuBytes });
+    placed.append({ m_plan.menuFile, QString(), m_plan.menuBytes, m_plan.menuBytes.size() });
     for (const CardFolder &cardFolder : m_plan.folders) {
         for (const CardFileCopy &copy : cardFolder.copies) {
             if (!copy.keep)
-                placed.append({ copy.target, m_aside.sourceFor(copy.source), QByteArray() });
+                placed.append(
+                    { copy.target, m_aside.sourceFor(copy.source), QByteArray(), copy.identity.size });
         }
     }
     const VerifyResult verified = verifyPlacedFiles(placed, m_progress);

@@ -22,20 +22,34 @@ VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCal
         }
     }
 
+    qint64 bytesTotal = 0;
+    for (const PlacedFile *file : std::as_const(toRead))
+        bytesTotal += file->size;
+    // The step's text is made only for a callback that shows it: thousands of files.
+    const auto checking = [&progress](const QString &cardFile) {
+        return progress ? QStringLiteral("Checking \"%1\"").arg(escapeControls(lastPathComponent(cardFile)))
+                        : QString();
+    };
+    ProgressPace pace(progress, toRead.size(), bytesTotal);
     ReadBackPool pool;
-    bool cancelled = false;
+    if (progress) {
+        pool.setReport([&](const ReadBackPool::Standing &now) {
+            return pace.at(
+                now.reading.isEmpty() ? pace.what() : checking(now.reading), now.finished, now.bytesRead);
+        });
+    }
     for (qsizetype i = 0; i < toRead.size(); ++i) {
         const PlacedFile &file = *toRead.at(i);
-        if (!goOn(progress,
-                { QStringLiteral("Checking \"%1\"").arg(escapeControls(lastPathComponent(file.cardFile))),
-                    pool.finishedCount(), toRead.size() })) {
-            cancelled = true;
+        const ReadBackPool::Standing now = progress ? pool.standing() : ReadBackPool::Standing();
+        if (!pace.at(checking(file.cardFile), now.finished, now.bytesRead, true))
             break;
-        }
         if (!pool.start(i, file.cardFile, file.source, file.bytes))
             break;
     }
+    if (pace.cancelled())
+        pool.cancel();
     const ReadBackPool::Results results = pool.finish();
+    const bool cancelled = results.cancelled || pace.cancelled();
     if (!results.failure)
         return { VerifyResult::Outcome::Failed, results.failure.message() };
     if (cancelled)

@@ -16,6 +16,7 @@ struct PlacedFile
     QString cardFile;
     QString source;
     QByteArray bytes;
+    qint64 size = 0; // what it holds, for the progress's bytes
 };
 
 struct VerifyResult
@@ -37,8 +38,9 @@ struct VerifyResult
 // byte with what it must hold; all of them, so that the message can say how many differ.
 // A file read back twice (two entries, one name) counts once. Several files are read at
 // once; what differs or fails is told in the list's order all the same. The progress
-// callback is asked before each file starts ("Checking ..."); when it answers false no more
-// start, and the check stops once those under way have ended.
+// callback is asked before each file starts ("Checking ...") and, while the files are read,
+// every ProgressPace::IntervalMs with the bytes read (of the sizes given); when it answers
+// false no more start, and the reads under way stop at their next chunk.
 VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCallback &progress = {});
 
 } // namespace vexmire

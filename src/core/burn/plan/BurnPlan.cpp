@@ -64,7 +64,8 @@ FileIdentity identityOfNative(const QByteArray &path, bool followLink)
     struct stat info = {};
     if ((followLink ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info)) != 0)
         return FileIdentity();
-    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino) };
+    return FileIdentity { qint64(info.st_size), quint64(info.st_dev), quint64(info.st_ino),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
 // In listing order: the files of one folder share its path, so their paths order as their

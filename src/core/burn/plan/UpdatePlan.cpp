@@ -77,6 +77,7 @@ struct Candidate
     QString cardFile;
     FileIdentity onCard;
     QByteArray nativeCardFile;
+    bool read = false; // compared by reading; else decided without
 };
 
 // What the record says of one copy's target, and how the card file and the source are now.
@@ -105,14 +106,20 @@ QList<RecordLook> lookUpRecord(const CardFolder &folder, const QList<qsizetype> 
         RecordLook &look = each[i];
         if (!look.line)
             return;
-        look.card = cardFileStampOf(folder.staleFiles.at(found.at(i)).nativePath);
+        // Looked at already where a source may be this very file.
+        const StaleFile &present = folder.staleFiles.at(found.at(i));
+        look.card = present.identity.isKnown() && !present.isLink
+            ? CardFileStamp { present.identity.size, present.identity.modified }
+            : cardFileStampOf(present.nativePath);
         look.source = sourceIdentityOf(folder.copies.at(i).source);
     });
     return looks;
 }
 
-// The comparisons of one update. They run several at once; each is asked for, in the order
-// of the copies, before it starts. Id 0 is the menu file's, id n the n-th candidate's.
+// The comparisons of one update. What is compared is decided first, without reading
+// anything, so that the progress knows every byte to read; then they run several at once,
+// each asked for, in the order of the copies, before it starts, and the bytes reported as
+// they are read. Id 0 is the menu file's, id n the n-th candidate's.
 class Comparisons
 {
 public:
@@ -124,21 +131,6 @@ public:
         , m_total(total)
     { }
 
-    // False, and from then on, once the progress callback or a comparison said stop.
-    bool goOnWith(const QString &path)
-    {
-        if (m_stopped || m_failed)
-            return false;
-        // The step's text is made only for a callback that shows it: thousands of files.
-        if (!m_progress)
-            return true;
-        m_stopped = !goOn(m_progress,
-            { QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path))),
-                m_settled + m_pool.finishedCount(), m_total });
-        return !m_stopped;
-    }
-
-    void compareMenu(const BurnPlan &plan) { m_pool.start(0, plan.menuFile, QString(), plan.menuBytes); }
     // Decided without reading anything.
     void settle() { ++m_settled; }
     // Kept without reading: the source is the card's file itself.
@@ -160,21 +152,58 @@ public:
         ++m_settled;
         return true;
     }
-    void compare(const Candidate &candidate)
+    void compare(Candidate candidate)
     {
         // Before the source's bytes are read: a source that changes meanwhile is told apart.
         stamp(candidate);
+        candidate.read = true;
+        m_bytesTotal += candidate.copy->identity.size;
         m_candidates.append(candidate);
-        m_failed = !m_pool.start(m_candidates.size(), candidate.cardFile, candidate.copy->source);
+    }
+
+    // Reads what was to be compared; false when the progress callback said stop.
+    bool run(const BurnPlan &plan)
+    {
+        ProgressPace pace(
+            m_progress, m_total, m_bytesTotal + (plan.menuFileExists ? plan.menuBytes.size() : 0));
+        // The step's text is made only for a callback that shows it: thousands of files.
+        const auto comparing = [this](const QString &path) {
+            return m_progress
+                ? QStringLiteral("Comparing \"%1\"").arg(escapeControls(lastPathComponent(path)))
+                : QString();
+        };
+        if (m_progress) {
+            m_pool.setReport([&](const ReadBackPool::Standing &now) {
+                return pace.at(now.reading.isEmpty() ? pace.what() : comparing(now.reading),
+                    m_settled + now.finished, now.bytesRead);
+            });
+        }
+        const auto start = [&](qsizetype id, const QString &cardFile, const QString &source,
+                               const QByteArray &bytes) {
+            const ReadBackPool::Standing now = m_progress ? m_pool.standing() : ReadBackPool::Standing();
+            return pace.at(comparing(cardFile), m_settled + now.finished, now.bytesRead, true)
+                && m_pool.start(id, cardFile, source, bytes);
+        };
+        if (plan.menuFileExists)
+            start(0, plan.menuFile, QString(), plan.menuBytes);
+        for (qsizetype i = 0; i < m_candidates.size() && !pace.cancelled(); ++i) {
+            const Candidate &candidate = m_candidates.at(i);
+            if (candidate.read && !start(i + 1, candidate.cardFile, candidate.copy->source, QByteArray()))
+                break;
+        }
+        if (pace.cancelled())
+            m_pool.cancel();
+        m_results = m_pool.finish();
+        m_pool.setReport({});
+        return !pace.cancelled() && !m_results.cancelled;
     }
 
     QList<RecordLook> lookUpRecord(const CardFolder &folder, const QList<qsizetype> &found) const
     {
         return vexmire::lookUpRecord(folder, found, m_evidence.record, m_destination);
     }
-    bool stopped() const { return m_stopped; }
     const QList<Candidate> &candidates() const { return m_candidates; }
-    ReadBackPool::Results finish() { return m_pool.finish(); }
+    const ReadBackPool::Results &results() const { return m_results; }
 
 private:
     void stamp(const Candidate &candidate)
@@ -190,10 +219,10 @@ private:
     const ProgressCallback &m_progress;
     const qsizetype m_total;
     ReadBackPool m_pool;
+    ReadBackPool::Results m_results;
     QList<Candidate> m_candidates;
     qsizetype m_settled = 0;
-    bool m_stopped = false;
-    bool m_failed = false;
+    qint64 m_bytesTotal = 0;
 };
 
 // Sorts the folder's copies into kept candidates and copies, and leaves among its files to
@@ -208,8 +237,6 @@ void compareFolder(CardFolder &folder, Comparisons &comparisons)
     QList<bool> stays(folder.staleFiles.size(), false);
     for (qsizetype i = 0; i < folder.copies.size(); ++i) {
         CardFileCopy &copy = folder.copies[i];
-        if (!comparisons.goOnWith(copy.target))
-            break;
         const qsizetype found = where.at(i);
         if (found < 0) {
             comparisons.settle();
@@ -285,20 +312,13 @@ Expected<UpdatePlan> planUpdate(
     }
 
     Comparisons comparisons(plan, evidence, progress, total);
-    if (plan.menuFileExists) {
-        if (!comparisons.goOnWith(plan.menuFile)) {
-            update.cancelled = true;
-            return update;
-        }
-        comparisons.compareMenu(plan);
-    }
     for (CardFolder &folder : plan.folders)
         compareFolder(folder, comparisons);
-
-    const ReadBackPool::Results results = comparisons.finish();
+    const bool compared = comparisons.run(plan);
+    const ReadBackPool::Results &results = comparisons.results();
     if (!results.failure)
         return results.failure;
-    if (comparisons.stopped()) {
+    if (!compared) {
         update.cancelled = true;
         return update;
     }

@@ -34,9 +34,10 @@ struct UpdateEvidence
 // that no target names are deleted; the menu file is kept
 // when it holds the menu bytes. A name that two entries store to is placed once. Sources
 // that only the kept files held are no longer in danger. Several files are compared at
-// once. The progress callback is asked before each copy's comparison starts; when it
-// answers false the result is cancelled. Fails when a card file or a source cannot be read
-// (the first such in the copies' order).
+// once. The progress callback is asked before each comparison starts and, while the card's
+// files are read, every ProgressPace::IntervalMs with the bytes read; when it answers false
+// the reads under way stop at their next chunk and the result is cancelled. Fails when a
+// card file or a source cannot be read (the first such in the copies' order).
 Expected<UpdatePlan> planUpdate(
     const BurnPlan &burn, const UpdateEvidence &evidence = {}, const ProgressCallback &progress = {});
 

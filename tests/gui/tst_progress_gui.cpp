@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/app/frmMain.h"
+#include "gui/burn/frmBurnTo.h"
+#include "gui/common/DialogSeam.h"
+#include "gui/common/Module1.h"
+#include "gui/definition/frmVXMDefinition.h"
+#include "gui/identify/frmText.h"
+
+#include "support/FaultInjection.h"
+#include "support/LyingCard.h"
+#include "support/ShellFixture.h"
+#include "support/ShellWindows.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace vexmire;
+using namespace vexmire::gui;
+
+namespace {
+
+// One large image on a card that takes about three seconds to write it and as long to read
+// it back: plenty of time for progress and for a Cancel within the file.
+constexpr qint64 BigSize = 6 << 20;
+constexpr qint64 SlowRate = 2 << 20;
+
+// The new image, or the old one on the card, which differs only in its last byte: a
+// comparison reads all of it.
+QByteArray bigImage(char which)
+{
+    QByteArray bytes(BigSize, 'n');
+    for (qint64 at = 0; at < BigSize; at += 4096)
+        bytes[at] = char(at >> 12);
+    if (which == 'o')
+        bytes[BigSize - 1] = 'o';
+    return bytes;
+}
+
+// What the progress dialog showed at one moment.
+struct Sample
+{
+    QString label;
+    int value = 0;
+    int maximum = 0;
+    bool destinationShown = false; // a destination dialog was visible at the same time
+
+    QString firstLine() const { return label.section(u'\n', 0, 0); }
+};
+
+// Looks at the progress dialog whenever events are processed (as the modal dialog does while
+// the work goes on), and presses its Cancel button once `cancelWhen` says so.
+class ProgressWatch
+{
+public:
+    std::function<bool(const Sample &)> cancelWhen;
+    QList<Sample> samples;
+    bool cancelPressed = false;
+    Sample atCancel;
+
+    ProgressWatch()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start();
+    }
+
+    // The values shown while the first line started with `what`, each one differing from the last.
+    QList<int> valuesWhile(const QString &what) const
+    {
+        QList<int> values;
+        for (const Sample &sample : samples) {
+            if (sample.firstLine().startsWith(what) && (values.isEmpty() || values.last() != sample.value))
+                values.append(sample.value);
+        }
+        return values;
+    }
+
+private:
+    void look()
+    {
+        QProgressDialog *dialog = nullptr;
+        bool destination = false;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *progress = qobject_cast<QProgressDialog *>(widget); progress && progress->isVisible())
+                dialog = progress;
+            if (qobject_cast<frmBurnTo *>(widget) && widget->isVisible())
+                destination = true;
+        }
+        if (!dialog)
+            return;
+        const Sample sample { dialog->labelText(), dialog->value(), dialog->maximum(), destination };
+        samples.append(sample);
+        if (!cancelPressed && cancelWhen && cancelWhen(sample)) {
+            cancelPressed = true;
+            atCancel = sample;
+            const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+            QVERIFY(buttons.size() == 1);
+            buttons.first()->click();
+        }
+    }
+
+    QTimer m_timer;
+};
+
+bool strictlyRising(const QList<int> &values)
+{
+    for (qsizetype i = 1; i < values.size(); ++i) {
+        if (values.at(i) <= values.at(i - 1))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The card commands of the windows on a slow card: the progress moves by bytes within one
+// large file, and Cancel stops within it.
+class TestProgressGui : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<frmMain> m_frame;
+    frmVXMDefinition *m_window = nullptr;
+
+    QString root() const { return test::folder(m_dir->path()); }
+    QString bigSource() const { return root() + u"roms/big.bin"_qs; }
+
+    // Chooses the menu item and accepts the destination dialog with the card.
+    bool runOn(QAction *item, const QString &card)
+    {
+        return test::withDestinationDialog([item] { item->trigger(); },
+            [&card](frmBurnTo &dialog) {
+                dialog.cboBurnLocation->lineEdit()->clear();
+                QTest::keyClicks(dialog.cboBurnLocation->lineEdit(), card);
+                dialog.cmdOK->click();
+            });
+    }
+
+    bool reportShown() const
+    {
+        for (QMdiSubWindow *sub : m_frame->mdiArea()->subWindowList()) {
+            if (qobject_cast<frmText *>(sub->widget()))
+                return true;
+        }
+        return false;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        test::resetShell();
+        DialogSeam::showProgressDialogs(true);
+        m_dir = std::make_unique<QTemporaryDir>();
+        Module1::AppFolder = root() + u"program/"_qs;
+        test::writeFile(Module1::AppFolder + u"banking/F8.bnk"_qs, "f8");
+        test::writeFile(bigSource(), bigImage('n'));
+        m_frame = std::make_unique<frmMain>();
+        m_frame->show();
+        m_window = test::openWindowWith(*m_frame, u"Untitled"_qs,
+            { { test::entry(u"Big"_qs, bigSource(), QString(), u"BIG"_qs, u"F8"_qs, u"ST"_qs) } });
+        QVERIFY(m_window);
+    }
+
+    void cleanup()
+    {
+        m_frame.reset();
+        VEXMIRE_VERIFY_NO_WINDOW_LEFT();
+        DialogSeam::showProgressDialogs(false);
+        m_dir.reset();
+    }
+
+    // The bar rises again and again while the one large file is copied, and again while it
+    // is read back; the text says the bytes, and after two seconds the rate and time left.
+    // The destination dialog is gone before the first byte moves.
+    void progressMovesWithinOneFile()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::LyingCard card(root() + u"slow/"_qs, test::LyingCard::Throttle { SlowRate, SlowRate });
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        ProgressWatch watch;
+        QVERIFY(runOn(m_frame->mnuBurn, card.root()));
+        QCOMPARE(DialogSeam::messages(), QStringList { u"Burn complete."_qs });
+
+        const QList<int> copying = watch.valuesWhile(u"Copying \"big.bin\""_qs);
+        QVERIFY2(copying.size() >= 4, qPrintable(QString::number(copying.size())));
+        QVERIFY(strictlyRising(copying));
+        const QList<int> checking = watch.valuesWhile(u"Checking \"BIG.BIN\""_qs);
+        QVERIFY2(checking.size() >= 4, qPrintable(QString::number(checking.size())));
+        QVERIFY(strictlyRising(checking));
+
+        const QRegularExpression bytes(
+            uR"(^[0-9.]+ (B|kB|MB) of 6\.3 MB(, [0-9.]+ (kB|MB)/s, about \d+ s left)?$)"_qs);
+        bool rateShown = false;
+        for (const Sample &sample : std::as_const(watch.samples)) {
+            if (!sample.firstLine().startsWith(u"Copying \"big.bin\""_qs))
+                continue;
+            QVERIFY(!sample.destinationShown);
+            const QString second = sample.label.section(u'\n', 1);
+            QVERIFY2(bytes.match(second).hasMatch(), qPrintable(sample.label));
+            rateShown = rateShown || second.contains(u"/s, about"_qs);
+        }
+        QVERIFY(rateShown);
+        QCOMPARE(test::readFile(card.backing() + u"GAMES/BIG.BIN"_qs), bigImage('n'));
+    }
+
+    // Cancel pressed within the large file stops there: long before the file could have been
+    // written whole (the card counts the bytes it took), or read back whole.
+    void cancelStopsWithinTheFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<bool>("slowWrites");
+        QTest::addColumn<bool>("oldOnCard"); // the card holds the old BIG.BIN
+        QTest::addColumn<QString>("message"); // %1: the card; empty: none
+        QTest::addColumn<char>("left"); // what BIG.BIN holds then: 'n' new, 'o' old, '-' nothing
+
+        const QString incomplete = u"The %2 was cancelled: \"%1\" is incomplete."_qs;
+        const QString unchecked
+            = u"The %1 is complete, but its check was cancelled: the card was not read back to prove it."_qs;
+        QTest::newRow("burn, copying") << u"burn"_qs << u"Copying \"big.bin\""_qs << true << false
+                                       << incomplete.arg(u"%1"_qs, u"burn"_qs) << '-';
+        QTest::newRow("burn, checking")
+            << u"burn"_qs << u"Checking \"BIG.BIN\""_qs << false << false << unchecked.arg(u"burn"_qs) << 'n';
+        QTest::newRow("update, comparing") << u"update"_qs << u"Comparing \"BIG.BIN\""_qs << false << true
+                                           << u"The update was cancelled before it wrote anything."_qs << 'o';
+        QTest::newRow("update, copying") << u"update"_qs << u"Copying \"big.bin\""_qs << true << false
+                                         << incomplete.arg(u"%1"_qs, u"update"_qs) << '-';
+        QTest::newRow("update, checking") << u"update"_qs << u"Checking \"BIG.BIN\""_qs << false << false
+                                          << unchecked.arg(u"update"_qs) << 'n';
+        QTest::newRow("check card") << u"check"_qs << u"Comparing \"BIG.BIN\""_qs << false << true
+                                    << QString() << 'o';
+    }
+    void cancelStopsWithinTheFile()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, during);
+        QFETCH(bool, slowWrites);
+        QFETCH(bool, oldOnCard);
+        QFETCH(QString, message);
+        QFETCH(char, left);
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        const QString work = root() + u"slow/"_qs;
+        if (oldOnCard)
+            test::writeFile(work + u"backing/GAMES/BIG.BIN"_qs, bigImage('o'));
+        test::LyingCard card(
+            work, test::LyingCard::Throttle { slowWrites ? SlowRate : 0, slowWrites ? 0 : SlowRate });
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+
+        ProgressWatch watch;
+        watch.cancelWhen
+            = [&](const Sample &sample) { return sample.firstLine().startsWith(during) && sample.value > 0; };
+        QAction *item = command == u"burn" ? m_frame->mnuBurn
+            : command == u"update"         ? m_frame->mnuUpdate
+                                           : m_frame->mnuCheckCard;
+        QVERIFY(runOn(item, card.root()));
+        QVERIFY(watch.cancelPressed);
+        QStringList messages;
+        if (!message.isEmpty())
+            messages.append(message.contains(u"%1"_qs) ? message.arg(card.root()) : message);
+        QCOMPARE(DialogSeam::messages(), messages);
+        QVERIFY(!reportShown());
+
+        const QString big = card.backing() + u"GAMES/BIG.BIN"_qs;
+        if (!slowWrites) {
+            const qint64 read = card.countsOf(u"GAMES/BIG.BIN"_qs).bytesRead;
+            QVERIFY2(read > 0 && read < BigSize / 2, qPrintable(QString::number(read)));
+        }
+        if (left == '-') {
+            QVERIFY(!QFileInfo::exists(big));
+            const qint64 written = card.countsOf(u"GAMES/BIG.BIN"_qs).bytesWritten;
+            QVERIFY2(written > 0 && written < BigSize / 2, qPrintable(QString::number(written)));
+        } else {
+            QCOMPARE(test::readFile(big), bigImage(left));
+        }
+        // The bar stood below its end when Cancel was pressed.
+        QVERIFY2(watch.atCancel.value < watch.atCancel.maximum, qPrintable(watch.atCancel.label));
+    }
+};
+
+VEXMIRE_TEST_MAIN(TestProgressGui)
+#include "tst_progress_gui.moc"
