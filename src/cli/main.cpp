@@ -38,6 +38,7 @@ int finished(QTextStream &out, QTextStream &err, int status)
 int main(int argc, char *argv[])
 {
     vexmire::ignoreFileSizeSignal();
+    vexmire::ignoreClosedPipeSignal();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

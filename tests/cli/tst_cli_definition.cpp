@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vexmire;
 using namespace Qt::StringLiterals;
@@ -157,6 +158,33 @@ private Q_SLOTS:
         QCOMPARE(process.exitCode(), 1);
         QCOMPARE(process.readAllStandardError(),
             QByteArray("Could not write to standard output: No space left on device.\n"));
+    }
+
+    // A reader that went away (`| head`) is a cut as well: the status says so, not the signal.
+    void writingIntoAClosedPipeFails_data() { writingIntoAFullOutputFails_data(); }
+    void writingIntoAClosedPipeFails()
+    {
+        QFETCH(QStringList, args);
+        test::writeFile(m_work + u"games.vxn"_s, "1\r\nOne\r\n\r\n\r\nONE\r\nF8\r\nstd\r\n");
+        test::writeFile(m_work + u"roms/x.bin"_s, "not a known image");
+        QVERIFY(QDir(m_work).mkpath(u"card"_s));
+        int ends[2];
+        QCOMPARE(pipe(ends), 0);
+        ::close(ends[0]);
+        const int writeEnd = ends[1];
+        QProcess process;
+        process.setWorkingDirectory(m_work);
+        process.setChildProcessModifier([writeEnd] {
+            std::signal(SIGPIPE, SIG_DFL);
+            dup2(writeEnd, STDOUT_FILENO);
+        });
+        process.start(test::cliProgram(), args);
+        const bool finished = process.waitForFinished(30000);
+        ::close(writeEnd);
+        QVERIFY(finished);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardError(), QByteArray("Could not write to standard output: Broken pipe.\n"));
     }
 
     void wrongUsage_data()
