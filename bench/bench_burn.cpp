@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -472,13 +473,17 @@ int updateAfterTen(Bench &bench, const QString &local, int rounds, double burnGo
                 return 1;
         }
         sync();
-        // Alternating which goes first, so that neither always meets the other's writeback.
-        auto update
-            = [&] { return timed(updates, [&] { return bench.burn(card, true, CardWork::Update); }); };
-        auto rsync = [&] { return timed(rsyncs, [&] { return rsyncTo(layout, copy); }); };
-        auto same
-            = [&] { return timed(unchanged, [&] { return bench.burn(card, true, CardWork::Update); }); };
-        auto list = [&] { return timed(listings, [&] { return listCard(card); }); };
+        // Alternating which goes first, so that neither always meets the other's writeback;
+        // each after a pause longer than a FUSE driver keeps names and attributes cached (one
+        // second), so that neither finds what the other looked at.
+        auto cold = [](Figures &figures, const std::function<bool()> &work) {
+            QThread::msleep(1100);
+            return timed(figures, work);
+        };
+        auto update = [&] { return cold(updates, [&] { return bench.burn(card, true, CardWork::Update); }); };
+        auto rsync = [&] { return cold(rsyncs, [&] { return rsyncTo(layout, copy); }); };
+        auto same = [&] { return cold(unchanged, [&] { return bench.burn(card, true, CardWork::Update); }); };
+        auto list = [&] { return cold(listings, [&] { return listCard(card); }); };
         const bool first = round % 2 == 0;
         if (!(first ? update() && rsync() : rsync() && update())
             || !(first ? same() && list() : list() && same()))

@@ -40,20 +40,14 @@ install(FILES ${VEXMIRE_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hic
 # The icon of a .vxn file, under the name the MIME type gives it.
 set(VEXMIRE_MIME_ICON_SVG ${VEXMIRE_PACKAGING_DIR}/application-x-vexmire-definition.svg)
 install(FILES ${VEXMIRE_MIME_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes)
-find_program(VEXMIRE_RSVG_CONVERT rsvg-convert)
+include(${CMAKE_CURRENT_LIST_DIR}/RenderIcon.cmake)
 if(VEXMIRE_RSVG_CONVERT)
   set(icons)
   foreach(size IN ITEMS 16 22 24 32 48 64 128 256)
     set(png ${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}/vexmire-commander.png)
-    add_custom_command(OUTPUT ${png}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}
-      COMMAND ${VEXMIRE_RSVG_CONVERT} --width=${size} --height=${size} --output=${png} ${VEXMIRE_ICON_SVG}
-      DEPENDS ${VEXMIRE_ICON_SVG} VERBATIM)
+    vexmire_render_icon(${VEXMIRE_ICON_SVG} ${size} ${png})
     set(mime_png ${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}/application-x-vexmire-definition.png)
-    add_custom_command(OUTPUT ${mime_png}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}
-      COMMAND ${VEXMIRE_RSVG_CONVERT} --width=${size} --height=${size} --output=${mime_png} ${VEXMIRE_MIME_ICON_SVG}
-      DEPENDS ${VEXMIRE_MIME_ICON_SVG} VERBATIM)
+    vexmire_render_icon(${VEXMIRE_MIME_ICON_SVG} ${size} ${mime_png})
     list(APPEND icons ${png} ${mime_png})
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
     install(FILES ${mime_png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/mimetypes)

@@ -10,7 +10,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEXMIRE_FUZZ_BUILD_DIR:-$root/build/fuzz}
 seconds=${VEXMIRE_FUZZ_SECONDS:-60}
-targets=(definition import_card master_list settings)
+targets=(archive definition import_card master_list settings)
+# libarchive's 7z reader reserves what a header claims (a 221-byte input asks calloc for
+# 4.4 GiB, of which it touches about 600 MiB): that is the library's, not a finding of ours.
+# The archive target may reserve more; the RSS limit still stops what is really used.
+declare -A options=([archive]="-malloc_limit_mb=8192")
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang++ is missing (scripts/install-dependencies.sh installs it)" >&2
@@ -37,7 +41,7 @@ for target in "${targets[@]}"; do
   echo "== fuzz_$target for ${seconds}s"
   status=0
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
-    "$build/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+    "$build/bin/fuzz_$target" ${options[$target]:-} -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 || status=$?
   # The last status line holds the coverage, the final statistics the executions.
   grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec)' "$log" || true

@@ -4,11 +4,13 @@
 #include "Commands.h"
 #include "CommandTable.h"
 
+#include "core/common/FileMessages.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 #include "core/editor/EditedFields.h"
 #include "core/editor/EntryChecks.h"
 #include "core/identify/IdentifyRom.h"
+#include "core/identify/PickedRom.h"
 
 #include <tuple>
 
@@ -49,7 +51,20 @@ int runAdd(CliContext &context, const CommandCall &call)
 
     // The paths as the definition will hold them; a longer one would be cut silently and name
     // another file.
-    const QString rom = chosenPath(call.value(QStringLiteral("rom")).value_or(QString()));
+    QString rom = chosenPath(call.value(QStringLiteral("rom")).value_or(QString()));
+    if (!rom.isEmpty()) {
+        // An archive stands for its one ROM image; of several, the command cannot ask which.
+        const auto images = romImagesOfPick(rom);
+        if (!images)
+            return context.fail(images.status());
+        if (images->size() > 1)
+            return context.fail(
+                QStringLiteral("The archive \"%1\" holds %2 ROM images; name one of them: \"%3\".")
+                    .arg(escapeControls(rom))
+                    .arg(images->size())
+                    .arg(escapeControls(images->first())));
+        rom = images->first();
+    }
     const QString manual = chosenPath(call.value(QStringLiteral("manual")).value_or(QString()));
     for (const auto &[option, width, value] : { std::tuple { QStringLiteral("rom"), GameEntry::ROMFileNameWidth, rom },
              std::tuple { QStringLiteral("manual"), GameEntry::ManualFileNameWidth, manual } }) {

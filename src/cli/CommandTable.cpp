@@ -44,12 +44,13 @@ std::vector<Command> makeTable()
         { QStringLiteral("scan"), QStringLiteral("FOLDER"),
             QStringLiteral("report which ROM images of a folder are recognised"), runScan, Saves::No, {} },
         { QStringLiteral("add-all"), QStringLiteral("DEF FOLDER"),
-            QStringLiteral("add every recognised ROM image of a folder, then save"), runAddAll, Saves::Yes, {} },
+            QStringLiteral("add every recognised ROM image of a folder, then save"), runAddAll, Saves::Yes,
+            {} },
         { QStringLiteral("add"), QStringLiteral("DEF [OPTION...]"),
             QStringLiteral("add one entry as the entry editor does, then save"), runAdd, Saves::Yes,
             addOptions() },
-        { QStringLiteral("sort"), QStringLiteral("DEF"), QStringLiteral("sort by menu entry, then save"), runSort,
-            Saves::Yes, {} },
+        { QStringLiteral("sort"), QStringLiteral("DEF"), QStringLiteral("sort by menu entry, then save"),
+            runSort, Saves::Yes, {} },
         { QStringLiteral("burn"), QStringLiteral("DEF DEST"),
             QStringLiteral("burn the definition into the destination folder"), runBurn, Saves::Yes,
             cardOptions() },
@@ -62,7 +63,8 @@ std::vector<Command> makeTable()
             QStringLiteral("compare the card with the definition, read-only (exit status 3 when it differs)"),
             runCheck, Saves::No, {} },
         { QStringLiteral("import-card"), QStringLiteral("DEST DEF"),
-            QStringLiteral("a new definition from the card's MENU.VXM and files"), runImportCard, Saves::No, {} },
+            QStringLiteral("a new definition from the card's MENU.VXM and files"), runImportCard, Saves::No,
+            {} },
     };
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/CardImage.h"
+#include "support/TestArchives.h"
 
 #include "../core/tst_burn_fixture.h"
 
@@ -29,6 +30,22 @@ QByteArray record(
     return pad(menu, 40) + pad(romName, 8) + pad(bank, 8) + pad(startup, 8);
 }
 
+// The GAMES folder of the card image as mtools reads it on its own, copied into `into`:
+// name -> bytes.
+QMap<QString, QByteArray> gamesOnImage(const QString &image, const QString &into)
+{
+    QDir().mkpath(into);
+    qputenv("MTOOLS_SKIP_CHECK", "1");
+    const auto copied
+        = test::runTool(u"mcopy"_qs, { u"-s"_qs, u"-n"_qs, u"-i"_qs, image, u"::GAMES"_qs, into });
+    if (copied.exitCode != 0)
+        qWarning("mcopy: %s", copied.err.constData());
+    QMap<QString, QByteArray> games;
+    for (const QString &name : test::filesIn(into + u"GAMES"_qs))
+        games.insert(name, test::readFile(into + u"GAMES/"_qs + name));
+    return games;
+}
+
 } // namespace
 
 // A burn onto FAT32 mounted through FUSE (fusefat), read back with mtools, which reads the
@@ -40,9 +57,8 @@ class TestCardFat32 : public QObject
 private Q_SLOTS:
     void burnOntoFusefat()
     {
-        const QString missing
-            = test::MountedCard::missingFor(
-                test::MountedCard::Kind::Fat32Fusefat, { { u"mcopy"_qs, u"mtools"_qs } });
+        const QString missing = test::MountedCard::missingFor(
+            test::MountedCard::Kind::Fat32Fusefat, { { u"mcopy"_qs, u"mtools"_qs } });
         VEXMIRE_REQUIRE_FACILITY(missing);
 
         test::BurnFixture fx;
@@ -117,6 +133,81 @@ private Q_SLOTS:
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QVERIFY2(seen.value(it.key()) == it.value(), qPrintable(it.key()));
 
+        QVERIFY(card.unmount());
+    }
+    // Images inside ZIP and 7z archives, one of them lying in the card's own GAMES folder:
+    // burned, updated and checked through the CLI, the card read back with mtools holds the
+    // unpacked members; a damaged member fails naming it, and the next burn recovers.
+    void burnFromArchivesOntoFusefat()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::MountedCard::missingFor(
+            test::MountedCard::Kind::Fat32Fusefat, { { u"mcopy"_qs, u"mtools"_qs } }));
+        VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
+        test::BurnFixture fx;
+        test::MountedCard card(test::MountedCard::Kind::Fat32Fusefat, fx.root(), 64 << 20);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QString d = card.root();
+
+        const QByteArray river = randomBytes(600000, 4);
+        const QByteArray pit = randomBytes(4097, 5);
+        const QByteArray boom = randomBytes(100000, 6);
+        const QString zip = fx.sources() + u"Set (World).zip"_qs;
+        test::makeArchive(
+            zip, test::ArchiveKind::Zip, { { u"sub/River.bin"_qs, river }, { u"PIT.BIN"_qs, pit } });
+        test::writeFile(d + u"MENU.VXM"_qs, "old menu"); // burned before
+        const QString inGames = d + u"GAMES/boom.7z"_qs;
+        test::makeArchive(inGames, test::ArchiveKind::SevenZip, { { u"Boom.bin"_qs, boom } });
+        GameTable table;
+        table.Games.append(
+            test::entry(u"River"_qs, zip + u"/sub/River.bin"_qs, QString(), u"RIVER"_qs, u"F8"_qs));
+        table.Games.append(test::entry(u"Pitfall"_qs, zip + u"/PIT.BIN"_qs, QString(), u"PIT"_qs, u"F8"_qs));
+        table.Games.append(
+            test::entry(u"Boom"_qs, inGames + u"/Boom.bin"_qs, QString(), u"BOOM"_qs, u"e0"_qs));
+        const QString definition = fx.root() + u"archives.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        const auto cli = [&](const QString &command, const QString &def) {
+            return test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
+                { u"--program-folder"_qs, fx.program(), command, def, d });
+        };
+
+        auto run = cli(u"burn"_qs, definition);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, QByteArray("Burn complete.\n"));
+        const QMap<QString, QByteArray> games { { u"BOOM.BIN"_qs, boom }, { u"PIT.BIN"_qs, pit },
+            { u"RIVER.BIN"_qs, river } };
+        QCOMPARE(gamesOnImage(card.image(), fx.root() + u"first/"_qs), games);
+
+        // The archive went with the folder it lay in; the definition now names the card's file.
+        table.Games[2].ROMFileName.store(d + u"GAMES/BOOM.BIN"_qs);
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        run = cli(u"update"_qs, definition);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, QByteArray("Update complete: 0 copied, 8 kept, 0 deleted.\n"));
+        run = cli(u"check"_qs, definition);
+        QCOMPARE(run.out, QByteArray("The card matches the definition.\n"));
+        QCOMPARE(run.exitCode, 0);
+
+        // A member damaged in its archive: the burn fails naming it, the card is whole again
+        // after the next burn from a good archive.
+        const QString crc = fx.sources() + u"crc.zip"_qs;
+        const QByteArray damaged = randomBytes(50000, 7);
+        test::makeArchive(crc, test::ArchiveKind::ZipStored, { { u"g.bin"_qs, damaged } });
+        test::damageStoredBytes(crc, damaged.mid(30000, 64));
+        table.Games.append(
+            test::entry(u"Damaged"_qs, crc + u"/g.bin"_qs, QString(), u"DAMAGED"_qs, u"F8"_qs));
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        run = cli(u"burn"_qs, definition);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(
+            run.err.startsWith(u"Could not read \"%1/g.bin\": Its CRC does not match"_qs.arg(crc).toUtf8()),
+            run.err.constData());
+        test::makeArchive(crc, test::ArchiveKind::ZipStored, { { u"g.bin"_qs, damaged } });
+        run = cli(u"burn"_qs, definition);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, QByteArray("Burn complete.\n"));
+        const auto second = gamesOnImage(card.image(), fx.root() + u"second/"_qs);
+        QCOMPARE(second.value(u"DAMAGED.BIN"_qs), damaged);
+        QCOMPARE(second.value(u"RIVER.BIN"_qs), river);
         QVERIFY(card.unmount());
     }
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/definition/DefinitionFile.h"
 
+#include "support/TestArchives.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -94,6 +95,34 @@ private Q_SLOTS:
         QVERIFY2(read.ok(), qPrintable(read.message()));
         QCOMPARE(read->table.GameCount(), 1);
         QCOMPARE(fieldsOf(read->table.Games.first()), withWorkFolder(fields));
+    }
+
+    // --rom takes an archive that holds one ROM image; of several it names one, saving nothing.
+    void romInAnArchive()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
+        const QString path = definitionPath("games.vxn");
+        test::makeArchive(
+            m_workFolder + u"one.zip"_qs, test::ArchiveKind::Zip, { { u"in/Skyrace.bin"_qs, "s" } });
+        test::makeArchive(m_workFolder + u"two.7z"_qs, test::ArchiveKind::SevenZip,
+            { { u"b.bin"_qs, "b" }, { u"a.bin"_qs, "a" } });
+        auto run = cli({ u"add"_qs, path, u"--rom"_qs, u"one.zip"_qs });
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        const auto read = readDefinitionFile(path);
+        QVERIFY(read.ok());
+        QCOMPARE(fieldsOf(read->table.Games.first()),
+            withWorkFolder({ u"Skyrace Deluxe"_qs, u"<work>/one.zip/in/Skyrace.bin"_qs, QString(),
+                u"SKYRACE"_qs, u"SCHEMEA"_qs, u"STARTA"_qs }));
+        const QByteArray saved = test::readFile(path);
+        run = cli({ u"add"_qs, path, u"--rom"_qs, u"two.7z"_qs, u"--bankswitching"_qs, u"B"_qs,
+            u"--startup"_qs, u"S"_qs });
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+            withWorkFolder({ u"The archive \"<work>/two.7z\" holds 2 ROM images; name one of them: "
+                             u"\"<work>/two.7z/a.bin\".\n"_qs })
+                .first());
+        QCOMPARE(test::readFile(path), saved);
     }
 
     void appendsToAnExistingDefinition()

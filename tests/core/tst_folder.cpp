@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/archive/ArchiveReader.h"
 #include "core/common/FixedField.h"
 #include "core/identify/AddAll.h"
 #include "core/identify/MasterList.h"
@@ -6,6 +7,7 @@
 #include "core/identify/ScanReport.h"
 
 #include "support/FaultInjection.h"
+#include "support/TestArchives.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -280,6 +282,58 @@ private Q_SLOTS:
             QCOMPARE(probe.steps.at(k).total, 3);
         }
         QVERIFY(probe.steps.first().what.contains(roms.path()));
+    }
+    // Files and archives side by side: members ending in ".bin" are images in listing order
+    // of the archive's name, then of the member's path; bad archives are named and skipped.
+    void archivesAmongTheImages()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
+        RomFolderFixture roms({ u"a.bin"_qs, u"d.bin"_qs, u"notes.txt"_qs });
+        const QString f = roms.path();
+        test::makeArchive(f + u"b.zip"_qs, test::ArchiveKind::Zip,
+            { { u"y.BIN"_qs, "y" }, { u"Skyrace.bin"_qs, "s" }, { u"notes.txt"_qs, "n" } });
+        test::makeArchive(f + u"c.7z"_qs, test::ArchiveKind::SevenZip, { { u"sub/A.bin"_qs, "a" } });
+        test::writeFile(f + u"bad.zip"_qs, "not an archive\n");
+        test::makeArchive(f + u"cut.ZIP"_qs, test::ArchiveKind::Zip,
+            { { u"A.bin"_qs, test::memberBytes(40000, 1) },
+                { u"SKYRACE.bin"_qs, test::memberBytes(40000, 2) } });
+        test::truncateArchive(f + u"cut.ZIP"_qs, 50000);
+        test::writeFile(f + u"empty.zip"_qs, test::emptyZip());
+        test::writeFile(f + u"x.zip/A.bin"_qs, "in a folder named x.zip");
+        const QString badMessage = listArchive(f + u"bad.zip"_qs).message();
+        const QString cutMessage = listArchive(f + u"cut.ZIP"_qs).message();
+        QCOMPARE(badMessage,
+            u"Could not read the archive \"%1bad.zip\": It is not a ZIP or 7z archive."_qs.arg(f));
+        QVERIFY2(
+            cutMessage.startsWith(u"Could not read the archive \"%1cut.ZIP\": It is damaged ("_qs.arg(f)),
+            qPrintable(cutMessage));
+
+        const auto scan = ScanFolder(f, masterList);
+        QVERIFY2(scan.ok(), qPrintable(scan.message()));
+        QCOMPARE(scan->report.lines(),
+            QStringList({ u"Scan of directory "_qs + f, QString(),
+                u"ROM images not recognized in master list:"_qs, f + u"b.zip/y.BIN"_qs, f + u"d.bin"_qs,
+                QString(), u"Archives that could not be read:"_qs, badMessage, cutMessage, QString(),
+                u"ROM images recognized: 3"_qs, u"ROM images not recognized: 2"_qs }));
+
+        GameTable table;
+        const auto added = AddAllGames(table, f, masterList);
+        QVERIFY2(added.ok(), qPrintable(added.message()));
+        QCOMPARE(test::romPaths(table),
+            QStringList({ f + u"a.bin"_qs, f + u"b.zip/Skyrace.bin"_qs, f + u"c.7z/sub/A.bin"_qs }));
+        QCOMPARE(table.Games.at(1).ROMName.trimmed(), u"Skyrace"_qs);
+        QCOMPARE(table.Games.at(1).MenuEntry.trimmed(), u"Skyrace Deluxe"_qs);
+        QCOMPARE(added->notice, badMessage + u' ' + cutMessage);
+        QCOMPARE(added->unrecognised, QStringList({ f + u"b.zip/y.BIN"_qs, f + u"d.bin"_qs }));
+
+        // Dropped: an archive stands for its images, in the order dropped.
+        GameTable dropped;
+        const AddAllResult drop = AddRomImages(
+            dropped, { f + u"c.7z"_qs, f + u"bad.zip"_qs, f + u"a.bin"_qs, f + u"b.zip"_qs }, masterList);
+        QCOMPARE(test::romPaths(dropped),
+            QStringList({ f + u"c.7z/sub/A.bin"_qs, f + u"a.bin"_qs, f + u"b.zip/Skyrace.bin"_qs }));
+        QCOMPARE(drop.notice, badMessage);
+        QCOMPARE(drop.unrecognised, QStringList { f + u"b.zip/y.BIN"_qs });
     }
 };
 

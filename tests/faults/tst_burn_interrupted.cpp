@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/FaultInjection.h"
+#include "support/TestArchives.h"
 #include "support/TestRun.h"
 
 #include "../core/tst_burn_fixture.h"
@@ -278,6 +279,89 @@ private Q_SLOTS:
             QCOMPARE(test::readFile(card.card() + u"GAMES/"_qs + it.key()), it.value());
         QVERIFY(!exists(card.aside()));
         QCOMPARE(test::readFile(card.card() + u"MENU.VXM"_qs), menuFileBytes(card.table));
+    }
+
+    // The same with the images inside an archive that lies in GAMES: after every kill the
+    // archive is whole on the card (in GAMES or aside), or the burn had proven the card and
+    // it holds every member unpacked; the archive then goes, as any old file of GAMES, and is
+    // laid there again for the next round.
+    void archiveInGamesKilledAtRandomMoments()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
+        test::BurnFixture fx;
+        test::ScratchVolume volume(fx.root() + u"card volume"_qs, 64 << 20);
+        QVERIFY2(volume.isMounted(), qPrintable(volume.problem()));
+        const QString card = volume.root();
+        const QString archive = card + u"GAMES/collection.zip"_qs;
+        QList<test::ArchiveFile> members;
+        GameTable table;
+        for (int k = 1; k <= 120; ++k) {
+            const QString name = QStringLiteral("G%1").arg(k);
+            members.append({ u"roms/"_qs + name + u".bin"_qs, test::memberBytes(16 << 10, k) });
+            table.Games.append(test::entry(u"Game "_qs + name, archive + u"/roms/"_qs + name + u".bin"_qs,
+                QString(), name, u"F8"_qs, u"ST"_qs));
+        }
+        const QString stash = fx.root() + u"collection.zip"_qs;
+        test::makeArchive(stash, test::ArchiveKind::Zip, members);
+        const QByteArray archiveBytes = test::readFile(stash);
+        const QString definition = fx.root() + u"archive games.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        const QStringList arguments { u"--program-folder"_qs, fx.program(), u"burn"_qs, definition, card };
+        const auto burnedWhole = [&] {
+            for (int k = 0; k < members.size(); ++k) {
+                if (test::readFile(card + u"GAMES/G%1.BIN"_qs.arg(k + 1)) != members.at(k).bytes)
+                    return false;
+            }
+            return true;
+        };
+        const auto archiveWholeAt
+            = [&](const QString &path) { return exists(path) && test::readFile(path) == archiveBytes; };
+
+        test::writeFile(archive, archiveBytes);
+        test::writeFile(card + u"MENU.VXM"_qs, "old menu"); // burned before
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(test::runProgram(cliPath(), arguments).exitCode, 0);
+        const qint64 burnTime = qMax<qint64>(timer.elapsed(), 20);
+        QVERIFY(burnedWhole());
+        QVERIFY(!exists(archive));
+
+        QRandomGenerator random(22);
+        int caughtAside = 0;
+        for (int round = 0; round < 40; ++round) {
+            if (!exists(archive) && !exists(card + u".vexmire-aside/1"_qs))
+                test::writeFile(archive, archiveBytes);
+            QProcess burn;
+            burn.start(cliPath(), arguments);
+            QVERIFY(burn.waitForStarted());
+            QThread::usleep(random.bounded(quint32(burnTime * 1300)));
+            stop(burn, round % 2 ? SIGTERM : SIGKILL);
+            QVERIFY(burn.waitForFinished(10000));
+            const bool aside = archiveWholeAt(card + u".vexmire-aside/1"_qs);
+            caughtAside += aside ? 1 : 0;
+            // A burn stopped after its read-back proved the card may have removed the archive
+            // already: then every member is whole on the card.
+            QVERIFY2(archiveWholeAt(archive) || aside || burnedWhole(),
+                qPrintable(u"Round %1: the archive is nowhere whole on the card"_qs.arg(round)));
+        }
+        QVERIFY2(caughtAside > 0, "No kill left the archive aside; the kills came too early or too late.");
+        qInfo("%d of 40 kills left the archive aside", caughtAside);
+
+        // Killed once the archive is aside: the next burn puts it back and unpacks it.
+        if (!exists(archive) && !exists(card + u".vexmire-aside/1"_qs))
+            test::writeFile(archive, archiveBytes);
+        QProcess burn;
+        burn.start(cliPath(), arguments);
+        QVERIFY(burn.waitForStarted());
+        whileRunning(burn, [&] { return exists(card + u".vexmire-aside/1"_qs); });
+        stop(burn, SIGKILL);
+        QVERIFY(burn.waitForFinished(10000));
+        const auto last = test::runProgram(cliPath(), arguments);
+        QCOMPARE(last.out, QByteArray("Burn complete.\n"));
+        QCOMPARE(QString::fromUtf8(last.err), putBackNote(card, 1));
+        QVERIFY(burnedWhole());
+        QVERIFY(!exists(card + u".vexmire-aside"_qs));
     }
 
     // Updates of a card with a record, each on sources partly rewritten since the one before,

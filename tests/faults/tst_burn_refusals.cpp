@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/CardImage.h"
 #include "support/FaultInjection.h"
+#include "support/TestArchives.h"
 #include "support/TestRun.h"
 
 #include "../core/tst_burn_fixture.h"
@@ -208,6 +209,12 @@ private Q_SLOTS:
             << u"\"%Sbig.bin\" is 4.00 GiB, and the FAT file system of \"%D\" holds no file of 4 GiB or "
                u"more. It "
                u"is the ROM image of entry 1 (\"One\")."_qs;
+        // Its unpacked size, from the archive's directory; no 5 GiB are written to learn it.
+        QTest::newRow("5 GiB archive member onto FAT through fusefat")
+            << u"fusefat, 5 GiB member"_qs << u"ONE"_qs
+            << u"\"%Sbig.zip/Big.bin\" is 5.00 GiB, and the FAT file system of \"%D\" holds no file of 4 GiB "
+               u"or "
+               u"more. It is the ROM image of entry 1 (\"One\")."_qs;
     }
     void refusedBeforeAnythingIsTouched()
     {
@@ -256,6 +263,9 @@ private Q_SLOTS:
             table.Games[0].ROMFileName.store(QString());
             table.Games.append(test::entry(u"Two"_qs, QString(), fx.source(u"two.txt"_qs, "other manual"),
                 u"one"_qs, u"F8"_qs, u"ST"_qs));
+        } else if (how.contains(u"5 GiB member"_qs)) {
+            test::makeSparseZip(fx.sources() + u"big.zip"_qs, u"Big.bin"_qs, qint64(5) << 30);
+            table.Games[0].ROMFileName.store(fx.sources() + u"big.zip/Big.bin"_qs);
         } else if (how.contains(u"4 GiB"_qs)) {
             QFile big(fx.sources() + u"big.bin"_qs);
             QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(4) << 30));

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DSOURCE_DIR=<folder> -P CheckDialogSeam.cmake
-# Fails, naming each line, when a source file under SOURCE_DIR uses QMessageBox:: or
-# QFileDialog:: anywhere but in gui/common/DialogSeam.cpp: a raw dialog there would wait
+# Fails, naming each line, when a source file under SOURCE_DIR uses QMessageBox::,
+# QFileDialog:: or QInputDialog:: anywhere but in gui/common/DialogSeam.cpp: a raw dialog there would wait
 # for a person and block the GUI tests.
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")
   message(FATAL_ERROR "No source folder \"${SOURCE_DIR}\".")
@@ -13,7 +13,7 @@ foreach(relative IN LISTS sources)
   if(relative STREQUAL "gui/common/DialogSeam.cpp")
     continue()
   endif()
-  file(STRINGS "${SOURCE_DIR}/${relative}" lines REGEX "Q(MessageBox|FileDialog)::")
+  file(STRINGS "${SOURCE_DIR}/${relative}" lines REGEX "Q(MessageBox|FileDialog|InputDialog)::")
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
     string(REPLACE "\\;" ";" line "${line}")

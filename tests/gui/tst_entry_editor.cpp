@@ -11,6 +11,7 @@
 
 #include "support/ModalDialog.h"
 #include "support/ShellFixture.h"
+#include "support/TestArchives.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -469,6 +470,76 @@ private Q_SLOTS:
             dialog.selectNameFilter(dialog.nameFilters().at(1));
             QCOMPARE(types->currentIndex(), 1);
             QCOMPARE(files->nameFilters(), QStringList { u"*"_qs });
+        }
+    }
+
+    // The ROM dialog takes an archive: its one image, the one picked of several (or nothing
+    // when the pick is cancelled), or a message when it holds none or cannot be read.
+    void romDialogOpensArchives_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<int>("pick");
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<QStringList>("choices");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList none;
+        QTest::newRow("one image") << u"one.zip"_qs << -1 << u"one.zip/in/Skyrace.bin"_qs << none << none;
+        const QStringList offered { u"The archive \"%1\" holds 3 ROM images. Which one?"_qs, u"a.bin"_qs,
+            u"B.BIN"_qs, u"sub/Skyrace.bin"_qs };
+        QTest::newRow("several, the last picked")
+            << u"several.7z"_qs << 2 << u"several.7z/sub/Skyrace.bin"_qs << offered << none;
+        QTest::newRow("several, cancelled") << u"several.7z"_qs << -1 << QString() << offered << none;
+        QTest::newRow("none")
+            << u"none.zip"_qs << -1 << QString() << none
+            << QStringList {
+                   u"The archive \"%1\" holds no ROM image: none of its files ends in \".bin\"."_qs
+               };
+        QTest::newRow("not an archive")
+            << u"text.zip"_qs << -1 << QString() << none
+            << QStringList { u"Could not read the archive \"%1\": It is not a ZIP or 7z archive."_qs };
+    }
+    void romDialogOpensArchives()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
+        QFETCH(QString, archive);
+        QFETCH(int, pick);
+        QFETCH(QString, taken);
+        QFETCH(QStringList, choices);
+        QFETCH(QStringList, messages);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(archive);
+        test::makeArchive(
+            dir.filePath(u"one.zip"_qs), test::ArchiveKind::Zip, { { u"in/Skyrace.bin"_qs, "s" } });
+        test::makeArchive(dir.filePath(u"several.7z"_qs), test::ArchiveKind::SevenZip,
+            { { u"sub/Skyrace.bin"_qs, "s" }, { u"B.BIN"_qs, "b" }, { u"a.bin"_qs, "a" },
+                { u"c.txt"_qs, "c" } });
+        test::makeArchive(dir.filePath(u"none.zip"_qs), test::ArchiveKind::Zip, { { u"c.txt"_qs, "c" } });
+        test::writeFile(dir.filePath(u"text.zip"_qs), "text");
+        test::writeFile(
+            Module1::AppFolder + u"vxmmasterlist.txt"_qs, "Skyrace Deluxe\tSKYRACE\t\tSCHEMEA\tSTARTA\n");
+        DialogSeam::pushFileName(path);
+        DialogSeam::pushChoice(pick);
+        QStringList shown;
+        QVERIFY(add([&shown](frmEdit &editor) {
+            editor.cmdBrowse->click();
+            shown = shownTexts(editor);
+            editor.cmdCancel->click();
+        }));
+        QStringList expectedChoices = choices;
+        if (!expectedChoices.isEmpty())
+            expectedChoices[0] = expectedChoices[0].arg(path);
+        QCOMPARE(DialogSeam::choices(),
+            expectedChoices.isEmpty() ? QList<QStringList>() : QList<QStringList> { expectedChoices });
+        QStringList expectedMessages;
+        for (const QString &message : messages)
+            expectedMessages.append(message.arg(path));
+        QCOMPARE(DialogSeam::messages(), expectedMessages);
+        // File order: menu entry, ROM file, manual, ROM name, ...
+        if (taken.isEmpty()) {
+            QCOMPARE(shown.mid(0, 2), QStringList({ QString(), QString() }));
+        } else {
+            QCOMPARE(shown.mid(0, 2), QStringList({ u"Skyrace Deluxe"_qs, dir.filePath(taken) }));
+            QCOMPARE(shown.at(3), u"SKYRACE"_qs); // the box shows ROM names upper-cased
         }
     }
 

@@ -99,7 +99,7 @@ private Q_SLOTS:
         const auto requests = DialogSeam::fileRequests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().kind, DialogSeam::FileDialogKind::Open);
-        QCOMPARE(requests.first().filter, u"*.bin|*.bin"_qs);
+        QCOMPARE(requests.first().filter, u"*.bin *.zip *.7z|*.bin *.zip *.7z"_qs);
         QCOMPARE(requests.first().initialName, QString());
 
         QCOMPARE(first->table().GameCount(), 3);

@@ -266,8 +266,8 @@ private Q_SLOTS:
         const QByteArray startupClass = entryText.mid(key + 16).split('\n').first();
         const QByteArray wmClass = x.property(frame, XCB_ATOM_WM_CLASS);
         QVERIFY2(wmClass.split('\0').contains(startupClass),
-            qPrintable(u"StartupWMClass=%1, WM_CLASS %2"_s.arg(QString::fromUtf8(startupClass),
-                QString::fromUtf8(wmClass).replace(u'\0', u' '))));
+            qPrintable(u"StartupWMClass=%1, WM_CLASS %2"_s.arg(
+                QString::fromUtf8(startupClass), QString::fromUtf8(wmClass).replace(u'\0', u' '))));
         // The frame is the only top-level window: no message box came up.
         QCOMPARE(x.windowsOf("vexmire-commander").size(), 1);
 

@@ -17,6 +17,7 @@
 #include "core/definition/DefinitionFile.h"
 
 #include "support/ShellFixture.h"
+#include "support/TestArchives.h"
 #include "support/TestRun.h"
 #include "support/TestSupport.h"
 
@@ -434,6 +435,32 @@ private Q_SLOTS:
             QStringList {
                 u"The master list does not know these 2 files; they were not added:\n\"%1\"\n\"%2\""_s.arg(
                     dropped[1], dropped[4]) });
+    }
+
+    // A dropped archive stands for its ROM images; one that cannot be read is named.
+    void droppedArchivesAddTheirImages()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
+        test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_s,
+            "Game A\tA\t\tSA\tTA\nSkyrace Deluxe\tSKYRACE\t\tSCHEMEA\tSTARTA\nGame B\tB\t\tSB\tTB\n");
+        const QString set = path(u"set.zip"_s);
+        test::makeArchive(set, test::ArchiveKind::Zip,
+            { { u"b.bin"_s, "b" }, { u"sub/skyrace.BIN"_s, "s" }, { u"x.bin"_s, "x" },
+                { u"read.me"_s, "r" } });
+        test::writeFile(path(u"bad.7z"_s), "text");
+        test::writeFile(path(u"a.bin"_s), "a");
+        frmVXMDefinition *window = m_frame->openDefinitionWindow(u"Untitled"_s);
+
+        QVERIFY(dropFiles(window, fileUrls({ path(u"a.bin"_s), path(u"bad.7z"_s), set })));
+        QCOMPARE(test::romPaths(window->table()),
+            (QStringList { path(u"a.bin"_s), set + u"/b.bin"_s, set + u"/sub/skyrace.BIN"_s }));
+        QCOMPARE(test::menuTexts(window->table()),
+            (QStringList { u"Game A"_s, u"Game B"_s, u"Skyrace Deluxe"_s }));
+        QCOMPARE(DialogSeam::messages(),
+            (QStringList {
+                u"The master list does not know this file; it was not added:\n\"%1/x.bin\""_s.arg(set),
+                u"Could not read the archive \"%1\": It is not a ZIP or 7z archive."_s.arg(
+                    path(u"bad.7z"_s)) }));
     }
 
     void droppedImagesStopAtTheLimit()

@@ -60,7 +60,7 @@ private:
     bool ask();
     bool askWhenDue();
 
-    const ProgressCallback &m_progress;
+    const ProgressCallback m_progress; // a copy: a pace may outlive the caller's temporary
     ProgressStep m_step;
     QElapsedTimer m_sinceAsked;
     bool m_cancelled = false;

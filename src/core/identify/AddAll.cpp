@@ -3,6 +3,7 @@
 
 #include "IdentifyFolder.h"
 #include "IdentifyRom.h"
+#include "RomFolder.h"
 
 #include "core/common/FileMessages.h"
 #include "core/definition/DefinitionFile.h"
@@ -50,11 +51,12 @@ bool namesNoFile(const QString &path)
 template <typename Walk> Expected<AddAllResult> addWalked(GameTable &table, Walk walk)
 {
     AddAllResult result;
+    QStringList unreadableArchives;
     const qsizetype room = std::max(0, GameTable::Capacity - table.GameCount());
     QList<GameEntry> adding;
     QStringList unnamed;
     GameEntry scratch;
-    const Expected<FolderWalk> walked = walk([&](const FolderImage &image) {
+    const Expected<FolderWalk> walked = walk(unreadableArchives, [&](const FolderImage &image) {
         if (!image.recognised) {
             result.unrecognised.append(image.path);
             return;
@@ -78,7 +80,7 @@ template <typename Walk> Expected<AddAllResult> addWalked(GameTable &table, Walk
     }
     table.Games.append(adding);
     result.added = int(adding.size());
-    QStringList notices;
+    QStringList notices = unreadableArchives;
     if (!unnamed.isEmpty())
         notices.append(unnamedNotice(unnamed));
     if (result.notAdded > 0)
@@ -93,16 +95,19 @@ Expected<AddAllResult> AddAllGames(
     GameTable &table, const QString &folder, const MasterList &masterList, const ProgressCallback &progress)
 {
     const QString what = QStringLiteral("Adding the games of \"%1\"").arg(escapeControls(folder));
-    return addWalked(table,
-        [&](const ImageVisit &visit) { return identifyFolder(folder, masterList, what, progress, visit); });
+    return addWalked(table, [&](QStringList &unreadable, const ImageVisit &visit) {
+        return identifyFolder(folder, masterList, what, progress, visit, unreadable);
+    });
 }
 
 AddAllResult AddRomImages(GameTable &table, const QStringList &images, const MasterList &masterList,
     const ProgressCallback &progress)
 {
-    return *addWalked(table, [&](const ImageVisit &visit) {
+    return *addWalked(table, [&](QStringList &unreadable, const ImageVisit &visit) {
+        const RomImages expanded = expandRomImages(images);
+        unreadable = expanded.unreadableArchives;
         return Expected<FolderWalk>(
-            identifyImages(images, masterList, QStringLiteral("Adding the games"), progress, visit));
+            identifyImages(expanded.images, masterList, QStringLiteral("Adding the games"), progress, visit));
     });
 }
 

@@ -20,17 +20,19 @@ struct AddAllResult
 
 // The PascalCase names keep the names the rest of the system knows them by.
 
-// Appends every recognised ROM image of the folder to the table, in listing order, after the
+// Appends every recognised ROM image of the folder (listRomImages: files and the members of
+// its archives) to the table, in listing order, after the
 // entries already there: ROMFileName the path, MenuEntry, Bankswitching and Startup from the
 // master list, ROMName the base name, an empty ManualFileName. Adding stops when the table
 // holds GameTable::Capacity entries; the rest are counted in the notice. Cancelled through
-// the progress callback, the table is left as it was. A folder that cannot be listed gives
-// the failure and changes nothing.
+// the progress callback, the table is left as it was. An archive whose directory cannot be
+// read is named in the notice, first, and the rest goes on. A folder that cannot be listed
+// gives the failure and changes nothing.
 Expected<AddAllResult> AddAllGames(GameTable &table, const QString &folder, const MasterList &masterList,
     const ProgressCallback &progress = {});
 
-// The same for the given ROM images (files dropped on a window, say), in the order given;
-// AddAllGames runs it on the folder's listing.
+// The same for the given ROM images (files dropped on a window, say), in the order given,
+// an archive among them standing for its ROM images (expandRomImages).
 AddAllResult AddRomImages(GameTable &table, const QStringList &images, const MasterList &masterList,
     const ProgressCallback &progress = {});
 

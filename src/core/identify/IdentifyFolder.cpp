@@ -25,14 +25,17 @@ FolderWalk identifyImages(const QStringList &images, const MasterList &masterLis
 }
 
 Expected<FolderWalk> identifyFolder(const QString &folder, const MasterList &masterList, const QString &what,
-    const ProgressCallback &progress, const ImageVisit &visit)
+    const ProgressCallback &progress, const ImageVisit &visit, QStringList &unreadableArchives)
 {
     if (!goOn(progress, { what, 0, 0 }))
         return FolderWalk::Cancelled;
-    const auto files = ListRomFiles(folder);
-    if (!files)
-        return files.status();
-    return identifyImages(*files, masterList, what, progress, visit);
+    const auto images = listRomImages(folder, what, progress);
+    if (!images)
+        return images.status();
+    if (images->cancelled)
+        return FolderWalk::Cancelled;
+    unreadableArchives = images->unreadableArchives;
+    return identifyImages(images->images, masterList, what, progress, visit);
 }
 
 } // namespace vexmire

@@ -28,21 +28,29 @@ Expected<ScanOutcome> ScanFolder(
     report.AddReportLine(QStringLiteral("Scan of directory ") + folder);
     report.AddReportLine(QString());
     report.AddReportLine(QStringLiteral("ROM images not recognized in master list:"));
-    const auto walk
-        = identifyFolder(folder, masterList, QStringLiteral("Scanning \"%1\"").arg(escapeControls(folder)),
-            progress, [&report](const FolderImage &image) {
-                if (image.recognised) {
-                    ++report.RecognisedCount;
-                } else {
-                    ++report.NotRecognisedCount;
-                    report.AddReportLine(image.path);
-                }
-            });
+    QStringList unreadableArchives;
+    const auto walk = identifyFolder(
+        folder, masterList, QStringLiteral("Scanning \"%1\"").arg(escapeControls(folder)), progress,
+        [&report](const FolderImage &image) {
+            if (image.recognised) {
+                ++report.RecognisedCount;
+            } else {
+                ++report.NotRecognisedCount;
+                report.AddReportLine(image.path);
+            }
+        },
+        unreadableArchives);
     if (!walk)
         return walk.status();
     if (*walk == FolderWalk::Cancelled) {
         outcome.cancelled = true;
         return outcome;
+    }
+    if (!unreadableArchives.isEmpty()) {
+        report.AddReportLine(QString());
+        report.AddReportLine(QStringLiteral("Archives that could not be read:"));
+        for (const QString &message : std::as_const(unreadableArchives))
+            report.AddReportLine(message);
     }
     report.AddReportLine(QString());
     report.AddReportLine(QStringLiteral("ROM images recognized: ") + QString::number(report.RecognisedCount));

@@ -37,8 +37,10 @@ struct ScanOutcome
 };
 
 // Which ROM images of the folder the master list recognises: "Scan of directory " and the
-// folder, an empty line, the heading, the path of every image not recognised, an empty line
-// and the two counts. `folder` ends with a separator. A folder that cannot be listed gives
+// folder, an empty line, the heading, the path of every image not recognised (members of
+// archives among them), then, when an archive's directory could not be read, an empty line,
+// "Archives that could not be read:" and one message per archive; an empty line and the two
+// counts. `folder` ends with a separator. A folder that cannot be listed gives
 // the failure.
 Expected<ScanOutcome> ScanFolder(
     const QString &folder, const MasterList &masterList, const ProgressCallback &progress = {});

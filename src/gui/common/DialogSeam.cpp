@@ -2,6 +2,7 @@
 #include "DialogSeam.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace vexmire::gui {
@@ -18,6 +19,8 @@ struct SeamState
     QList<bool> questionAnswers;
     QList<DialogSeam::SaveChoice> saveChoices;
     QStringList questions;
+    QList<int> choiceAnswers;
+    QList<QStringList> choices;
     QList<DialogSeam::FileRequest> requests;
     DialogSeam::LongCommandObserver longCommandObserver;
 };
@@ -86,6 +89,26 @@ bool DialogSeam::question(QWidget *parent, const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
+int DialogSeam::choice(QWidget *parent, const QString &text, const QStringList &items)
+{
+    if (state().scripted) {
+        state().choices.append(QStringList { text } + items);
+        const int index = state().choiceAnswers.isEmpty() ? -1 : state().choiceAnswers.takeFirst();
+        return index >= 0 && index < items.size() ? index : -1;
+    }
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(applicationTitle());
+    dialog.setLabelText(text);
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems, true);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    if (!items.isEmpty())
+        dialog.setTextValue(items.first());
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return int(items.indexOf(dialog.textValue()));
+}
+
 DialogSeam::SaveChoice DialogSeam::saveChoice(QWidget *parent, const QString &text)
 {
     if (state().scripted) {
@@ -145,6 +168,16 @@ void DialogSeam::pushSaveChoice(SaveChoice choice)
 QStringList DialogSeam::questions()
 {
     return state().questions;
+}
+
+void DialogSeam::pushChoice(int index)
+{
+    state().choiceAnswers.append(index);
+}
+
+QList<QStringList> DialogSeam::choices()
+{
+    return state().choices;
 }
 
 QList<DialogSeam::FileRequest> DialogSeam::fileRequests()

@@ -34,6 +34,9 @@ public:
     // for Yes. Closing it by the keyboard counts as No.
     static bool question(QWidget *parent, const QString &text);
 
+    // A modal list to pick one of `items` from, the application's title as caption, the first
+    // selected; its index, or -1 when cancelled.
+    static int choice(QWidget *parent, const QString &text, const QStringList &items);
     // A modal question before unsaved changes are dropped, with Save, Discard and Cancel, the
     // application's title as caption, no icon. Closing it by the keyboard counts as Cancel.
     enum class SaveChoice { Save, Discard, Cancel };
@@ -60,6 +63,10 @@ public:
     // Answers for the next questions, in order; none queued means No. Questions are recorded.
     static void pushAnswer(bool yes);
     static QStringList questions();
+    // Answers for the next choices (an index, -1 to cancel); none queued means cancel. Each
+    // choice is recorded as its text followed by its items.
+    static void pushChoice(int index);
+    static QList<QStringList> choices();
     // Answers for the next save questions, in order; none queued means Cancel. They are
     // recorded with the other questions.
     static void pushSaveChoice(SaveChoice choice);

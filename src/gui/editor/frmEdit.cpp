@@ -9,11 +9,13 @@
 #include "gui/common/SingleLineBox.h"
 #include "gui/common/Twips.h"
 
+#include "core/common/FileMessages.h"
 #include "core/common/FixedField.h"
 #include "core/editor/EditedFields.h"
 #include "core/editor/EntryChecks.h"
 #include "core/editor/ModuleNames.h"
 #include "core/identify/IdentifyRom.h"
+#include "core/identify/PickedRom.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -30,6 +32,28 @@ namespace {
 const QString kRomFilter = QStringLiteral("*.bin|*.bin|*.*|*.*");
 const QString kManualFilter = QStringLiteral("*.txt|*.txt|*.*|*.*");
 constexpr qreal kFontSize = 9.75;
+
+// The image a picked path stands for: an archive's one ROM image, or the one the user picks
+// of several; empty when there is none (said) or the choice was cancelled.
+QString chooseRomImage(QWidget *parent, const QString &picked)
+{
+    const auto images = romImagesOfPick(picked);
+    if (!images) {
+        DialogSeam::message(parent, images.message());
+        return QString();
+    }
+    if (images->size() == 1)
+        return images->first();
+    QStringList members;
+    for (const QString &image : *images)
+        members.append(escapeControls(image.mid(picked.size() + 1)));
+    const int index = DialogSeam::choice(parent,
+        QStringLiteral("The archive \"%1\" holds %2 ROM images. Which one?")
+            .arg(escapeControls(picked))
+            .arg(images->size()),
+        members);
+    return index < 0 ? QString() : images->at(index);
+}
 
 } // namespace
 
@@ -161,7 +185,10 @@ QString frmEdit::showCommonDialog(const QString &filter)
 
 void frmEdit::cmdBrowse_Click()
 {
-    const QString path = showCommonDialog(kRomFilter);
+    const QString picked = showCommonDialog(kRomFilter);
+    if (picked.isEmpty())
+        return;
+    const QString path = chooseRomImage(this, picked);
     if (path.isEmpty())
         return;
     const auto masterList = loadMasterList();

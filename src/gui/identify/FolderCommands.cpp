@@ -26,7 +26,8 @@ namespace vexmire::gui {
 
 namespace {
 
-const QString kRomFilter = QStringLiteral("*.bin|*.bin");
+// One filter, so that a folder holding only archives can be picked too.
+const QString kRomFilter = QStringLiteral("*.bin *.zip *.7z|*.bin *.zip *.7z");
 // A message names this many unknown images at most; a few thousand lines would not fit on
 // any screen.
 constexpr qsizetype kNamedUnknown = 20;

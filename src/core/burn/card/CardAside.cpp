@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/card/CardAside.h"
 
+#include "core/archive/ArchivePath.h"
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
@@ -160,6 +161,14 @@ Status CardAside::moveAside(const QList<EndangeredSource> &sources)
     // The new folder's entry reaches the drive with the list in it.
     syncPath(m_destination, O_RDONLY | O_DIRECTORY);
 
+    // A member of an archive that is moved is read inside the archive where it lies now.
+    QHash<QString, QString> memberOf;
+    for (const EndangeredSource &source : sources) {
+        if (source.source != source.cardFile) {
+            if (const auto inside = splitArchivePath(source.source))
+                memberOf.insert(source.source, u'/' + inside->member);
+        }
+    }
     QHash<QString, QString> asideOf;
     for (qsizetype i = 0; i < cardFiles.size(); ++i) {
         const QString aside = m_folder + u'/' + QString::number(i + 1);
@@ -172,7 +181,7 @@ Status CardAside::moveAside(const QList<EndangeredSource> &sources)
         m_cardFileOf.insert(aside, cardFiles.at(i));
     }
     for (const EndangeredSource &source : sources)
-        m_moved.insert(source.source, asideOf.value(source.cardFile));
+        m_moved.insert(source.source, asideOf.value(source.cardFile) + memberOf.value(source.source));
     return Status();
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/card/CardCopy.h"
 
+#include "core/burn/card/SourceReader.h"
+
 #include "core/common/FileMessages.h"
 
 #include <QFile>
@@ -109,14 +111,22 @@ bool copyRangeUnsupported(int error)
 
 } // namespace
 
-Expected<FileIdentity> inspectSource(const QString &path)
+Expected<FileIdentity> inspectSource(const QString &path, ArchiveListings *listings)
 {
     // Looked at, not opened: opening costs three calls into a FUSE driver per file, and the
     // copy opens every file anyway. Not opened also means a FIFO cannot hang the check.
     const QByteArray name = QFile::encodeName(path);
     struct stat info = {};
-    if (::stat(name.constData(), &info) != 0)
-        return readFailure(path, systemReason(errno));
+    if (::stat(name.constData(), &info) != 0) {
+        const int error = errno;
+        // Only a plain file in the middle of the path makes the system answer "not a folder":
+        // the path may lead into an archive.
+        if (error == ENOTDIR) {
+            if (auto member = inspectArchiveMember(path, listings))
+                return std::move(*member);
+        }
+        return readFailure(path, systemReason(error));
+    }
     if (S_ISDIR(info.st_mode))
         return readFailure(path, QStringLiteral("It is a folder"));
     if (!S_ISREG(info.st_mode))
@@ -306,21 +316,63 @@ Expected<bool> CardCopy::copyBytes(
     }
 }
 
+namespace {
+
+// Stopped when asked: the half-written file goes as after a failure.
+Expected<bool> removeHalfWritten(Descriptor &out, const QString &target)
+{
+    out.close();
+    if (::unlink(QFile::encodeName(target).constData()) != 0 && errno != ENOENT)
+        return Status::failure(
+            couldNot(QStringLiteral("delete the half-written file"), target, systemReason(errno)));
+    return false;
+}
+
+} // namespace
+
+Expected<bool> CardCopy::copyUnpacked(SourceReader &in, const QString &target, const BytesMoved &moved)
+{
+    // No member can be the target under another name: the target is simply made anew.
+    int error = 0;
+    Descriptor out = createAnew(QFile::encodeName(target), error);
+    if (!out.valid())
+        return writeFailure(target, systemReason(error));
+    if (m_buffer.empty())
+        m_buffer.resize(BufferSize);
+    const qint64 chunk = moved ? ChunkWhileWatched : BufferSize;
+    qint64 copied = 0;
+    for (;;) {
+        const auto got = in.read(m_buffer.data(), chunk);
+        if (!got)
+            return finish(out, target, got.status());
+        if (*got == 0)
+            break;
+        if (const int writeError = writeAll(out.get(), m_buffer.data(), qsizetype(*got)))
+            return finish(out, target, writeFailure(target, systemReason(writeError)));
+        copied += *got;
+        if (moved && !moved(*got))
+            return removeHalfWritten(out, target);
+    }
+    if (Status done = finish(out, target, Status()); !done)
+        return done;
+    m_lastWritten = target;
+    noteWritten(copied);
+    return true;
+}
+
 Expected<bool> CardCopy::copy(const QString &source, const QString &target, const BytesMoved &moved)
 {
     const QByteArray targetName = QFile::encodeName(target);
-    // The source was checked, but may have changed since: never wait on a FIFO.
-    Descriptor in(
-        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!in.valid())
-        return readFailure(source, systemReason(errno));
-    struct stat inInfo = {};
-    if (::fstat(in.get(), &inInfo) != 0)
-        return readFailure(source, systemReason(errno));
-    if (S_ISDIR(inInfo.st_mode))
-        return readFailure(source, systemReason(EISDIR));
-    if (!S_ISREG(inInfo.st_mode))
-        return readFailure(source, QStringLiteral("It is not a regular file"));
+    // The source was checked, but may have changed since: SourceReader never waits on a FIFO.
+    if (!m_archive)
+        m_archive = std::make_unique<ArchiveReuse>();
+    auto reader = SourceReader::open(source, m_archive.get());
+    if (!reader)
+        return reader.status();
+    if (reader->isArchiveMember())
+        return copyUnpacked(*reader, target, moved);
+    const int inFd = reader->fileDescriptor();
+    const FileIdentity inInfo = reader->identity();
 
     // Most targets are new (their folder was just emptied), and a new file cannot be the
     // source: only a name that is taken is looked at. A target that is the source itself
@@ -333,7 +385,7 @@ Expected<bool> CardCopy::copy(const QString &source, const QString &target, cons
             return writeFailure(target, systemReason(errno));
         struct stat outInfo = {};
         if (::lstat(targetName.constData(), &outInfo) == 0 && S_ISREG(outInfo.st_mode)
-            && outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino)
+            && quint64(outInfo.st_dev) == inInfo.device && quint64(outInfo.st_ino) == inInfo.inode)
             return true;
         int error = 0;
         out = createAnew(targetName, error);
@@ -341,22 +393,15 @@ Expected<bool> CardCopy::copy(const QString &source, const QString &target, cons
             return writeFailure(target, systemReason(error));
     }
 
-    const Expected<bool> copied
-        = copyBytes(in.get(), out.get(), qint64(inInfo.st_size), source, target, moved);
+    const Expected<bool> copied = copyBytes(inFd, out.get(), inInfo.size, source, target, moved);
     if (!copied)
         return finish(out, target, copied.status());
-    if (!*copied) {
-        // Stopped when asked: the half-written file goes as after a failure.
-        out.close();
-        if (::unlink(targetName.constData()) != 0 && errno != ENOENT)
-            return Status::failure(
-                couldNot(QStringLiteral("delete the half-written file"), target, systemReason(errno)));
-        return false;
-    }
+    if (!*copied)
+        return removeHalfWritten(out, target);
     if (Status done = finish(out, target, Status()); !done)
         return done;
     m_lastWritten = target;
-    noteWritten(inInfo.st_size);
+    noteWritten(inInfo.size);
     return true;
 }
 
@@ -403,6 +448,9 @@ Status CardCopy::flush()
         return Status::failure(couldNot(QStringLiteral("flush the files to"), path, systemReason(error)));
     };
     waitForBackgroundSync();
+    // The copies are made: no archive stays open. Through FUSE an open file that is deleted
+    // lingers under a hidden name, and its folder (the aside folder) could not be removed.
+    m_archive.reset();
     // A failure of the sync in the background is this flush's: what it wrote may be lost.
     const int backgroundError = std::exchange(m_backgroundSyncError, 0);
     m_writtenSinceSync = 0;

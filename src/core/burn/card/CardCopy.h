@@ -11,14 +11,22 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace vexmire {
 
+class ArchiveListings;
+class ArchiveReuse;
+class SourceReader;
+
 // A file that the burn will read. Fails, naming the file, unless it exists, is a regular
-// file (not a folder, not a device such as /dev/zero) and can be opened for reading.
-Expected<FileIdentity> inspectSource(const QString &path);
+// file (not a folder, not a device such as /dev/zero) and can be opened for reading. A path
+// that leads into an archive is a member of it (inspectArchiveMember): its unpacked size and
+// the archive's identity.
+// `listings` reads each archive's list once for many members.
+Expected<FileIdentity> inspectSource(const QString &path, ArchiveListings *listings = nullptr);
 
 // A file that the burn will delete; all zero when it cannot be looked at.
 FileIdentity identityOf(const QString &path);
@@ -63,7 +71,8 @@ public:
     // links or waiting on a FIFO. A target that is the source itself (another spelling, a
     // hard link) is left alone. A failed copy removes the half-written target. `moved` is
     // told of every chunk written (a few hundred kilobytes); when it answers false the copy
-    // stops there, removes the half-written target and returns false. True: copied whole.
+    // stops there, removes the half-written target and returns false. True: copied whole. A
+    // source that is an archive member is unpacked straight into the target.
     Expected<bool> copy(const QString &source, const QString &target, const BytesMoved &moved = {});
 
     // Creates the target anew (as copy() does) with the bytes.
@@ -79,13 +88,15 @@ public:
     Status flushOne(const QString &path);
 
     // Returns once everything written so far has reached the drive; fails also when a sync
-    // made in the background since the last flush failed.
+    // made in the background since the last flush failed. The archive the last member was
+    // read from is closed.
     Status flush();
 
     // How much is written before a sync starts in the background.
     static constexpr qint64 BackgroundSyncBytes = 8 << 20;
 
 private:
+    Expected<bool> copyUnpacked(SourceReader &in, const QString &target, const BytesMoved &moved);
     Expected<bool> copyBytes(
         int in, int out, qint64 size, const QString &source, const QString &target, const BytesMoved &moved);
     void noteWritten(qint64 bytes);
@@ -96,6 +107,7 @@ private:
     QString m_lastWritten;
     bool m_tryCopyRange = true;
     std::vector<char> m_buffer;
+    std::unique_ptr<ArchiveReuse> m_archive; // the archive of the last member copied
     DriveSync m_sync;
     // The destination opened before anything is written, so that its syncs report every
     // failure to write back since; -1 through FUSE, or when it cannot be opened.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/card/CardReadBack.h"
 
+#include "core/burn/card/SourceReader.h"
+
 #include "core/common/FileMessages.h"
 
 #include <QFile>
@@ -120,21 +122,22 @@ Status CardReadBack::stopped(const QString &cardFile) const
         couldNot(QStringLiteral("read"), cardFile, QStringLiteral("The check was cancelled")));
 }
 
+CardReadBack::CardReadBack() = default;
+CardReadBack::~CardReadBack() = default;
+CardReadBack::CardReadBack(CardReadBack &&) noexcept = default;
+CardReadBack &CardReadBack::operator=(CardReadBack &&) noexcept = default;
+
 Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &source)
 {
-    OpenFile in(source, O_NONBLOCK);
-    if (!in.valid())
-        return readFailure(source, errno);
-    struct stat sourceInfo = {};
-    if (::fstat(in.get(), &sourceInfo) != 0)
-        return readFailure(source, errno);
-    if (!S_ISREG(sourceInfo.st_mode))
-        return Status::failure(
-            couldNot(QStringLiteral("read"), source, QStringLiteral("It is not a regular file")));
+    if (!m_archive)
+        m_archive = std::make_unique<ArchiveReuse>();
+    auto in = SourceReader::open(source, m_archive.get());
+    if (!in)
+        return in.status();
 
     OpenFile card(cardFile, O_NOFOLLOW | O_NONBLOCK);
     int error = 0;
-    switch (openPastCache(qint64(sourceInfo.st_size), card, error)) {
+    switch (openPastCache(in->size(), card, error)) {
     case Opened::Differs:
         return false;
     case Opened::Failed:
@@ -150,9 +153,10 @@ Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &s
     // differs as well.
     const size_t chunk = chunkSize();
     for (;;) {
-        const ssize_t fromSource = readFully(in.get(), m_sourceBuffer.data(), chunk);
-        if (fromSource < 0)
-            return readFailure(source, errno);
+        const auto read = in->read(m_sourceBuffer.data(), qint64(chunk));
+        if (!read)
+            return read.status();
+        const auto fromSource = ssize_t(*read);
         const ssize_t fromCard = readFully(card.get(), m_cardBuffer.data(), chunk);
         if (fromCard < 0)
             return readFailure(cardFile, errno);

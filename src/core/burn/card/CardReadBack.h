@@ -7,9 +7,12 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace vexmire {
+
+class ArchiveReuse;
 
 // Reads files back from a card past this machine's page cache, so that what is compared is
 // what the drive gives back, not the pages kept from writing it. A card that lies (a driver
@@ -17,6 +20,11 @@ namespace vexmire {
 class CardReadBack
 {
 public:
+    CardReadBack();
+    ~CardReadBack();
+    CardReadBack(CardReadBack &&) noexcept;
+    CardReadBack &operator=(CardReadBack &&) noexcept;
+
     // Whether the card's file holds exactly the source file's bytes. A card file that is
     // missing or not a regular file differs. Fails, naming the file and the system's reason,
     // when either cannot be read.
@@ -34,6 +42,7 @@ private:
     Status stopped(const QString &cardFile) const;
 
     BytesMoved m_bytesRead;
+    std::unique_ptr<ArchiveReuse> m_archive; // the archive of the last member compared
     std::vector<char> m_cardBuffer;
     std::vector<char> m_sourceBuffer;
 };

@@ -5,6 +5,7 @@
 #include "core/burn/card/CardEntryKind.h"
 #include "core/burn/card/CardVolume.h"
 #include "core/burn/card/InParallel.h"
+#include "core/burn/card/SourceReader.h"
 
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
@@ -261,8 +262,9 @@ Status refuseUnreadableSources(const GameTable &table, BurnPlan &plan)
     // Looked at several at once (thousands of stat calls, each waiting on the sources' file
     // system), then judged in order, so that the refusal is the one of the first source.
     std::vector<Expected<FileIdentity>> found(sources.size(), Expected<FileIdentity>(Status()));
+    ArchiveListings listings; // an archive of many images is listed once
     inParallel(qsizetype(sources.size()), SourceLookups,
-        [&](qsizetype i) { found[size_t(i)] = inspectSource(sources[size_t(i)].copy->source); });
+        [&](qsizetype i) { found[size_t(i)] = inspectSource(sources[size_t(i)].copy->source, &listings); });
     for (size_t i = 0; i < sources.size(); ++i) {
         CardFileCopy &copy = *sources[i].copy;
         const QString what = sources[i].isImage ? QStringLiteral("ROM image") : QStringLiteral("manual");

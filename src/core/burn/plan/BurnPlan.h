@@ -50,7 +50,7 @@ struct CardEntry
 };
 
 // A source that the burn's deletions would destroy, and the card's file that holds it (the
-// source itself, or what a link among the sources leads to).
+// source itself, what a link among the sources leads to, or the archive it is a member of).
 struct EndangeredSource
 {
     QString source;

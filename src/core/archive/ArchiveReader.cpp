@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ArchiveReader.h"
+
+#include "ArchivePath.h"
+
+#include "core/common/FileMessages.h"
+
+#include <QFile>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+
+namespace vexmire {
+
+namespace {
+
+using Reader = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
+
+Reader newReader()
+{
+    Reader reader(archive_read_new(), &archive_read_free);
+    archive_read_support_format_zip(reader.get());
+    archive_read_support_format_7zip(reader.get());
+    return reader;
+}
+
+QString libraryText(struct archive *reader)
+{
+    const char *text = archive_error_string(reader);
+    return text ? QString::fromUtf8(text) : QStringLiteral("Unknown error");
+}
+
+// libarchive says what went wrong in words only; the few cases a user acts on differently
+// are told apart by them.
+QString archiveReason(struct archive *reader, bool formatKnown)
+{
+    const QString text = libraryText(reader);
+    const int error = archive_errno(reader);
+    if (!formatKnown && text.startsWith(u"Unrecognized archive format"))
+        return QStringLiteral("It is not a ZIP or 7z archive");
+    // Only opening the file fails with the system's errno; libarchive's own codes reuse a few.
+    if (!formatKnown && text.startsWith(u"Failed to open") && error > 0)
+        return systemReason(error);
+    if (text.contains(u"encrypt", Qt::CaseInsensitive) || text.contains(u"passphrase", Qt::CaseInsensitive))
+        return QStringLiteral("It is encrypted (") + text + u')';
+    if (text.contains(u"CRC", Qt::CaseInsensitive))
+        return QStringLiteral("Its CRC does not match, the archive is damaged (") + text + u')';
+    return QStringLiteral("It is damaged (") + text + u')';
+}
+
+QString entryPath(struct archive_entry *entry)
+{
+    if (const char *utf8 = archive_entry_pathname_utf8(entry))
+        return QString::fromUtf8(utf8);
+    const char *raw = archive_entry_pathname(entry);
+    return raw ? QFile::decodeName(raw) : QString();
+}
+
+// The member's path as an image path continues it; empty for one that names no file.
+QString memberPath(struct archive_entry *entry)
+{
+    if (archive_entry_filetype(entry) != AE_IFREG)
+        return QString();
+    QString path = entryPath(entry);
+    while (path.startsWith(u"./"))
+        path.remove(0, 2);
+    while (path.startsWith(u'/'))
+        path.remove(0, 1);
+    for (const QStringView part : QStringView(path).split(u'/')) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return QString();
+    }
+    return path;
+}
+
+template <typename Open> Expected<QList<ArchiveMember>> listWith(const QString &name, Open open)
+{
+    const Reader reader = newReader();
+    const auto refuse = [&](bool formatKnown) {
+        return Status::failure(
+            couldNot(QStringLiteral("read the archive"), name, archiveReason(reader.get(), formatKnown)));
+    };
+    if (open(reader.get()) != ARCHIVE_OK)
+        return refuse(false);
+    QList<ArchiveMember> members;
+    for (;;) {
+        struct archive_entry *entry = nullptr;
+        const int step = archive_read_next_header(reader.get(), &entry);
+        if (step == ARCHIVE_EOF)
+            break;
+        if (step < ARCHIVE_WARN)
+            return refuse(archive_format(reader.get()) != 0);
+        QString path = memberPath(entry);
+        if (path.isEmpty())
+            continue;
+        const qint64 size = archive_entry_size_is_set(entry) ? qint64(archive_entry_size(entry)) : 0;
+        members.append({ std::move(path), size, archive_entry_is_encrypted(entry) != 0 });
+    }
+    return members;
+}
+
+} // namespace
+
+bool isArchiveName(const QString &name)
+{
+    return name.endsWith(u".zip", Qt::CaseInsensitive) || name.endsWith(u".7z", Qt::CaseInsensitive);
+}
+
+Expected<QList<ArchiveMember>> listArchive(const QString &archivePath)
+{
+    const QByteArray native = QFile::encodeName(archivePath);
+    return listWith(archivePath, [&](struct archive *reader) {
+        // Small blocks: a listing reads the file's head and its directory at the end, and a
+        // larger block would read member bytes that nobody needs.
+        return archive_read_open_filename(reader, native.constData(), 4096);
+    });
+}
+
+Expected<QList<ArchiveMember>> listArchiveBytes(const QByteArray &bytes, const QString &name)
+{
+    return listWith(name, [&](struct archive *reader) {
+        return archive_read_open_memory(reader, bytes.constData(), std::size_t(bytes.size()));
+    });
+}
+
+ArchiveMemberStream::ArchiveMemberStream(struct archive *reader, QString archiveName)
+    : m_reader(reader)
+    , m_archive(std::move(archiveName))
+{ }
+
+ArchiveMemberStream::~ArchiveMemberStream()
+{
+    archive_read_free(m_reader);
+}
+
+template <typename Open>
+Expected<std::unique_ptr<ArchiveMemberStream>> ArchiveMemberStream::openWith(
+    const QString &name, const QString &member, Open open)
+{
+    std::unique_ptr<ArchiveMemberStream> stream(new ArchiveMemberStream(newReader().release(), name));
+    if (open(stream->m_reader) != ARCHIVE_OK)
+        return Status::failure(couldNot(
+            QStringLiteral("read"), archiveImagePath(name, member), archiveReason(stream->m_reader, false)));
+    const auto found = stream->moveTo(member);
+    if (!found)
+        return found.status();
+    if (!*found)
+        return Status::failure(couldNot(QStringLiteral("read"), archiveImagePath(name, member),
+            QStringLiteral("The archive \"%1\" holds no such file").arg(escapeControls(name))));
+    return stream;
+}
+
+Expected<std::unique_ptr<ArchiveMemberStream>> ArchiveMemberStream::open(
+    const QString &archivePath, const QString &memberPath)
+{
+    const QByteArray native = QFile::encodeName(archivePath);
+    return openWith(archivePath, memberPath, [&](struct archive *reader) {
+        return archive_read_open_filename(reader, native.constData(), 16384);
+    });
+}
+
+Expected<std::unique_ptr<ArchiveMemberStream>> ArchiveMemberStream::openBytes(
+    const QByteArray &bytes, const QString &name, const QString &memberPath)
+{
+    return openWith(name, memberPath, [&](struct archive *reader) {
+        return archive_read_open_memory(reader, bytes.constData(), std::size_t(bytes.size()));
+    });
+}
+
+Expected<bool> ArchiveMemberStream::moveTo(const QString &wanted)
+{
+    const QString imagePath = archiveImagePath(m_archive, wanted);
+    for (;;) {
+        struct archive_entry *entry = nullptr;
+        const int step = archive_read_next_header(m_reader, &entry);
+        if (step == ARCHIVE_EOF)
+            return false;
+        if (step < ARCHIVE_WARN)
+            return Status::failure(couldNot(
+                QStringLiteral("read"), imagePath, archiveReason(m_reader, archive_format(m_reader) != 0)));
+        if (memberPath(entry) != wanted)
+            continue;
+        if (archive_entry_is_encrypted(entry))
+            return Status::failure(
+                couldNot(QStringLiteral("read"), imagePath, QStringLiteral("It is encrypted")));
+        m_imagePath = imagePath;
+        m_size = archive_entry_size_is_set(entry) ? qint64(archive_entry_size(entry)) : 0;
+        m_ended = false;
+        return true;
+    }
+}
+
+Expected<qint64> ArchiveMemberStream::read(char *buffer, qint64 capacity)
+{
+    if (m_ended)
+        return qint64(0);
+    const la_ssize_t got = archive_read_data(m_reader, buffer, std::size_t(capacity));
+    if (got < 0)
+        return Status::failure(couldNot(QStringLiteral("read"), m_imagePath, archiveReason(m_reader, true)));
+    if (got == 0)
+        m_ended = true;
+    return qint64(got);
+}
+
+} // namespace vexmire

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/common/Result.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+struct archive;
+
+namespace vexmire {
+
+// One file stored in an archive: its path inside it ('/' between components, no leading
+// "/" or "./") and its size unpacked.
+struct ArchiveMember
+{
+    QString path;
+    qint64 size = 0;
+    bool encrypted = false;
+};
+
+// Whether a file name is that of an archive the program reads members of: "*.zip" or
+// "*.7z", letter case ignored.
+bool isArchiveName(const QString &name);
+
+// The files of a ZIP or 7z archive, in the order it stores them; folders, links and members
+// whose path names no file (".." or "." components, empty components) left out. A file that
+// is no such archive, or whose directory cannot be read to its end, gives the failure
+// `Could not read the archive "<path>": <reason>.`, and none of its members.
+Expected<QList<ArchiveMember>> listArchive(const QString &archivePath);
+
+// The same from bytes in memory; `name` stands for the archive in messages.
+Expected<QList<ArchiveMember>> listArchiveBytes(const QByteArray &bytes, const QString &name);
+
+// One member's bytes, unpacked as they are read, first to last; nothing is written to disk.
+// A read that reaches the end has checked the member's CRC: a mismatch, damage, or an
+// encrypted member fails that read, naming the image path (the archive's path, "/", the
+// member's path) and the reason.
+class ArchiveMemberStream
+{
+public:
+    // The member `memberPath` of the archive; a missing archive or member, an archive that
+    // cannot be read, or an encrypted member gives the failure.
+    static Expected<std::unique_ptr<ArchiveMemberStream>> open(
+        const QString &archivePath, const QString &memberPath);
+    // The same over bytes in memory, which must outlive the stream.
+    static Expected<std::unique_ptr<ArchiveMemberStream>> openBytes(
+        const QByteArray &bytes, const QString &name, const QString &memberPath);
+
+    ~ArchiveMemberStream();
+    ArchiveMemberStream(const ArchiveMemberStream &) = delete;
+    ArchiveMemberStream &operator=(const ArchiveMemberStream &) = delete;
+
+    // Goes on to a member that lies further on in the archive, past what is left of this
+    // one, without reading the archive from its start again: false when none follows under
+    // that path (the stream is then at the archive's end); the failure as for open().
+    Expected<bool> moveTo(const QString &memberPath);
+
+    // The archive's name as the stream was opened with it.
+    const QString &archiveName() const { return m_archive; }
+    // The unpacked size the archive states for the member.
+    qint64 size() const { return m_size; }
+    // Up to `capacity` bytes into `buffer`; 0 at the end, once the member's check passed.
+    Expected<qint64> read(char *buffer, qint64 capacity);
+
+private:
+    ArchiveMemberStream(struct archive *reader, QString archiveName);
+    template <typename Open>
+    static Expected<std::unique_ptr<ArchiveMemberStream>> openWith(
+        const QString &name, const QString &member, Open open);
+
+    struct archive *m_reader;
+    QString m_archive;
+    QString m_imagePath;
+    qint64 m_size = 0;
+    bool m_ended = false;
+};
+
+} // namespace vexmire
