@@ -228,6 +228,24 @@ private Q_SLOTS:
         QCOMPARE(entries(), entriesBefore);
     }
 
+    // An empty program folder names none; taking another in its place would burn other modules.
+    void emptyProgramFolderIsWrongUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("--program-folder \"\"") << QStringList { u"--program-folder"_s, QString() };
+        QTest::newRow("--program-folder=") << QStringList { u"--program-folder="_s };
+    }
+    void emptyProgramFolderIsWrongUsage()
+    {
+        QFETCH(QStringList, args);
+        test::writeFile(m_work + u"x.bin"_s, "image");
+        const test::ProcessResult result
+            = test::runProgram(test::cliProgram(), args + QStringList { u"identify"_s, u"x.bin"_s }, m_work);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.out, QByteArray());
+        QVERIFY2(result.err.startsWith("--program-folder needs a folder.\nUsage: vexmire-cli"), result.err.constData());
+    }
+
     // Help asked for after a command, as users of other tools ask for it.
     void helpAfterACommand_data()
     {
