@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/TestArchives.h"
 #include "support/TestSupport.h"
 
 #include "core/burn/card/CardCopy.h"
@@ -113,23 +114,36 @@ private Q_SLOTS:
     void copyStopsWithinTheFileWhenTold_data()
     {
         QTest::addColumn<qint64>("stopAfter"); // bytes; -1: never
-        QTest::newRow("goes on") << qint64(-1);
-        QTest::newRow("stops after the first chunk") << qint64(1);
-        QTest::newRow("stops half-way") << qint64(2 << 20);
+        QTest::addColumn<bool>("inArchive"); // the source a member of a ZIP, unpacked on the way
+        for (const bool inArchive : { false, true }) {
+            const char *kind = inArchive ? "archive member" : "file";
+            QTest::addRow("%s, goes on", kind) << qint64(-1) << inArchive;
+            QTest::addRow("%s, stops after the first chunk", kind) << qint64(1) << inArchive;
+            QTest::addRow("%s, stops half-way", kind) << qint64(2 << 20) << inArchive;
+        }
     }
     void copyStopsWithinTheFileWhenTold()
     {
         QFETCH(qint64, stopAfter);
+        QFETCH(bool, inArchive);
         QTemporaryDir dir;
         const QString folder = test::folder(dir.path());
         const QByteArray bytes(5 << 20, 'x');
-        test::writeFile(folder + u"source.bin"_qs, bytes);
+        QString source = folder + u"source.bin"_qs;
+        if (inArchive) {
+            VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
+            test::makeArchive(
+                folder + u"set.zip"_qs, test::ArchiveKind::Zip, { { u"source.bin"_qs, bytes } });
+            source = folder + u"set.zip/source.bin"_qs;
+        } else {
+            test::writeFile(source, bytes);
+        }
         const QString target = folder + u"card/BIG.BIN"_qs;
         QVERIFY(QDir().mkpath(folder + u"card"_qs));
         CardCopy card(folder + u"card/"_qs);
         qint64 told = 0;
         int chunks = 0;
-        const Expected<bool> copied = card.copy(folder + u"source.bin"_qs, target, [&](qint64 moved) {
+        const Expected<bool> copied = card.copy(source, target, [&](qint64 moved) {
             told += moved;
             ++chunks;
             return stopAfter < 0 || told < stopAfter;
