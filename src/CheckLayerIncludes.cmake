@@ -48,9 +48,5 @@ function(judge_layer_include included fileDir quoted)
 endfunction()
 
 include_problems("${LAYER_DIR}" "src/${LAYER}" judge_layer_include found)
-if(found)
-  message(FATAL_ERROR "src/${LAYER} includes what lies above it:\n${found}")
-endif()
-if(STAMP)
-  file(WRITE "${STAMP}" "src/${LAYER} includes nothing above it.\n")
-endif()
+include_check_done("${found}" "src/${LAYER} includes what lies above it"
+  "src/${LAYER} includes nothing above it.")

@@ -31,3 +31,15 @@ function(include_problems dir shown judge out)
   endforeach()
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
+
+# include_check_done(FOUND HEADING PASSED): fails with HEADING and the lines FOUND when there
+# are any; otherwise writes PASSED to STAMP (when given), so that the build runs the check
+# again only on a change.
+function(include_check_done found heading passed)
+  if(found)
+    message(FATAL_ERROR "${heading}:\n${found}")
+  endif()
+  if(STAMP)
+    file(WRITE "${STAMP}" "${passed}\n")
+  endif()
+endfunction()
