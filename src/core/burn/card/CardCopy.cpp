@@ -432,13 +432,19 @@ Status CardCopy::rename(const QString &from, const QString &to)
 
 Status CardCopy::flushOne(const QString &path)
 {
-    Descriptor file(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    int error = file.valid() ? syncDescriptor(m_sync, file.get()) : errno;
-    if (error == 0 && m_throughFuse)
+    return flushTogether({ path });
+}
+
+Status CardCopy::flushTogether(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        Descriptor file(
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (const int error = file.valid() ? syncDescriptor(m_sync, file.get()) : errno; error != 0)
+            return Status::failure(couldNot(QStringLiteral("flush the files to"), path, systemReason(error)));
+    }
+    if (m_throughFuse)
         m_sync.syncAll();
-    if (error != 0)
-        return Status::failure(couldNot(QStringLiteral("flush the files to"), path, systemReason(error)));
     return Status();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -86,6 +87,8 @@ public:
     // the drive: its own fsync, lighter than flush() where the drive's other writes are many.
     // Through FUSE also the system-wide sync that reaches a driver without an fsync of its own.
     Status flushOne(const QString &path);
+    // flushOne of each, in order, with one system-wide sync through FUSE for them all.
+    Status flushTogether(const QStringList &paths);
 
     // Returns once everything written so far has reached the drive; fails also when a sync
     // made in the background since the last flush failed. The archive the last member was

@@ -197,11 +197,17 @@ Status writeCardRecord(CardCopy &card, const QString &destination, const CardRec
     const QString temporary = path + QStringLiteral(".new");
     if (Status written = card.write(temporary, record.bytes()); !written)
         return written;
-    if (Status flushed = card.flushOne(temporary); !flushed)
-        return flushed;
+    // Renamed before its bytes are flushed, then the bytes and the name flushed together:
+    // one flush where there were two. A crash in between may leave the name over bytes that
+    // never reached the drive (nothing, a part, blocks of an older record); the end line's
+    // count and checksum reject all but a whole record, and a whole older record of this
+    // card is no lie either: the card was flushed and verified before this, so each of its
+    // lines that still holds names a file that holds its source's bytes. The record was
+    // removed (durably) before the card changed, so no name of it can outlive a card
+    // changed part-way.
     if (Status renamed = card.rename(temporary, path); !renamed)
         return renamed;
-    return card.flushOne(destination);
+    return card.flushTogether({ path, destination });
 }
 
 Status removeCardRecord(CardCopy &card, const QString &destination)
