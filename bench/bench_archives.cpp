@@ -17,6 +17,8 @@
 #include "core/identify/MasterList.h"
 #include "core/identify/ScanReport.h"
 
+#include "BenchFigures.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -59,26 +61,8 @@ bool run(const QString &program, const QStringList &arguments, QByteArray *out =
     return true;
 }
 
-struct Figures
-{
-    std::vector<double> ms;
-    double median() const
-    {
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-    double fastest() const { return *std::min_element(ms.begin(), ms.end()); }
-};
-
-bool timed(Figures &figures, const std::function<bool()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const bool done = work();
-    figures.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-    return done;
-}
+using bench::Figures;
+using bench::timed;
 
 // Runs a script that prints a count and the milliseconds of its loop; adds them to `figures`.
 bool runTimedScript(Figures &figures, const char *script, const QStringList &arguments, QByteArray &count)
@@ -102,11 +86,7 @@ void report(const char *what, const Figures &figures)
         figures.fastest(), figures.ms.size());
 }
 
-void ratio(const char *what, const Figures &ours, const Figures &theirs, double goal)
-{
-    std::printf("  %s: %.2f of medians, %.2f of the fastest (goal: at most %.2f)\n", what,
-        ours.median() / theirs.median(), ours.fastest() / theirs.fastest(), goal);
-}
+using bench::ratio;
 
 // Both scripts time their own loop (perf_counter) and print it, so that the interpreter's
 // start-up is left out.

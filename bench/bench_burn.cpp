@@ -32,6 +32,8 @@
 #include "core/burn/operations/CardVerify.h"
 #include "core/common/ProgressMeter.h"
 
+#include "BenchFigures.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -100,28 +102,8 @@ bool sync()
     return run(QStringLiteral("sync"), {});
 }
 
-struct Figures
-{
-    std::vector<double> ms;
-
-    double median() const
-    {
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-    double fastest() const { return *std::min_element(ms.begin(), ms.end()); }
-    double slowest() const { return *std::max_element(ms.begin(), ms.end()); }
-};
-
-bool timed(Figures &figures, const std::function<bool()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const bool done = work();
-    figures.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-    return done;
-}
+using bench::Figures;
+using bench::timed;
 
 void report(const char *what, const Figures &figures)
 {
@@ -129,11 +111,7 @@ void report(const char *what, const Figures &figures)
         figures.fastest(), figures.slowest(), figures.ms.size());
 }
 
-void ratio(const char *what, const Figures &ours, const Figures &theirs, double goal)
-{
-    std::printf("  %s: %.2f of medians, %.2f of the fastest (goal: at most %.2f)\n", what,
-        ours.median() / theirs.median(), ours.fastest() / theirs.fastest(), goal);
-}
+using bench::ratio;
 
 // Every file below the folder.
 QStringList filesBelow(const QString &folder)
@@ -206,6 +184,15 @@ struct Bench
     }
 };
 
+// What a burn copies, copied by cp -r and then synced: the system's side of each figure.
+bool copyWithCp(const Bench &bench, const QString &copyTo)
+{
+    return run(QStringLiteral("cp"),
+               { QStringLiteral("-r"), bench.roms.chopped(1), bench.program + QStringLiteral("banking"),
+                   bench.program + QStringLiteral("startup"), copyTo })
+        && sync();
+}
+
 int fullBurn(Bench &bench, int rounds)
 {
     Figures burns;
@@ -217,13 +204,7 @@ int fullBurn(Bench &bench, int rounds)
         QDir().mkpath(copyTo);
         auto burn = [&] { return timed(burns, [&] { return bench.burn(burnTo, false); }); };
         auto copy = [&] {
-            return timed(copies, [&] {
-                return run(QStringLiteral("cp"),
-                           { QStringLiteral("-r"), bench.roms.chopped(1),
-                               bench.program + QStringLiteral("banking"),
-                               bench.program + QStringLiteral("startup"), copyTo })
-                    && sync();
-            });
+            return timed(copies, [&] { return copyWithCp(bench, copyTo); });
         };
         // Alternating which goes first, so that neither always meets the other's writeback.
         const bool done = round % 2 == 0 ? burn() && sync() && copy() : copy() && burn();
@@ -310,13 +291,7 @@ int progressCost(Bench &bench, int rounds)
             });
         };
         auto copy = [&] {
-            return timed(copies, [&] {
-                return run(QStringLiteral("cp"),
-                           { QStringLiteral("-r"), bench.roms.chopped(1),
-                               bench.program + QStringLiteral("banking"),
-                               bench.program + QStringLiteral("startup"), copyTo })
-                    && sync();
-            });
+            return timed(copies, [&] { return copyWithCp(bench, copyTo); });
         };
         // Which burn goes first alternates, so that neither always meets the other's writeback.
         const bool done = round % 2 == 0 ? withoutProgress() && sync() && withProgress() && sync() && copy()

@@ -18,6 +18,8 @@
 #include "core/burn/operations/Burn.h"
 #include "core/definition/DefinitionFile.h"
 
+#include "BenchSpawn.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,11 +35,8 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 using namespace vexmire;
 
@@ -79,27 +78,7 @@ void waitForBytes(const test::LyingCard &card, const QString &file, bool reading
     }
 }
 
-pid_t spawn(const QStringList &arguments, const QString &workFolder)
-{
-    QList<QByteArray> held;
-    for (const QString &argument : arguments)
-        held.append(QFile::encodeName(argument));
-    std::vector<char *> argv;
-    for (QByteArray &one : held)
-        argv.push_back(one.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const QByteArray folder = QFile::encodeName(workFolder);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-    pid_t pid = -1;
-    if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
+using bench::spawnQuietly;
 
 // Drops the card file's pages, so that the next read reaches the card.
 void dropPages(const QString &path)
@@ -125,7 +104,7 @@ struct Setup
 double signalled(const test::LyingCard &card, const QStringList &command, const QString &workFolder,
     const QString &file, bool reading)
 {
-    const pid_t pid = spawn(command, workFolder);
+    const pid_t pid = spawnQuietly(command, workFolder);
     if (pid < 0)
         return -1;
     waitForBytes(card, file, reading);

@@ -31,7 +31,7 @@ function(vexmire_layer target layer)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DLAYER_DIR=${sourceDir} -DLAYER=${layer} -DQT_MODULES=${modules}
             -DABOVE=${above} -DQT_ROOT=${qtRoot} -DSTAMP=${stamp} -P ${check}
-    DEPENDS ${sources} ${check}
+    DEPENDS ${sources} ${check} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/IncludeProblems.cmake
     COMMENT "Checking that src/${layer} includes nothing above it"
     VERBATIM)
   target_sources(${target} PRIVATE ${stamp})

@@ -3,6 +3,8 @@
 
 #include "CommandTable.h"
 
+#include "core/common/FileMessages.h"
+
 #include <QCommandLineParser>
 
 #include <algorithm>
@@ -35,7 +37,8 @@ std::optional<CommandCall> CommandCall::parse(const Command &command, const QStr
     for (const CommandOption &option : accepted)
         parser.addOption(QCommandLineOption(option.name, option.help, option.valueName));
     if (!parser.parse(QStringList { command.name } + args)) {
-        problem = parser.errorText();
+        // The parser quotes the argument as typed, which may hold terminal controls.
+        problem = escapeControls(parser.errorText());
         return std::nullopt;
     }
     CommandCall call(command);

@@ -38,6 +38,7 @@ int finished(QTextStream &out, QTextStream &err, int status)
 int main(int argc, char *argv[])
 {
     vexmire::ignoreFileSizeSignal();
+    vexmire::ignoreClosedPipeSignal();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -57,16 +58,20 @@ int main(int argc, char *argv[])
 
     QStringList args = app.arguments().mid(1);
     QString programFolderOption;
+    bool programFolderGiven = false;
     if (!args.isEmpty() && args.first() == u"--program-folder") {
-        if (args.size() < 2) {
-            CliContext context(QString(), out, err);
-            return context.usage(QStringLiteral("--program-folder needs a folder."));
-        }
-        programFolderOption = args.at(1);
+        programFolderGiven = true;
+        programFolderOption = args.value(1);
         args = args.mid(2);
     } else if (!args.isEmpty() && args.first().startsWith(u"--program-folder=")) {
+        programFolderGiven = true;
         programFolderOption = args.first().section(u'=', 1);
         args = args.mid(1);
+    }
+    // An empty folder names none: another taken in its place would burn other modules.
+    if (programFolderGiven && programFolderOption.isEmpty()) {
+        CliContext context(QString(), out, err);
+        return context.usage(QStringLiteral("--program-folder needs a folder."));
     }
 
     // Answered before the program folder is looked for, which may create one.

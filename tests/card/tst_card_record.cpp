@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/CardGames.h"
 #include "support/LyingCard.h"
 
 #include "../core/tst_burn_fixture.h"
@@ -22,26 +23,8 @@ namespace {
 
 constexpr time_t LongAgo = 946684800; // 2000-01-01
 
-// Whole 4 KiB pages, so that a read past the page cache reaches the card.
-QByteArray image(char seed, qsizetype size = 2 * 4096)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(seed + i % 241);
-    return bytes;
-}
-
-GameTable threeGames(const test::BurnFixture &fx)
-{
-    GameTable table;
-    table.Games.append(test::entry(u"Pitfall"_qs, fx.source(u"pit.a26"_qs, image('p')),
-        fx.source(u"pit.txt"_qs, "how to play"), u"PIT"_qs, u"F8"_qs, u"ST"_qs));
-    table.Games.append(
-        test::entry(u"River"_qs, fx.source(u"river.a26"_qs, image('r')), QString(), u"RIVER"_qs, u"F8"_qs));
-    table.Games.append(test::entry(
-        u"Kaboom"_qs, fx.source(u"kaboom.a26"_qs, image('k')), QString(), u"KABOOM"_qs, u"e0"_qs));
-    return table;
-}
+using test::threeGames;
+QByteArray image(char seed, qsizetype size = 2 * 4096) { return test::pagedImage(seed, size); }
 
 void run(const QStringList &command)
 {

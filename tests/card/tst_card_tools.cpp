@@ -193,6 +193,15 @@ private Q_SLOTS:
         const auto shown = cli(fx, { u"show"_qs, imported });
         QCOMPARE(shown.exitCode, 0);
         QCOMPARE(shown.out.count('\n'), 5);
+
+        // One game named: the note speaks of its one record.
+        test::writeFile(d + u"MENU.VXM"_qs, record("Plain", "PLAIN") + record("Line\nfeed", "LF"));
+        const QString single = fx.root() + u"single.vxn"_qs;
+        const auto one = cli(fx, { u"import-card"_qs, d, single });
+        QCOMPARE(QString::fromUtf8(one.err),
+            u"The record of entry 2 (\"Line feed\") in \"%1MENU.VXM\" holds line breaks, which a definition "
+            u"cannot hold; each became a space.\n"_qs.arg(d));
+        QCOMPARE(one.exitCode, 0);
     }
 
     // Every field full (40 + 8 + 8 + 8 bytes, no padding): the card's menu file survives

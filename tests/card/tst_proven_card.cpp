@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/CardGames.h"
 #include "support/CardImage.h"
 #include "support/FaultInjection.h"
 #include "support/LyingCard.h"
@@ -19,28 +20,8 @@ using Lie = test::LyingCard::Lie;
 
 namespace {
 
-// Whole 4 KiB pages: pages that writes filled whole stay in the page cache, so a read that
-// does not drop them would see what was written rather than what the card stores.
-QByteArray image(char seed, qsizetype size = 2 * 4096)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(seed + i % 241);
-    return bytes;
-}
-
-// Three games, one with a manual, in the fixture's source folder.
-GameTable threeGames(const test::BurnFixture &fx)
-{
-    GameTable table;
-    table.Games.append(test::entry(u"Pitfall"_qs, fx.source(u"pit.a26"_qs, image('p')),
-        fx.source(u"pit.txt"_qs, "how to play"), u"PIT"_qs, u"F8"_qs, u"ST"_qs));
-    table.Games.append(
-        test::entry(u"River"_qs, fx.source(u"river.a26"_qs, image('r')), QString(), u"RIVER"_qs, u"F8"_qs));
-    table.Games.append(test::entry(
-        u"Kaboom"_qs, fx.source(u"kaboom.a26"_qs, image('k')), QString(), u"KABOOM"_qs, u"e0"_qs));
-    return table;
-}
+using test::threeGames;
+QByteArray image(char seed, qsizetype size = 2 * 4096) { return test::pagedImage(seed, size); }
 
 BurnResult work(CardWork work, const GameTable &table, const QString &card, const QString &program,
     const ProgressCallback &progress = {}, const BurnOptions &options = {})

@@ -131,6 +131,7 @@ private Q_SLOTS:
         QTest::newRow("import-card onto an existing definition") << u"exists"_s;
         QTest::newRow("a card's menu file with a part record") << u"part record"_s;
         QTest::newRow("an unknown command") << u"command"_s;
+        QTest::newRow("an unknown option") << u"option"_s;
         QTest::newRow("a program folder without a master list") << u"no master list"_s;
     }
     void controlCharactersInNamesAreEscaped()
@@ -151,6 +152,8 @@ private Q_SLOTS:
             args = withProgram({ u"import-card"_s, root + odd, root + u"new.vxn"_s });
         } else if (kind == u"command") {
             args = withProgram({ odd });
+        } else if (kind == u"option") {
+            args = withProgram({ u"show"_s, root + u"a.vxn"_s, u"--"_s + odd });
         } else {
             QVERIFY(QDir().mkpath(root + odd));
             args = { u"--program-folder"_s, root + odd, u"identify"_s, m_fx->source(u"pit.bin"_s, "image") };

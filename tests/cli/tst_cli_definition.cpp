@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vexmire;
 using namespace Qt::StringLiterals;
@@ -159,6 +160,33 @@ private Q_SLOTS:
             QByteArray("Could not write to standard output: No space left on device.\n"));
     }
 
+    // A reader that went away (`| head`) is a cut as well: the status says so, not the signal.
+    void writingIntoAClosedPipeFails_data() { writingIntoAFullOutputFails_data(); }
+    void writingIntoAClosedPipeFails()
+    {
+        QFETCH(QStringList, args);
+        test::writeFile(m_work + u"games.vxn"_s, "1\r\nOne\r\n\r\n\r\nONE\r\nF8\r\nstd\r\n");
+        test::writeFile(m_work + u"roms/x.bin"_s, "not a known image");
+        QVERIFY(QDir(m_work).mkpath(u"card"_s));
+        int ends[2];
+        QCOMPARE(pipe(ends), 0);
+        ::close(ends[0]);
+        const int writeEnd = ends[1];
+        QProcess process;
+        process.setWorkingDirectory(m_work);
+        process.setChildProcessModifier([writeEnd] {
+            std::signal(SIGPIPE, SIG_DFL);
+            dup2(writeEnd, STDOUT_FILENO);
+        });
+        process.start(test::cliProgram(), args);
+        const bool finished = process.waitForFinished(30000);
+        ::close(writeEnd);
+        QVERIFY(finished);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardError(), QByteArray("Could not write to standard output: Broken pipe.\n"));
+    }
+
     void wrongUsage_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -198,6 +226,24 @@ private Q_SLOTS:
         QVERIFY2(result.err.contains("Usage: vexmire-cli"), result.err.constData());
         QCOMPARE(test::readFile(m_work + u"a.vxn"_s), before);
         QCOMPARE(entries(), entriesBefore);
+    }
+
+    // An empty program folder names none; taking another in its place would burn other modules.
+    void emptyProgramFolderIsWrongUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("--program-folder \"\"") << QStringList { u"--program-folder"_s, QString() };
+        QTest::newRow("--program-folder=") << QStringList { u"--program-folder="_s };
+    }
+    void emptyProgramFolderIsWrongUsage()
+    {
+        QFETCH(QStringList, args);
+        test::writeFile(m_work + u"x.bin"_s, "image");
+        const test::ProcessResult result
+            = test::runProgram(test::cliProgram(), args + QStringList { u"identify"_s, u"x.bin"_s }, m_work);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.out, QByteArray());
+        QVERIFY2(result.err.startsWith("--program-folder needs a folder.\nUsage: vexmire-cli"), result.err.constData());
     }
 
     // Help asked for after a command, as users of other tools ask for it.

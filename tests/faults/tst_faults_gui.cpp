@@ -117,9 +117,8 @@ private Q_SLOTS:
 
     void init()
     {
-        test::resetShell();
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        m_dir = test::resetShellWithFolder();
+        QVERIFY(m_dir);
     }
 
     void cleanup()

@@ -116,9 +116,8 @@ private Q_SLOTS:
 
     void init()
     {
-        test::resetShell();
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        m_dir = test::resetShellWithFolder();
+        QVERIFY(m_dir);
         Module1::AppFolder = test::folder(m_dir->path());
         test::writeFile(
             Module1::AppFolder + u"vxmmasterlist.txt"_qs, "Skyrace Deluxe\tSKYRACE\tx\tSCHEMEA\tSTARTA\n");

@@ -60,9 +60,8 @@ private Q_SLOTS:
 
     void init()
     {
-        test::resetShell();
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        m_dir = test::resetShellWithFolder();
+        QVERIFY(m_dir);
         Module1::AppFolder = m_dir->path() + u'/';
         m_frame = std::make_unique<frmMain>();
         m_frame->show();

@@ -150,9 +150,8 @@ private Q_SLOTS:
 
     void init()
     {
-        test::resetShell();
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        m_dir = test::resetShellWithFolder();
+        QVERIFY(m_dir);
         Module1::AppFolder = path(u"program/"_s);
         test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_s, "Game A\tA\t\tF8\tstd\n");
         test::writeFile(Module1::AppFolder + u"banking/F8.bnk"_s, QByteArray());

@@ -140,9 +140,8 @@ private Q_SLOTS:
 
     void init()
     {
-        test::resetShell();
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        m_dir = test::resetShellWithFolder();
+        QVERIFY(m_dir);
         Module1::AppFolder = m_dir->path() + u"/program/"_s;
         QSettings(u"vexmire-commander"_s, u"vexmire-commander"_s).clear();
         m_frame = std::make_unique<frmMain>();

@@ -100,25 +100,16 @@ QString LyingCard::missing()
 }
 
 LyingCard::LyingCard(const QString &workFolder, Lie lie, const QString &liar)
-    : m_backing(workFolder + u"backing"_qs)
-    , m_mountPoint(workFolder + u"mnt"_qs)
-    , m_log(workFolder + u"operations.log"_qs)
-    , m_daemonErrors(workFolder + u"daemon.err"_qs)
+    : LyingCard(workFolder, lie, liar, Throttle())
 {
-    requireMountingTest("The lying card");
-    if (!QDir().mkpath(m_backing) || !QDir().mkpath(m_mountPoint)) {
-        m_problem = u"Cannot create the folders of the card in "_qs + workFolder;
-        return;
-    }
-    QFile log(m_log);
-    if (!log.open(QIODevice::Append)) {
-        m_problem = u"Cannot create "_qs + m_log;
-        return;
-    }
-    mount(lie, liar);
 }
 
 LyingCard::LyingCard(const QString &workFolder, const Throttle &throttle)
+    : LyingCard(workFolder, Lie::None, QString(), throttle)
+{
+}
+
+LyingCard::LyingCard(const QString &workFolder, Lie lie, const QString &liar, const Throttle &throttle)
     : m_backing(workFolder + u"backing"_qs)
     , m_mountPoint(workFolder + u"mnt"_qs)
     , m_log(workFolder + u"operations.log"_qs)
@@ -135,7 +126,7 @@ LyingCard::LyingCard(const QString &workFolder, const Throttle &throttle)
         m_problem = u"Cannot create "_qs + m_log;
         return;
     }
-    mount(Lie::None, QString());
+    mount(lie, liar);
 }
 
 LyingCard::~LyingCard()

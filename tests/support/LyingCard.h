@@ -106,6 +106,7 @@ public:
     void pull();
 
 private:
+    LyingCard(const QString &workFolder, Lie lie, const QString &liar, const Throttle &throttle);
     bool mount(Lie lie, const QString &liar);
     QStringList throttleArguments() const;
     bool fail(const QString &what);

@@ -25,6 +25,15 @@ void resetShell()
     gui::resetIdentifySession();
 }
 
+std::unique_ptr<QTemporaryDir> resetShellWithFolder()
+{
+    resetShell();
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid())
+        return nullptr;
+    return folder;
+}
+
 QStringList closeWindowsLeftBehind()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

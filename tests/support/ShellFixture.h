@@ -4,6 +4,9 @@
 // The shell's state around each GUI test. For the GUI tests only (links the GUI library).
 
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace vexmire::test {
 
@@ -14,6 +17,9 @@ void keepRecentDefinitionsApart();
 // Before each test: the shell's globals as at start (no program folder), every dialog answered
 // through the seam with none queued and none recorded, no master list loaded and no report.
 void resetShell();
+
+// resetShell(), then a fresh temporary folder for the test; null when none could be made.
+[[nodiscard]] std::unique_ptr<QTemporaryDir> resetShellWithFolder();
 
 // After each test: runs the pending deleteLater() calls, then deletes every top-level widget
 // still there.

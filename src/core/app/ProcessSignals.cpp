@@ -12,4 +12,11 @@ void ignoreFileSizeSignal()
 #endif
 }
 
+void ignoreClosedPipeSignal()
+{
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
 } // namespace vexmire

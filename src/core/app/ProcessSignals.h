@@ -8,4 +8,8 @@ namespace vexmire {
 // Both programs call it first thing in main().
 void ignoreFileSizeSignal();
 
+// Makes a write into a pipe whose reader has gone fail with EPIPE, so that the command says
+// its output was cut short and exits 1, instead of dying by SIGPIPE without a word.
+void ignoreClosedPipeSignal();
+
 } // namespace vexmire

@@ -25,30 +25,24 @@ namespace vexmire::gui {
 namespace {
 constexpr qreal kFontSize = 9.75;
 
-QString captionFor(frmBurnTo::Purpose purpose)
+// The window's caption and the caption of its field.
+struct Captions
 {
-    switch (purpose) {
-    case frmBurnTo::Purpose::Update:
-        return QStringLiteral("Update card");
-    case frmBurnTo::Purpose::Check:
-        return QStringLiteral("Check card");
-    case frmBurnTo::Purpose::Burn:
-        break;
-    }
-    return QStringLiteral("Burn");
-}
+    QString window;
+    QString field;
+};
 
-QString fieldCaptionFor(frmBurnTo::Purpose purpose)
+Captions captionsFor(frmBurnTo::Purpose purpose)
 {
     switch (purpose) {
     case frmBurnTo::Purpose::Update:
-        return QStringLiteral("Update the card in:");
+        return { QStringLiteral("Update card"), QStringLiteral("Update the card in:") };
     case frmBurnTo::Purpose::Check:
-        return QStringLiteral("Check the card in:");
+        return { QStringLiteral("Check card"), QStringLiteral("Check the card in:") };
     case frmBurnTo::Purpose::Burn:
         break;
     }
-    return QStringLiteral("Burn files to:");
+    return { QStringLiteral("Burn"), QStringLiteral("Burn files to:") };
 }
 
 frmBurnTo::DriveSource &driveSource()
@@ -70,11 +64,12 @@ frmBurnTo::frmBurnTo(QWidget *parent, Purpose purpose)
         parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmBurnTo"));
-    setWindowTitle(captionFor(purpose));
+    const Captions captions = captionsFor(purpose);
+    setWindowTitle(captions.window);
     setFixedSize(twipsSize(5385, 1425, this));
     const QFont font = msSansSerifFont(kFontSize);
 
-    Label1 = new QLabel(fieldCaptionFor(purpose), this);
+    Label1 = new QLabel(captions.field, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(font);
     Label1->move(twipsToPixelsX(240, this), twipsToPixelsY(285, this));

@@ -109,11 +109,35 @@ Opened openPastCache(qint64 expectedSize, OpenFile &file, int &error)
     return Opened::Ready;
 }
 
+// openPastCache() for a comparison: true when the file is ready to be read, false when it
+// already differs, the failure naming the file otherwise.
+Expected<bool> openToCompare(const QString &cardFile, qint64 expectedSize, OpenFile &card)
+{
+    int error = 0;
+    switch (openPastCache(expectedSize, card, error)) {
+    case Opened::Differs:
+        return false;
+    case Opened::Failed:
+        return readFailure(cardFile, error);
+    case Opened::Ready:
+        break;
+    }
+    return true;
+}
+
 } // namespace
 
 size_t CardReadBack::chunkSize() const
 {
     return m_bytesRead ? ChunkWhileWatched : ChunkSize;
+}
+
+void CardReadBack::makeBuffers()
+{
+    if (m_cardBuffer.empty()) {
+        m_cardBuffer.resize(ChunkSize);
+        m_sourceBuffer.resize(ChunkSize);
+    }
 }
 
 Status CardReadBack::stopped(const QString &cardFile) const
@@ -136,19 +160,9 @@ Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &s
         return in.status();
 
     OpenFile card(cardFile, O_NOFOLLOW | O_NONBLOCK);
-    int error = 0;
-    switch (openPastCache(in->size(), card, error)) {
-    case Opened::Differs:
-        return false;
-    case Opened::Failed:
-        return readFailure(cardFile, error);
-    case Opened::Ready:
-        break;
-    }
-    if (m_cardBuffer.empty()) {
-        m_cardBuffer.resize(ChunkSize);
-        m_sourceBuffer.resize(ChunkSize);
-    }
+    if (const auto ready = openToCompare(cardFile, in->size(), card); !ready || !*ready)
+        return ready;
+    makeBuffers();
     // Chunk by chunk to the end of both, so that a card file longer than its size says
     // differs as well.
     const size_t chunk = chunkSize();
@@ -173,19 +187,9 @@ Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &s
 Expected<bool> CardReadBack::holdsBytes(const QString &cardFile, QByteArrayView bytes)
 {
     OpenFile card(cardFile, O_NOFOLLOW | O_NONBLOCK);
-    int error = 0;
-    switch (openPastCache(bytes.size(), card, error)) {
-    case Opened::Differs:
-        return false;
-    case Opened::Failed:
-        return readFailure(cardFile, error);
-    case Opened::Ready:
-        break;
-    }
-    if (m_cardBuffer.empty()) {
-        m_cardBuffer.resize(ChunkSize);
-        m_sourceBuffer.resize(ChunkSize);
-    }
+    if (const auto ready = openToCompare(cardFile, bytes.size(), card); !ready || !*ready)
+        return ready;
+    makeBuffers();
     const size_t chunk = chunkSize();
     for (qsizetype at = 0;; at += qsizetype(chunk)) {
         const ssize_t fromCard = readFully(card.get(), m_cardBuffer.data(), chunk);

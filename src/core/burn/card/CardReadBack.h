@@ -39,6 +39,7 @@ public:
 
 private:
     size_t chunkSize() const;
+    void makeBuffers();
     Status stopped(const QString &cardFile) const;
 
     BytesMoved m_bytesRead;

@@ -174,9 +174,12 @@ Expected<CardImport> importCard(const QString &destination)
                                 .arg(GameTable::Capacity)
                                 .arg(wholeRecords - GameTable::Capacity));
     if (!withLineBreaks.isEmpty())
-        import.notes.append(QStringLiteral("The records of %1 in \"%2\" hold line breaks, which a definition "
+        import.notes.append(QStringLiteral("%1 of %2 in \"%3\" %4 line breaks, which a definition "
                                            "cannot hold; each became a space.")
-                                .arg(entriesText(withLineBreaks), escapeControls(menuPath)));
+                                .arg(withLineBreaks.size() == 1 ? QStringLiteral("The record")
+                                                                : QStringLiteral("The records"),
+                                    entriesText(withLineBreaks), escapeControls(menuPath),
+                                    withLineBreaks.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold")));
     if (pathsTooLong > 0)
         import.notes.append(
             QStringLiteral("%1 on the card %2 longer than the %3 characters a definition holds; "
