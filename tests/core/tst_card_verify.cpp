@@ -105,19 +105,31 @@ private Q_SLOTS:
         QCOMPARE(checked.first(), u"Checking \"MENU.VXM\""_qs);
     }
 
-    // The update reads back the menu file and what it copied; what it kept it had read back
-    // and compared just before.
+    // The update reads back what it wrote (the menu file only when rewritten); what it kept
+    // it had read back and compared just before, or its record vouched for.
+    void updateIsReadBackToo_data()
+    {
+        QTest::addColumn<bool>("menuChanges");
+        QTest::newRow("menu file kept") << false;
+        QTest::newRow("menu file rewritten") << true;
+    }
     void updateIsReadBackToo()
     {
+        QFETCH(bool, menuChanges);
         TwoGames fx;
         QVERIFY(burnDefinition(fx.table, fx.card(), fx.program()).complete());
         test::writeFile(fx.sources() + u"river.a26"_qs, QByteArray(3000, 'R'));
+        if (menuChanges)
+            fx.table.Games[0].MenuEntry.store(u"Another name"_qs);
         QStringList checked;
         const BurnResult result = updateCard(fx.table, fx.card(), fx.program(),
             fx.tamperingAtCheck(Tampering { { u"GAMES/RIVER.BIN"_qs }, {}, {} }, checked));
         QCOMPARE(result.message,
             u"The card does not hold what was written: \"%1GAMES/RIVER.BIN\" differs."_qs.arg(fx.card()));
-        QCOMPARE(checked, QStringList({ u"Checking \"MENU.VXM\""_qs, u"Checking \"RIVER.BIN\""_qs }));
+        QStringList expected { u"Checking \"RIVER.BIN\""_qs };
+        if (menuChanges)
+            expected.prepend(u"Checking \"MENU.VXM\""_qs);
+        QCOMPARE(checked, expected);
     }
 
     void cancelledCheckSaysUnchecked_data()

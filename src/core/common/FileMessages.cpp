@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileMessages.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vexmire {
@@ -100,6 +101,9 @@ QString escapeControls(const QString &text)
 
 QString displayName(QByteArrayView nativeName)
 {
+    // Printable ASCII shows as it is: the names of a card's thousands of files.
+    if (std::all_of(nativeName.begin(), nativeName.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return QString::fromLatin1(nativeName);
     QString out;
     for (qsizetype i = 0; i < nativeName.size();) {
         const qsizetype length = validSequenceAt(nativeName.sliced(i));

@@ -5,6 +5,8 @@
 #include "WordScan.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace vexmire {
 
@@ -60,10 +62,21 @@ QString TrimField(const QString &text)
 
 QStringView trimmedFieldView(QStringView text)
 {
+    // Fields are padded to their widths (a path field to 255): the padding is passed over a
+    // block at a time, as thousands of entries are trimmed for each burn.
+    static constexpr qsizetype Block = 32;
+    static const std::array<char16_t, Block> spaces = [] {
+        std::array<char16_t, Block> block {};
+        block.fill(u' ');
+        return block;
+    }();
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text[begin] == u' ')
         ++begin;
+    while (end - begin >= Block
+        && std::memcmp(text.data() + end - Block, spaces.data(), sizeof(spaces)) == 0)
+        end -= Block;
     while (end > begin && text[end - 1] == u' ')
         --end;
     if (begin == end || text[begin] == u'\0')

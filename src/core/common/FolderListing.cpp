@@ -130,6 +130,51 @@ std::vector<qsizetype> listingOrder(const QStringList &names)
     return order;
 }
 
+std::vector<std::size_t> asciiListingOrder(const std::vector<QByteArrayView> &names)
+{
+    // Compared as bytes, upper-cased on the fly (unsigned, as the UTF-16 units of these
+    // names would compare). The first eight upper-cased bytes, packed high byte first,
+    // decide most comparisons; the sort moves sixteen bytes per name.
+    struct Keyed
+    {
+        std::uint64_t head;
+        std::size_t index; // in names
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const QByteArrayView name = names[k];
+        std::uint64_t head = 0;
+        for (qsizetype i = 0; i < name.size() && i < 8; ++i)
+            head |= std::uint64_t(static_cast<unsigned char>(upperAscii(name[i]))) << (56 - 8 * i);
+        keyed.push_back({ head, k });
+    }
+    // Names hold no NUL, so equal heads mean equal first eight bytes and, for a name shorter
+    // than that, an equal name.
+    std::sort(keyed.begin(), keyed.end(), [&names](const Keyed &a, const Keyed &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const QByteArrayView x = names[a.index];
+        const QByteArrayView y = names[b.index];
+        const qsizetype common = std::min(x.size(), y.size());
+        for (qsizetype i = 8; i < common; ++i) {
+            const auto cx = static_cast<unsigned char>(upperAscii(x[i]));
+            const auto cy = static_cast<unsigned char>(upperAscii(y[i]));
+            if (cx != cy)
+                return cx < cy;
+        }
+        if (x.size() != y.size())
+            return x.size() < y.size();
+        return std::string_view(x.data(), std::size_t(x.size()))
+            < std::string_view(y.data(), std::size_t(y.size()));
+    });
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const Keyed &entry : keyed)
+        order.push_back(entry.index);
+    return order;
+}
+
 void sortListing(QStringList &names)
 {
     const std::vector<qsizetype> order = listingOrder(names);
@@ -188,44 +233,8 @@ Expected<QStringList> listWithPrefix(
         return names;
     }
 
-    // Plain ASCII: compared as bytes, upper-cased on the fly (unsigned, as the UTF-16 units
-    // of these names would compare). The first eight upper-cased bytes, packed high byte
-    // first, decide most comparisons; the sort moves sixteen bytes per name.
-    struct Keyed
-    {
-        std::uint64_t head;
-        std::size_t index; // in chosen
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(chosen.size());
-    for (std::size_t k = 0; k < chosen.size(); ++k) {
-        const QByteArrayView name = chosen[k];
-        std::uint64_t head = 0;
-        for (qsizetype i = 0; i < name.size() && i < 8; ++i)
-            head |= std::uint64_t(static_cast<unsigned char>(upperAscii(name[i]))) << (56 - 8 * i);
-        keyed.push_back({ head, k });
-    }
-    // Names hold no NUL, so equal heads mean equal first eight bytes and, for a name shorter
-    // than that, an equal name.
-    std::sort(keyed.begin(), keyed.end(), [&chosen](const Keyed &a, const Keyed &b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        const QByteArrayView x = chosen[a.index];
-        const QByteArrayView y = chosen[b.index];
-        const qsizetype common = std::min(x.size(), y.size());
-        for (qsizetype i = 8; i < common; ++i) {
-            const auto cx = static_cast<unsigned char>(upperAscii(x[i]));
-            const auto cy = static_cast<unsigned char>(upperAscii(y[i]));
-            if (cx != cy)
-                return cx < cy;
-        }
-        if (x.size() != y.size())
-            return x.size() < y.size();
-        return std::string_view(x.data(), std::size_t(x.size()))
-            < std::string_view(y.data(), std::size_t(y.size()));
-    });
-    for (const Keyed &entry : keyed) {
-        const QByteArrayView name = chosen[entry.index];
+    for (const std::size_t index : asciiListingOrder(chosen)) {
+        const QByteArrayView name = chosen[index];
         QString path;
         path.reserve(prefix.size() + name.size());
         path += prefix;

@@ -3,6 +3,7 @@
 
 #include "Result.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,9 @@ bool wildcardMatches(const QString &pattern, const QString &name);
 std::vector<qsizetype> listingOrder(const QStringList &names);
 // The names put in listing order.
 void sortListing(QStringList &names);
+// Listing order of names that are all ASCII, compared as bytes: what listingOrder gives for
+// them, without decoding each name first.
+std::vector<std::size_t> asciiListingOrder(const std::vector<QByteArrayView> &names);
 
 enum class ListKind { FilesOnly, FilesAndFolders };
 

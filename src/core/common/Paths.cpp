@@ -15,18 +15,24 @@ QChar nativeSeparator()
 #endif
 }
 
-QString FolderOf(const QString &path)
+qsizetype folderLength(QStringView path)
 {
     for (qsizetype i = path.size() - 1; i >= 0; --i) {
         if (isPathSeparator(path.at(i)))
-            return path.left(i + 1);
+            return i + 1;
     }
-    return QString();
+    return 0;
+}
+
+QString FolderOf(const QString &path)
+{
+    const qsizetype length = folderLength(path);
+    return length == 0 ? QString() : path.left(length);
 }
 
 QString lastPathComponent(const QString &path)
 {
-    return path.mid(FolderOf(path).size());
+    return path.mid(folderLength(path));
 }
 
 QString withTrailingSeparator(const QString &folder)

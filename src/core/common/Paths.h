@@ -21,6 +21,8 @@ QChar nativeSeparator();
 // FolderOf keeps the name the rest of the system knows it by.
 // The part of a path up to and including its last separator; empty when it has none.
 QString FolderOf(const QString &path);
+// Its length, found without copying it.
+qsizetype folderLength(QStringView path);
 
 // The text after the last separator (the whole path when it has none).
 QString lastPathComponent(const QString &path);

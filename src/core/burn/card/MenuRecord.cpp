@@ -15,12 +15,21 @@ namespace {
 void appendField(QByteArray &record, const FixedField &field, int width)
 {
     const QStringView text = field.raw();
+    const qsizetype start = record.size();
+    record.resize(start + width, ' ');
+    char *const out = record.data() + start;
     int placed = 0;
-    for (qsizetype i = 0; i < text.size() && placed < width; i = nextCharacter(text, i), ++placed) {
+    for (qsizetype i = 0; i < text.size() && placed < width; ++placed) {
+        // ASCII is its own byte, and all that most fields hold.
+        if (const char16_t unit = text[i].unicode(); unit < 0x80) {
+            out[placed] = char(unit);
+            ++i;
+            continue;
+        }
         const int byte = windows1252ByteFor(characterAt(text, i));
-        record.append(byte < 0 ? '?' : char(byte));
+        out[placed] = byte < 0 ? '?' : char(byte);
+        i = nextCharacter(text, i);
     }
-    record.append(width - placed, ' ');
 }
 
 } // namespace

@@ -118,6 +118,7 @@ private:
     BurnResult flushAndProve();
     BurnResult readBack();
     CardRecord recordOfTheCard() const;
+    bool recordStands() const;
     Status writeRecord();
 
     bool goOnWith(const QString &what) { return m_pace.step(what, m_done); }
@@ -329,8 +330,31 @@ CardRecord BurnRun::recordOfTheCard() const
     return record;
 }
 
+// Whether the record found describes the card as this run leaves it: nothing changed, and
+// each file kept as its line held, in the record's order; what recordOfTheCard would give.
+bool BurnRun::recordStands() const
+{
+    if (m_changes || !m_recorded)
+        return false;
+    const QList<RecordLine> &lines = m_recorded->lines();
+    qsizetype i = 0;
+    for (const CardFolder &cardFolder : m_plan.folders) {
+        for (const CardFileCopy &copy : cardFolder.copies) {
+            if (i == lines.size())
+                return false;
+            const RecordLine &line = lines.at(i++);
+            if (!copy.keep || line.card != copy.cardSeen || line.source != copy.sourceSeen
+                || QStringView(copy.target).sliced(m_plan.destination.size()) != line.cardPath)
+                return false;
+        }
+    }
+    return i == lines.size();
+}
+
 Status BurnRun::writeRecord()
 {
+    if (recordStands())
+        return Status();
     const CardRecord record = recordOfTheCard();
     // The card is as the record found it: a record that says the same stays.
     if (!m_changes && m_recorded && *m_recorded == record)
@@ -353,11 +377,13 @@ BurnResult BurnRun::readBack()
     if (!m_options.verify)
         return { BurnResult::Outcome::Complete, complete };
 
-    // A source moved aside is compared where it lies now. A file the update kept was read
-    // back past the page cache and compared byte for byte in this run, under this lock, and
-    // nothing has written it since: reading it again would double the update's time.
+    // A source moved aside is compared where it lies now. A file the update kept (the menu
+    // file too) was read back past the page cache and compared byte for byte in this run,
+    // under this lock, or vouched for by its record line, and nothing has written it since:
+    // reading it again would double the update's time.
     QList<PlacedFile> placed;
-    placed.append({ m_plan.menuFile, QString(), m_plan.menuBytes, m_plan.menuBytes.size() });
+    if (!m_plan.menuKept)
+        placed.append({ m_plan.menuFile, QString(), m_plan.menuBytes, m_plan.menuBytes.size() });
     for (const CardFolder &cardFolder : m_plan.folders) {
         for (const CardFileCopy &copy : cardFolder.copies) {
             if (!copy.keep)

@@ -4,6 +4,7 @@
 #include "core/burn/plan/BurnChecks.h"
 #include "core/burn/card/CardCopy.h"
 #include "core/burn/card/CardEntryKind.h"
+#include "core/burn/card/InParallel.h"
 #include "core/burn/card/MenuRecord.h"
 
 #include "core/common/DirectoryEntries.h"
@@ -26,6 +27,8 @@
 namespace vexmire {
 
 namespace {
+
+constexpr int StaleFileLookups = 4;
 
 // The entries' copies into "GAMES" and "MANUALS", in table order.
 void planEntryCopies(const GameTable &table, BurnPlan &plan)
@@ -68,18 +71,29 @@ FileIdentity identityOfNative(const QByteArray &path, bool followLink)
         qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
-// In listing order: the files of one folder share its path, so their paths order as their
-// names do.
-void sortByName(QList<StaleFile> &files)
+bool isPrintableAscii(QByteArrayView name)
 {
-    QStringList paths;
-    paths.reserve(files.size());
-    for (const StaleFile &file : std::as_const(files))
-        paths.append(file.path);
+    return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// In listing order: the files of one folder share its path, so their paths order as their
+// names do (`names`: each file's name as stored). Names of printable ASCII, which show as
+// they are, are sorted as bytes.
+void sortByName(QList<StaleFile> &files, const std::vector<QByteArrayView> &names)
+{
     QList<StaleFile> sorted;
     sorted.reserve(files.size());
-    for (const qsizetype i : listingOrder(paths))
-        sorted.append(std::move(files[i]));
+    if (std::all_of(names.begin(), names.end(), isPrintableAscii)) {
+        for (const std::size_t i : asciiListingOrder(names))
+            sorted.append(std::move(files[qsizetype(i)]));
+    } else {
+        QStringList paths;
+        paths.reserve(files.size());
+        for (const StaleFile &file : std::as_const(files))
+            paths.append(file.path);
+        for (const qsizetype i : listingOrder(paths))
+            sorted.append(std::move(files[i]));
+    }
     files = std::move(sorted);
 }
 
@@ -155,6 +169,7 @@ Status planDeletions(BurnPlan &plan)
         const QByteArray ownLeftover = f == BurnPlan::Games ? QByteArray(".BIN")
             : f == BurnPlan::Manuals                        ? QByteArray(".TXT")
                                                             : QByteArray();
+        std::vector<QByteArrayView> names;
         for (const DirectoryEntries::Entry &entry : *entries) {
             const QByteArray native = nativePrefix + entry.name.toByteArray();
             const QString path = prefix + displayName(entry.name);
@@ -174,8 +189,9 @@ Status planDeletions(BurnPlan &plan)
                 && (ownLeftover.isEmpty() || entry.name.compare(ownLeftover, Qt::CaseInsensitive) != 0))
                 continue;
             folder.staleFiles.append({ path, FileIdentity(), native, isLink });
+            names.push_back(entry.name);
         }
-        sortByName(folder.staleFiles);
+        sortByName(folder.staleFiles, names);
     }
     return Status();
 }
@@ -190,6 +206,7 @@ void identifyStaleFilesNearSources(BurnPlan &plan)
         for (const CardFileCopy &copy : folder.copies)
             sourceDevices.insert(copy.identity.device);
     }
+    std::vector<StaleFile *> near;
     for (CardFolder &folder : plan.folders) {
         if (!folder.exists || folder.staleFiles.isEmpty())
             continue;
@@ -200,9 +217,12 @@ void identifyStaleFilesNearSources(BurnPlan &plan)
         for (StaleFile &stale : folder.staleFiles) {
             // A link frees no room, and deleting it destroys nothing it leads to.
             if (!stale.isLink)
-                stale.identity = identityOfNative(stale.nativePath, false);
+                near.push_back(&stale);
         }
     }
+    // Several looks at once: thousands of files where the sources lie on the card's disk.
+    inParallel(qsizetype(near.size()), StaleFileLookups,
+        [&](qsizetype i) { near[size_t(i)]->identity = identityOfNative(near[size_t(i)]->nativePath, false); });
 }
 
 // Sources that the deletions would destroy, each with the card's file that holds it: a
@@ -214,28 +234,43 @@ QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
     // each of 5000 files. A file that is itself a link is found by its identity instead,
     // which stat() takes from what the link leads to. Keys are upper-cased.
     QHash<QString, QString> canonicalFolders;
+    // Sources come folder by folder: the last folder's key is taken again without a lookup.
+    QString lastParent;
+    QString lastKey;
     auto folderKey = [&](const QString &path) {
-        QString parent = FolderOf(path);
-        if (parent.isEmpty())
-            parent = QStringLiteral(".");
+        const qsizetype length = folderLength(path);
+        if (length > 0 && length == lastParent.size() && QStringView(path).first(length) == lastParent)
+            return lastKey;
+        QString parent = length == 0 ? QStringLiteral(".") : path.left(length);
         auto found = canonicalFolders.constFind(parent);
         if (found == canonicalFolders.constEnd()) {
             const QString canonical = QFileInfo(parent).canonicalFilePath();
             found = canonicalFolders.insert(
                 parent, canonical.isEmpty() ? QString() : withTrailingSeparator(canonical).toUpper());
         }
-        return *found;
+        lastParent = length == 0 ? QString() : std::move(parent);
+        lastKey = *found;
+        return lastKey;
     };
     QHash<QPair<quint64, quint64>, QString> deletedByIdentity;
-    QHash<QString, QString> deletedByPath;
     // The folders anything is deleted from: a source in another folder is not reached by
-    // its path, and needs no key of its own.
+    // its path, and needs no key of its own. The keys by path are made only once a source
+    // lies in one of them.
     QSet<QString> deletedFromFolders;
+    QList<QPair<QString, QString>> deletedInFolders; // folder key, path
+    QHash<QString, QString> deletedByPath;
+    auto byPath = [&]() -> const QHash<QString, QString> & {
+        if (deletedByPath.isEmpty()) {
+            for (const auto &[folder, path] : std::as_const(deletedInFolders))
+                deletedByPath.insert(folder + lastPathComponent(path).toUpper(), path);
+        }
+        return deletedByPath;
+    };
     auto noteDeleted = [&](const QString &path, const FileIdentity &identity) {
         if (identity.isKnown())
             deletedByIdentity.insert({ identity.device, identity.inode }, path);
         if (const QString folder = folderKey(path); !folder.isEmpty()) {
-            deletedByPath.insert(folder + lastPathComponent(path).toUpper(), path);
+            deletedInFolders.append({ folder, path });
             deletedFromFolders.insert(folder);
         }
     };
@@ -248,24 +283,31 @@ QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
         }
     }
     QList<EndangeredSource> endangered;
-    QSet<QString> seen;
+    if (deletedByIdentity.isEmpty() && deletedInFolders.isEmpty())
+        return endangered;
     for (const CardFolder &folder : plan.folders) {
         for (const CardFileCopy &copy : folder.copies) {
-            if (seen.contains(copy.source))
-                continue;
-            seen.insert(copy.source);
             QString cardFile = deletedByIdentity.value({ copy.identity.device, copy.identity.inode });
-            if ((cardFile.isEmpty() || !copy.identity.isKnown()) && !deletedByPath.isEmpty()) {
+            if ((cardFile.isEmpty() || !copy.identity.isKnown()) && !deletedInFolders.isEmpty()) {
                 const QString sourceFolder = folderKey(copy.source);
                 cardFile = sourceFolder.isEmpty() || !deletedFromFolders.contains(sourceFolder)
                     ? QString()
-                    : deletedByPath.value(sourceFolder + lastPathComponent(copy.source).toUpper());
+                    : byPath().value(sourceFolder + lastPathComponent(copy.source).toUpper());
             }
             if (!cardFile.isEmpty())
                 endangered.append({ copy.source, cardFile });
         }
     }
-    return endangered;
+    // A source copied twice (a manual two games share) is moved aside once.
+    QList<EndangeredSource> once;
+    QSet<QString> seen;
+    for (EndangeredSource &source : endangered) {
+        if (!seen.contains(source.source)) {
+            seen.insert(source.source);
+            once.append(std::move(source));
+        }
+    }
+    return once;
 }
 
 } // namespace

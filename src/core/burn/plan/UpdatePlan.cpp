@@ -38,30 +38,43 @@ class CardSpellings
 {
 public:
     explicit CardSpellings(const QList<StaleFile> &files)
+        : m_files(files)
     {
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            const QString name = lastPathComponent(files.at(i).path);
-            m_exact.insert(name, i);
-            // A name shown with escaped bytes is not the name itself.
-            if (QFile::encodeName(files.at(i).path) == files.at(i).nativePath) {
-                if (const QString upper = name.toUpper(); !m_upper.contains(upper))
-                    m_upper.insert(upper, i);
-            }
-        }
+        m_exact.reserve(files.size());
+        for (qsizetype i = 0; i < files.size(); ++i)
+            m_exact.insert(lastPathComponent(files.at(i).path), i);
     }
 
     // The index of the file that is this target; -1 when there is none.
-    qsizetype find(const QString &name) const
+    qsizetype find(const QString &name)
     {
         if (const auto exact = m_exact.constFind(name); exact != m_exact.constEnd())
             return *exact;
+        // Most targets are found as written: the other spellings are gathered at the first
+        // that is not.
+        if (!m_upperGathered)
+            gatherUpper();
         const auto upper = m_upper.constFind(name.toUpper());
         return upper == m_upper.constEnd() ? -1 : *upper;
     }
 
 private:
+    void gatherUpper()
+    {
+        m_upperGathered = true;
+        for (qsizetype i = 0; i < m_files.size(); ++i) {
+            // A name shown with escaped bytes is not the name itself.
+            if (QFile::encodeName(m_files.at(i).path) == m_files.at(i).nativePath) {
+                if (const QString upper = lastPathComponent(m_files.at(i).path).toUpper(); !m_upper.contains(upper))
+                    m_upper.insert(upper, i);
+            }
+        }
+    }
+
+    const QList<StaleFile> &m_files;
     QHash<QString, qsizetype> m_exact;
     QHash<QString, qsizetype> m_upper;
+    bool m_upperGathered = false;
 };
 
 QString canonicalKey(const QString &path)
@@ -101,19 +114,32 @@ QList<RecordLook> lookUpRecord(const CardFolder &folder, const QList<qsizetype> 
         if (found.at(i) >= 0)
             looks[i].line = record->lineFor(folder.staleFiles.at(found.at(i)).path.mid(destination.size()));
     }
-    RecordLook *const each = looks.data(); // detached once, before the threads share the list
-    inParallel(looks.size(), ReadBackPool::DefaultInFlight, [&](qsizetype i) {
-        RecordLook &look = each[i];
+    // What the checks saw already needs no second look: the card file where a source may be
+    // this very file, the source moments ago, before anything of this update was read or
+    // written. Only the rest is looked at, several at once.
+    std::vector<qsizetype> unseen;
+    for (qsizetype i = 0; i < looks.size(); ++i) {
+        RecordLook &look = looks[i];
         if (!look.line)
-            return;
-        // Looked at already where a source may be this very file.
+            continue;
         const StaleFile &present = folder.staleFiles.at(found.at(i));
-        look.card = present.identity.isKnown() && !present.isLink
-            ? CardFileStamp { present.identity.size, present.identity.modified }
-            : cardFileStampOf(present.nativePath);
-        // Seen moments ago by the checks, before anything of this update was read or written.
         const CardFileCopy &copy = folder.copies.at(i);
-        look.source = copy.sourceChecked.isKnown() ? copy.sourceChecked : sourceIdentityOf(copy.source);
+        const bool cardSeen = present.identity.isKnown() && !present.isLink;
+        if (cardSeen)
+            look.card = CardFileStamp { present.identity.size, present.identity.modified };
+        if (copy.sourceChecked.isKnown())
+            look.source = copy.sourceChecked;
+        if (!cardSeen || !copy.sourceChecked.isKnown())
+            unseen.push_back(i);
+    }
+    RecordLook *const each = looks.data(); // detached once, before the threads share the list
+    inParallel(qsizetype(unseen.size()), ReadBackPool::DefaultInFlight, [&](qsizetype k) {
+        const qsizetype i = unseen[size_t(k)];
+        RecordLook &look = each[i];
+        if (!look.card.isKnown())
+            look.card = cardFileStampOf(folder.staleFiles.at(found.at(i)).nativePath);
+        if (!look.source.isKnown())
+            look.source = sourceIdentityOf(folder.copies.at(i).source);
     });
     return looks;
 }
@@ -231,7 +257,7 @@ private:
 // delete only those that no target names.
 void compareFolder(CardFolder &folder, Comparisons &comparisons)
 {
-    const CardSpellings onCard(folder.staleFiles);
+    CardSpellings onCard(folder.staleFiles);
     QList<qsizetype> where(folder.copies.size());
     for (qsizetype i = 0; i < where.size(); ++i)
         where[i] = onCard.find(lastPathComponent(folder.copies.at(i).target));
