@@ -10,6 +10,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -53,44 +55,58 @@ QByteArray encodedPath(const QString &path)
 
 QString decodedPath(QByteArrayView field)
 {
+    // What encodedPath left as it was is plain ASCII.
+    if (std::all_of(field.begin(), field.end(), isPlain))
+        return QString::fromLatin1(field);
     if (!field.contains('%'))
         return QFile::decodeName(field.toByteArray());
     return QFile::decodeName(QByteArray::fromPercentEncoding(field.toByteArray()));
 }
 
-// The fields of one line, TAB-separated, as views into it.
-QList<QByteArrayView> fieldsOf(QByteArrayView text)
+constexpr int FieldsPerLine = 9;
+using LineFields = std::array<QByteArrayView, FieldsPerLine>;
+
+// The fields of one line, TAB-separated, as views into it; false unless there are exactly
+// nine of them.
+bool splitLine(QByteArrayView text, LineFields &fields)
 {
-    QList<QByteArrayView> fields;
-    fields.reserve(9);
     qsizetype start = 0;
-    for (qsizetype tab; (tab = text.indexOf('\t', start)) >= 0; start = tab + 1)
-        fields.append(text.sliced(start, tab - start));
-    fields.append(text.sliced(start));
-    return fields;
+    for (int k = 0; k < FieldsPerLine - 1; ++k) {
+        const qsizetype tab = text.indexOf('\t', start);
+        if (tab < 0)
+            return false;
+        fields[size_t(k)] = text.sliced(start, tab - start);
+        start = tab + 1;
+    }
+    fields[FieldsPerLine - 1] = text.sliced(start);
+    return !fields[FieldsPerLine - 1].contains('\t');
+}
+
+// A number as QByteArray::number wrote it: digits, a minus sign before negative ones.
+template <typename Number> bool parseNumber(QByteArrayView field, Number &number)
+{
+    const char *const end = field.data() + field.size();
+    const auto [stop, error] = std::from_chars(field.data(), end, number);
+    return !field.isEmpty() && error == std::errc() && stop == end;
 }
 
 std::optional<RecordLine> parsedLine(QByteArrayView text)
 {
-    const QList<QByteArrayView> fields = fieldsOf(text);
-    if (fields.size() != 9 || fields.at(0) != "L")
+    LineFields fields;
+    if (!splitLine(text, fields) || fields[0] != "L")
         return std::nullopt;
-    bool ok[7] = {};
     RecordLine line;
-    line.cardPath = decodedPath(fields.at(1));
-    line.card.size = fields.at(2).toLongLong(&ok[0]);
-    line.card.modified = fields.at(3).toLongLong(&ok[1]);
-    line.source.path = decodedPath(fields.at(4));
-    line.source.size = fields.at(5).toLongLong(&ok[2]);
-    line.source.modified = fields.at(6).toLongLong(&ok[3]);
-    line.source.changed = fields.at(7).toLongLong(&ok[4]);
-    line.source.inode = fields.at(8).toULongLong(&ok[5]);
-    ok[6] = !line.cardPath.isEmpty() && !line.source.path.isEmpty() && line.card.isKnown()
-        && line.source.isKnown();
-    for (const bool fine : ok) {
-        if (!fine)
-            return std::nullopt;
-    }
+    quint64 inode = 0;
+    const bool numbers = parseNumber(fields[2], line.card.size) && parseNumber(fields[3], line.card.modified)
+        && parseNumber(fields[5], line.source.size) && parseNumber(fields[6], line.source.modified)
+        && parseNumber(fields[7], line.source.changed) && parseNumber(fields[8], inode);
+    if (!numbers)
+        return std::nullopt;
+    line.source.inode = inode;
+    line.cardPath = decodedPath(fields[1]);
+    line.source.path = decodedPath(fields[4]);
+    if (line.cardPath.isEmpty() || line.source.path.isEmpty() || !line.card.isKnown() || !line.source.isKnown())
+        return std::nullopt;
     return line;
 }
 
