@@ -39,10 +39,17 @@ QByteArray trailer(qsizetype count, const QByteArray &body)
 }
 
 // Paths go by their bytes, with TAB, line ends and anything else odd percent-encoded.
+constexpr std::array<bool, 256> PlainBytes = [] {
+    std::array<bool, 256> plain {};
+    for (int c = 0; c < 256; ++c)
+        plain[size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '/' || c == '.' || c == '-' || c == '_' || c == ' ';
+    return plain;
+}();
+
 bool isPlain(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.'
-        || c == '-' || c == '_' || c == ' ';
+    return PlainBytes[static_cast<unsigned char>(c)];
 }
 
 QByteArray encodedPath(const QString &path)

@@ -5,19 +5,18 @@
 #include "core/common/FixedField.h"
 #include "core/common/TextCodec.h"
 
+#include <algorithm>
+
 namespace vexmire {
 
 namespace {
 
 // The field cut or padded to `width` characters, one Windows-1252 byte each ("?" for a
 // character it has none for), so the field takes exactly `width` bytes whatever the entry
-// holds. Written straight into the record: 5000 entries make 20000 fields.
-void appendField(QByteArray &record, const FixedField &field, int width)
+// holds. Written straight into the menu's bytes: 5000 entries make 20000 fields.
+char *writeField(char *out, const FixedField &field, int width)
 {
     const QStringView text = field.raw();
-    const qsizetype start = record.size();
-    record.resize(start + width, ' ');
-    char *const out = record.data() + start;
     int placed = 0;
     for (qsizetype i = 0; i < text.size() && placed < width; ++placed) {
         // ASCII is its own byte, and all that most fields hold.
@@ -30,18 +29,24 @@ void appendField(QByteArray &record, const FixedField &field, int width)
         out[placed] = byte < 0 ? '?' : char(byte);
         i = nextCharacter(text, i);
     }
+    std::fill(out + placed, out + width, ' ');
+    return out + width;
+}
+
+void writeRecord(char *out, const GameEntry &entry)
+{
+    out = writeField(out, entry.MenuEntry, 40);
+    out = writeField(out, entry.ROMName, 8);
+    out = writeField(out, entry.Bankswitching, 8);
+    writeField(out, entry.Startup, 8);
 }
 
 } // namespace
 
 MenuRecord::MenuRecord(const GameEntry &entry)
+    : m_bytes(Size, Qt::Uninitialized)
 {
-    m_bytes.reserve(Size);
-    appendField(m_bytes, entry.MenuEntry, 40);
-    appendField(m_bytes, entry.ROMName, 8);
-    appendField(m_bytes, entry.Bankswitching, 8);
-    appendField(m_bytes, entry.Startup, 8);
-    Q_ASSERT(m_bytes.size() == Size);
+    writeRecord(m_bytes.data(), entry);
 }
 
 GameEntry entryOfRecord(QByteArrayView record)
@@ -58,10 +63,12 @@ GameEntry entryOfRecord(QByteArrayView record)
 
 QByteArray menuFileBytes(const GameTable &table)
 {
-    QByteArray bytes;
-    bytes.reserve(qsizetype(table.GameCount()) * MenuRecord::Size);
-    for (const GameEntry &entry : table.Games)
-        bytes.append(MenuRecord(entry).bytes());
+    QByteArray bytes(qsizetype(table.GameCount()) * MenuRecord::Size, Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const GameEntry &entry : table.Games) {
+        writeRecord(out, entry);
+        out += MenuRecord::Size;
+    }
     return bytes;
 }
 

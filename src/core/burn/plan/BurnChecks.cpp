@@ -10,6 +10,7 @@
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
+#include "core/common/FixedField.h"
 #include "core/common/FsPath.h"
 #include "core/common/Paths.h"
 
@@ -200,7 +201,8 @@ Status refuseUnfitRomNames(const GameTable &table)
 {
     for (int k = 0; k < table.GameCount(); ++k) {
         const GameEntry &entry = table.Games.at(k);
-        if (entry.ROMFileName.trimmed().isEmpty() && entry.ManualFileName.trimmed().isEmpty())
+        if (trimmedFieldView(entry.ROMFileName.raw()).isEmpty()
+            && trimmedFieldView(entry.ManualFileName.raw()).isEmpty())
             continue;
         const QString romName = entry.ROMName.trimmed();
         if (const QString problem = cardFileNameProblem(romName); !problem.isEmpty())

@@ -21,15 +21,22 @@ namespace {
 void placeEachNameOnce(CardFolder &folder)
 {
     QSet<QString> targets;
+    targets.reserve(folder.copies.size());
     QList<CardFileCopy> once;
-    once.reserve(folder.copies.size());
-    for (const CardFileCopy &copy : folder.copies) {
-        if (targets.contains(copy.target))
+    for (qsizetype i = 0; i < folder.copies.size(); ++i) {
+        const CardFileCopy &copy = folder.copies.at(i);
+        if (targets.contains(copy.target)) {
+            // The first copy again: what went before stays, in order.
+            if (once.isEmpty())
+                once = folder.copies.first(i);
             continue;
+        }
         targets.insert(copy.target);
-        once.append(copy);
+        if (!once.isEmpty())
+            once.append(copy);
     }
-    folder.copies = std::move(once);
+    if (!once.isEmpty())
+        folder.copies = std::move(once);
 }
 
 // The card's files of one folder by name: as written, else ignoring letter case, the first
