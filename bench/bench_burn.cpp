@@ -432,7 +432,10 @@ int updateAfterTen(Bench &bench, const QString &local, int rounds, double burnGo
     const QString layout = local + QStringLiteral("layout/");
     QDir().mkpath(card);
     QDir().mkpath(copy);
-    if (!bench.burn(card, true) || !layOutForRsync(bench, card, layout) || !rsyncTo(layout, copy))
+    // Burned again once laid out: the layout's hard links changed the sources' change times,
+    // which the card's record notes, and the first update would otherwise read every file.
+    if (!bench.burn(card, true) || !layOutForRsync(bench, card, layout) || !rsyncTo(layout, copy)
+        || !bench.burn(card, true))
         return 1;
     Figures updates;
     Figures rsyncs;
