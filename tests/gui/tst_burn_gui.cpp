@@ -16,6 +16,7 @@
 #include "../core/tst_burn_fixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -345,6 +346,24 @@ private Q_SLOTS:
             QStringList(u"The definition \"%1\" lies in the card's \"GAMES\" folder, which the burn empties; "
                         u"move it out first."_qs.arg(definition)));
         QCOMPARE(test::snapshot(card()), before);
+    }
+
+    // A path copied with its line's end (from a terminal or a file manager) and pasted into
+    // the field: the field shows no line break, so none may reach the destination.
+    void aPastedLineBreakIsNoPartOfTheDestination()
+    {
+        QString cardWithoutSeparator = card();
+        cardWithoutSeparator.chop(1);
+        QApplication::clipboard()->setText(cardWithoutSeparator + u"\n"_qs);
+        QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            dialog.cboBurnLocation->lineEdit()->clear();
+            dialog.cboBurnLocation->lineEdit()->paste();
+            QVERIFY(!dialog.cboBurnLocation->currentText().contains(u'\n'));
+            dialog.cmdOK->click();
+        }));
+        QCOMPARE(Module1::BurnLocation, card());
+        QCOMPARE(DialogSeam::messages(), QStringList { u"Burn complete."_qs });
+        QCOMPARE(test::readFile(card() + u"GAMES/PIT.BIN"_qs), QByteArray("pitfall"));
     }
 
     void browseSetsTheChosenFilesFolder()
