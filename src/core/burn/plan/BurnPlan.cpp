@@ -271,7 +271,8 @@ QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
             deletedByIdentity.insert({ identity.device, identity.inode }, path);
         if (const QString folder = folderKey(path); !folder.isEmpty()) {
             deletedInFolders.append({ folder, path });
-            deletedFromFolders.insert(folder);
+            if (deletedInFolders.size() == 1 || deletedInFolders.at(deletedInFolders.size() - 2).first != folder)
+                deletedFromFolders.insert(folder);
         }
     };
     if (plan.menuFileExists)
@@ -285,12 +286,19 @@ QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
     QList<EndangeredSource> endangered;
     if (deletedByIdentity.isEmpty() && deletedInFolders.isEmpty())
         return endangered;
+    // Whether the last source folder looked up is one that files are deleted from.
+    QString checkedFolder;
+    bool inDeletedFolder = false;
     for (const CardFolder &folder : plan.folders) {
         for (const CardFileCopy &copy : folder.copies) {
             QString cardFile = deletedByIdentity.value({ copy.identity.device, copy.identity.inode });
             if ((cardFile.isEmpty() || !copy.identity.isKnown()) && !deletedInFolders.isEmpty()) {
                 const QString sourceFolder = folderKey(copy.source);
-                cardFile = sourceFolder.isEmpty() || !deletedFromFolders.contains(sourceFolder)
+                if (!sourceFolder.isEmpty() && sourceFolder != checkedFolder) {
+                    checkedFolder = sourceFolder;
+                    inDeletedFolder = deletedFromFolders.contains(sourceFolder);
+                }
+                cardFile = sourceFolder.isEmpty() || !inDeletedFolder
                     ? QString()
                     : byPath().value(sourceFolder + lastPathComponent(copy.source).toUpper());
             }
