@@ -436,6 +436,19 @@ private Q_SLOTS:
                     dropped[1], dropped[4]) });
     }
 
+    // A folder is no image, even one named as a game: it is neither added nor named.
+    void droppedFoldersAreLeftOut()
+    {
+        test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_s, "Skyrace Deluxe\tSKYRACE\t\tS\tT\nGame A\tA\t\tSA\tTA\n");
+        QVERIFY(QDir().mkpath(path(u"drop/Skyrace"_s)));
+        test::writeFile(path(u"drop/a.bin"_s), QByteArray("image"));
+        frmVXMDefinition *window = m_frame->openDefinitionWindow(u"Untitled"_s);
+        QVERIFY(!dropFiles(window, fileUrls({ path(u"drop/Skyrace"_s) })));
+        QVERIFY(dropFiles(window, fileUrls({ path(u"drop/Skyrace"_s), path(u"drop/a.bin"_s) })));
+        QCOMPARE(test::menuTexts(window->table()), QStringList { u"Game A"_s });
+        QCOMPARE(DialogSeam::messages(), QStringList());
+    }
+
     // A dropped archive stands for its ROM images; one that cannot be read is named.
     void droppedArchivesAddTheirImages()
     {

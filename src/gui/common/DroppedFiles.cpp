@@ -2,6 +2,7 @@
 #include "DroppedFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -14,7 +15,7 @@ QStringList droppedFiles(const QMimeData *data)
         return files;
     const QList<QUrl> urls = data->urls();
     for (const QUrl &url : urls) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty() && !QFileInfo(url.toLocalFile()).isDir())
             files.append(QDir::toNativeSeparators(url.toLocalFile()));
     }
     return files;
