@@ -633,8 +633,9 @@ private Q_SLOTS:
         QCOMPARE(result.message, u"The burn was cancelled: \"%1\" is incomplete."_qs.arg(fx.card()));
         QCOMPARE(probe.steps.size(), 11);
         QCOMPARE(probe.steps.last().what, u"Copying \"2.bin\""_qs);
-        QCOMPARE(probe.steps.last().done, 10);
-        QCOMPARE(probe.steps.last().total, 1 + 4 + 4 + 1 + 2);
+        // Counted in files placed: the menu file, 5 modules and ONE.BIN done, of 8.
+        QCOMPARE(probe.steps.last().done, 7);
+        QCOMPARE(probe.steps.last().total, 1 + 4 + 1 + 2);
         QCOMPARE(test::readFile(fx.card() + u"GAMES/ONE.BIN"_qs), big);
         QVERIFY(!QFileInfo::exists(fx.card() + u"GAMES/TWO.BIN"_qs));
         QVERIFY(!QFileInfo::exists(fx.card() + u"MANUALS"_qs));

@@ -98,7 +98,8 @@ public:
         , m_noun(work == CardWork::Burn ? QStringLiteral("burn") : QStringLiteral("update"))
         , m_aside(plan.destination)
         , m_card(plan.destination)
-        , m_total(1 + BurnPlan::FolderCount + plan.copyCount())
+        // The files it places: the menu file and each copy (a folder's preparation is no file).
+        , m_total(1 + plan.copyCount())
         , m_pace(progress, m_total, bytesToWrite(plan))
         , m_changes(changesCard(plan))
         , m_recorded(recorded)
@@ -231,7 +232,6 @@ BurnRun::Ended BurnRun::fillFolder(const CardFolder &cardFolder)
         m_touched = true;
     if (Status prepared = prepareFolder(cardFolder); !prepared)
         return failed(prepared);
-    ++m_done;
     for (const CardFileCopy &copy : cardFolder.copies) {
         if (copy.keep) {
             ++m_done;
