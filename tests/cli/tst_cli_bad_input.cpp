@@ -133,6 +133,7 @@ private Q_SLOTS:
         QTest::newRow("an unknown command") << u"command"_s;
         QTest::newRow("an unknown option") << u"option"_s;
         QTest::newRow("a program folder without a master list") << u"no master list"_s;
+        QTest::newRow("a --manual path too long to store") << u"long path"_s;
     }
     void controlCharactersInNamesAreEscaped()
     {
@@ -154,6 +155,8 @@ private Q_SLOTS:
             args = withProgram({ odd });
         } else if (kind == u"option") {
             args = withProgram({ u"show"_s, root + u"a.vxn"_s, u"--"_s + odd });
+        } else if (kind == u"long path") {
+            args = withProgram({ u"add"_s, root + u"a.vxn"_s, u"--manual"_s, root + odd + QString(255, u'm') });
         } else {
             QVERIFY(QDir().mkpath(root + odd));
             args = { u"--program-folder"_s, root + odd, u"identify"_s, m_fx->source(u"pit.bin"_s, "image") };
