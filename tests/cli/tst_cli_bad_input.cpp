@@ -127,6 +127,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("a definition not read whole") << u"not whole"_s;
+        QTest::newRow("a definition not read whole, refused by a save") << u"not whole, saved"_s;
         QTest::newRow("a definition that ends early") << u"ends early"_s;
         QTest::newRow("import-card onto an existing definition") << u"exists"_s;
         QTest::newRow("a card's menu file with a part record") << u"part record"_s;
@@ -145,6 +146,9 @@ private Q_SLOTS:
         if (kind == u"not whole" || kind == u"ends early") {
             test::writeFile(root + odd + u".vxn"_s, kind == u"not whole" ? "x" : "3\r\nA\r\n");
             args = withProgram({ u"show"_s, root + odd + u".vxn"_s });
+        } else if (kind == u"not whole, saved") {
+            test::writeFile(root + odd + u".vxn"_s, "x");
+            args = withProgram({ u"sort"_s, root + odd + u".vxn"_s });
         } else if (kind == u"exists") {
             test::writeFile(root + odd + u".vxn"_s, "");
             args = withProgram({ u"import-card"_s, m_fx->card(), root + odd + u".vxn"_s });
