@@ -61,6 +61,14 @@ private Q_SLOTS:
         QTest::newRow("never stored") << QString(8, u'\0') << QString();
         QTest::newRow("NUL after spaces") << (QStringLiteral("  ") + QChar(u'\0') + QStringLiteral("x")) << QString();
         QTest::newRow("NUL later stays") << (QStringLiteral("a") + QChar(u'\0')) << (QStringLiteral("a") + QChar(u'\0'));
+        // Padding is passed over in blocks: widths on and around a block's edges.
+        const QString path = QStringLiteral("/roms/pitfall.a26");
+        for (const int pad : { 31, 32, 33, 64, 65, 238 })
+            QTest::addRow("a path and %d spaces", pad) << path + QString(pad, u' ') << path;
+        const QString inner = u'x' + QString(40, u' ') + u'y';
+        QTest::newRow("spaces inside stay") << u' ' + inner + QString(33, u' ') << inner;
+        QTest::newRow("255 spaces") << QString(255, u' ') << QString();
+        QTest::newRow("a letter after 64 spaces") << QString(64, u' ') + u'z' << QStringLiteral("z");
     }
     void trimField()
     {

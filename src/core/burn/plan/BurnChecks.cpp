@@ -232,6 +232,8 @@ Status refuseBlockedTargets(const BurnPlan &plan)
             if (stale.isLink)
                 others.insert(lastPathComponent(stale.path).toUpper(), nullptr);
         }
+        if (others.isEmpty())
+            continue;
         for (const CardFileCopy &copy : folder.copies) {
             const auto found = others.constFind(lastPathComponent(copy.target).toUpper());
             if (found == others.constEnd())

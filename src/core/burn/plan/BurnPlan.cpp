@@ -225,89 +225,112 @@ void identifyStaleFilesNearSources(BurnPlan &plan)
         [&](qsizetype i) { near[size_t(i)]->identity = identityOfNative(near[size_t(i)]->nativePath, false); });
 }
 
-// Sources that the deletions would destroy, each with the card's file that holds it: a
-// file that is deleted, reached by its path (with letter case ignored, as the card's file
-// systems do, and through links) or by the system's identity of it; or the old menu file.
-QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
+// The files the deletions take, found by the system's identity of a file or by its path
+// (with letter case ignored, as the card's file systems do, and through links).
+class DeletedFiles
 {
+public:
+    void note(const QString &path, const FileIdentity &identity)
+    {
+        if (identity.isKnown())
+            m_byIdentity.insert({ identity.device, identity.inode }, path);
+        if (const QString folder = folderKey(path); !folder.isEmpty()) {
+            if (m_inFolders.isEmpty() || m_inFolders.constLast().first != folder)
+                m_folders.insert(folder);
+            m_inFolders.append({ folder, path });
+        }
+    }
+
+    bool isEmpty() const { return m_byIdentity.isEmpty() && m_inFolders.isEmpty(); }
+
+    // The deleted file that is this source, or an empty path.
+    QString holding(const QString &source, const FileIdentity &identity)
+    {
+        QString cardFile = m_byIdentity.value({ identity.device, identity.inode });
+        if ((!cardFile.isEmpty() && identity.isKnown()) || m_inFolders.isEmpty())
+            return cardFile;
+        const QString folder = folderKey(source);
+        if (folder.isEmpty())
+            return QString();
+        // A source in a folder nothing is deleted from is not reached by its path.
+        if (folder != m_checkedFolder) {
+            m_checkedFolder = folder;
+            m_inDeletedFolder = m_folders.contains(folder);
+        }
+        return m_inDeletedFolder ? byPath().value(folder + lastPathComponent(source).toUpper()) : QString();
+    }
+
+private:
     // A file's canonical path is its folder's and its name: each folder is resolved once, not
-    // each of 5000 files. A file that is itself a link is found by its identity instead,
+    // each of 5000 files, and files come folder by folder, so the last folder's key is taken
+    // again without a lookup. A file that is itself a link is found by its identity instead,
     // which stat() takes from what the link leads to. Keys are upper-cased.
-    QHash<QString, QString> canonicalFolders;
-    // Sources come folder by folder: the last folder's key is taken again without a lookup.
-    QString lastParent;
-    QString lastKey;
-    auto folderKey = [&](const QString &path) {
+    QString folderKey(const QString &path)
+    {
         const qsizetype length = folderLength(path);
-        if (length > 0 && length == lastParent.size() && QStringView(path).first(length) == lastParent)
-            return lastKey;
+        if (length > 0 && length == m_lastParent.size() && QStringView(path).first(length) == m_lastParent)
+            return m_lastKey;
         QString parent = length == 0 ? QStringLiteral(".") : path.left(length);
-        auto found = canonicalFolders.constFind(parent);
-        if (found == canonicalFolders.constEnd()) {
+        auto found = m_canonicalFolders.constFind(parent);
+        if (found == m_canonicalFolders.constEnd()) {
             const QString canonical = QFileInfo(parent).canonicalFilePath();
-            found = canonicalFolders.insert(
+            found = m_canonicalFolders.insert(
                 parent, canonical.isEmpty() ? QString() : withTrailingSeparator(canonical).toUpper());
         }
-        lastParent = length == 0 ? QString() : std::move(parent);
-        lastKey = *found;
-        return lastKey;
-    };
-    QHash<QPair<quint64, quint64>, QString> deletedByIdentity;
-    // The folders anything is deleted from: a source in another folder is not reached by
-    // its path, and needs no key of its own. The keys by path are made only once a source
-    // lies in one of them.
-    QSet<QString> deletedFromFolders;
-    QList<QPair<QString, QString>> deletedInFolders; // folder key, path
-    QHash<QString, QString> deletedByPath;
-    auto byPath = [&]() -> const QHash<QString, QString> & {
-        if (deletedByPath.isEmpty()) {
-            for (const auto &[folder, path] : std::as_const(deletedInFolders))
-                deletedByPath.insert(folder + lastPathComponent(path).toUpper(), path);
+        m_lastParent = length == 0 ? QString() : std::move(parent);
+        m_lastKey = *found;
+        return m_lastKey;
+    }
+
+    // Made only once a source lies in a folder that files are deleted from.
+    const QHash<QString, QString> &byPath()
+    {
+        if (m_byPath.isEmpty()) {
+            for (const auto &[folder, path] : std::as_const(m_inFolders))
+                m_byPath.insert(folder + lastPathComponent(path).toUpper(), path);
         }
-        return deletedByPath;
-    };
-    auto noteDeleted = [&](const QString &path, const FileIdentity &identity) {
-        if (identity.isKnown())
-            deletedByIdentity.insert({ identity.device, identity.inode }, path);
-        if (const QString folder = folderKey(path); !folder.isEmpty()) {
-            deletedInFolders.append({ folder, path });
-            deletedFromFolders.insert(folder);
-        }
-    };
+        return m_byPath;
+    }
+
+    QHash<QString, QString> m_canonicalFolders;
+    QString m_lastParent;
+    QString m_lastKey;
+    QHash<QPair<quint64, quint64>, QString> m_byIdentity;
+    QSet<QString> m_folders; // the folders anything is deleted from
+    QList<QPair<QString, QString>> m_inFolders; // folder key, path
+    QHash<QString, QString> m_byPath;
+    QString m_checkedFolder;
+    bool m_inDeletedFolder = false;
+};
+
+// Sources that the deletions would destroy, each with the card's file that holds it: a
+// file that is deleted, reached by its path or by the system's identity of it; or the old
+// menu file.
+QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
+{
+    DeletedFiles deleted;
     if (plan.menuFileExists)
-        noteDeleted(plan.menuFile, plan.oldMenuFile);
+        deleted.note(plan.menuFile, plan.oldMenuFile);
     for (const CardFolder &folder : plan.folders) {
         for (const StaleFile &stale : folder.staleFiles) {
             if (!stale.isLink)
-                noteDeleted(stale.path, stale.identity);
+                deleted.note(stale.path, stale.identity);
         }
     }
     QList<EndangeredSource> endangered;
-    if (deletedByIdentity.isEmpty() && deletedInFolders.isEmpty())
+    if (deleted.isEmpty())
         return endangered;
+    QSet<QString> seen; // a source copied twice (a manual two games share) is moved aside once
     for (const CardFolder &folder : plan.folders) {
         for (const CardFileCopy &copy : folder.copies) {
-            QString cardFile = deletedByIdentity.value({ copy.identity.device, copy.identity.inode });
-            if ((cardFile.isEmpty() || !copy.identity.isKnown()) && !deletedInFolders.isEmpty()) {
-                const QString sourceFolder = folderKey(copy.source);
-                cardFile = sourceFolder.isEmpty() || !deletedFromFolders.contains(sourceFolder)
-                    ? QString()
-                    : byPath().value(sourceFolder + lastPathComponent(copy.source).toUpper());
-            }
-            if (!cardFile.isEmpty())
+            if (const QString cardFile = deleted.holding(copy.source, copy.identity);
+                !cardFile.isEmpty() && !seen.contains(copy.source)) {
+                seen.insert(copy.source);
                 endangered.append({ copy.source, cardFile });
+            }
         }
     }
-    // A source copied twice (a manual two games share) is moved aside once.
-    QList<EndangeredSource> once;
-    QSet<QString> seen;
-    for (EndangeredSource &source : endangered) {
-        if (!seen.contains(source.source)) {
-            seen.insert(source.source);
-            once.append(std::move(source));
-        }
-    }
-    return once;
+    return endangered;
 }
 
 } // namespace
