@@ -3,6 +3,7 @@
 #include "gui/burn/frmBurnTo.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/Module1.h"
+#include "gui/common/Twips.h"
 #include "gui/definition/frmVXMDefinition.h"
 
 #include "core/app/SettingsFile.h"
@@ -15,9 +16,11 @@
 #include "../core/tst_burn_fixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -27,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <source_location>
+#include <tuple>
 
 using namespace vexmire;
 using namespace vexmire::gui;
@@ -117,6 +121,56 @@ private Q_SLOTS:
         QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
             QCOMPARE(items(*dialog.cboBurnLocation),
                 QStringList({ u"/"_qs, u"/media/ann/CARD ONE/"_qs, u"/run/media/ann/SECOND/"_qs }));
+            dialog.cmdCancel->click();
+        }));
+    }
+
+    // The dialog as a person meets it: its size, the places and captions of its controls,
+    // their font, no default button, the focus in the field and Tab walking field, OK, Cancel,
+    // Browse and back.
+    void dialogLayout()
+    {
+        QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            QCOMPARE(dialog.size(), twipsSize(5385, 1425, &dialog));
+            QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+            QVERIFY(!(dialog.windowFlags()
+                & (Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+            QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
+            QCOMPARE(dialog.Label1->text(), u"Burn files to:"_qs);
+            QCOMPARE(dialog.Label1->pos(), twipsRect(240, 285, 0, 0, &dialog).topLeft());
+            QCOMPARE(dialog.cboBurnLocation->geometry(), twipsRect(1560, 240, 3615, 360, &dialog));
+            QVERIFY(dialog.cboBurnLocation->isEditable());
+            const QList<std::tuple<QPushButton *, QString, int>> buttons = {
+                { dialog.cmdOK, u"OK"_qs, 2760 },
+                { dialog.cmdCancel, u"Cancel"_qs, 4080 },
+                { dialog.cmdBrowse, u"Browse"_qs, 240 },
+            };
+            for (const auto &[button, caption, left] : buttons) {
+                QCOMPARE(button->text(), caption);
+                QCOMPARE(button->geometry(), twipsRect(left, 840, 1095, 375, &dialog));
+                QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(caption));
+            }
+            for (QWidget *control : { static_cast<QWidget *>(dialog.Label1),
+                     static_cast<QWidget *>(dialog.cboBurnLocation), static_cast<QWidget *>(dialog.cmdOK),
+                     static_cast<QWidget *>(dialog.cmdCancel), static_cast<QWidget *>(dialog.cmdBrowse) }) {
+                QCOMPARE(control->font().family(), u"MS Sans Serif"_qs);
+                QCOMPARE(control->font().pointSizeF(), 9.75);
+            }
+
+            // The field's own line edit stands for the field.
+            const auto focused = [&dialog]() -> QWidget * {
+                QWidget *widget = dialog.focusWidget();
+                return widget == dialog.cboBurnLocation->lineEdit() ? dialog.cboBurnLocation : widget;
+            };
+            QCOMPARE(focused(), dialog.cboBurnLocation);
+            const QList<QWidget *> expected
+                = { dialog.cmdOK, dialog.cmdCancel, dialog.cmdBrowse, dialog.cboBurnLocation };
+            QList<QWidget *> walked;
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+                walked.append(focused());
+            }
+            QCOMPARE(walked, expected);
             dialog.cmdCancel->click();
         }));
     }
@@ -292,6 +346,24 @@ private Q_SLOTS:
             QStringList(u"The definition \"%1\" lies in the card's \"GAMES\" folder, which the burn empties; "
                         u"move it out first."_qs.arg(definition)));
         QCOMPARE(test::snapshot(card()), before);
+    }
+
+    // A path copied with its line's end (from a terminal or a file manager) and pasted into
+    // the field: the field shows no line break, so none may reach the destination.
+    void aPastedLineBreakIsNoPartOfTheDestination()
+    {
+        QString cardWithoutSeparator = card();
+        cardWithoutSeparator.chop(1);
+        QApplication::clipboard()->setText(cardWithoutSeparator + u"\n"_qs);
+        QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            dialog.cboBurnLocation->lineEdit()->clear();
+            dialog.cboBurnLocation->lineEdit()->paste();
+            QVERIFY(!dialog.cboBurnLocation->currentText().contains(u'\n'));
+            dialog.cmdOK->click();
+        }));
+        QCOMPARE(Module1::BurnLocation, card());
+        QCOMPARE(DialogSeam::messages(), QStringList { u"Burn complete."_qs });
+        QCOMPARE(test::readFile(card() + u"GAMES/PIT.BIN"_qs), QByteArray("pitfall"));
     }
 
     void browseSetsTheChosenFilesFolder()

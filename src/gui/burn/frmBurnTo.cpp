@@ -5,6 +5,7 @@
 #include "gui/common/DialogSeam.h"
 #include "gui/common/Fonts.h"
 #include "gui/common/Module1.h"
+#include "gui/common/SingleLineBox.h"
 #include "gui/common/Twips.h"
 
 #include "core/burn/card/Drives.h"
@@ -82,6 +83,8 @@ frmBurnTo::frmBurnTo(QWidget *parent, Purpose purpose)
     // A text field with a list: Enter adds nothing to the list and nothing is completed.
     cboBurnLocation->setInsertPolicy(QComboBox::NoInsert);
     cboBurnLocation->setCompleter(nullptr);
+    // A path pasted with its line's end would burn into a folder whose name ends in it.
+    keepOnOneLine(cboBurnLocation->lineEdit());
     cboBurnLocation->setGeometry(twipsRect(1560, 240, 3615, 360, this));
     placeFieldAfterCaption();
 
