@@ -73,7 +73,7 @@ int runAdd(CliContext &context, const CommandCall &call)
                 "The path of --%1 is longer than the %2 characters a definition stores: \"%3\".")
                                     .arg(option)
                                     .arg(width)
-                                    .arg(value));
+                                    .arg(escapeControls(value)));
     }
 
     GameEntry edited;

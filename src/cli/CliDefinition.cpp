@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliDefinition.h"
 
+#include "core/common/FileMessages.h"
 #include "core/definition/DefinitionFile.h"
 
 #include <QFileInfo>
@@ -23,7 +24,7 @@ std::optional<GameTable> load(
         context.fail(
             QStringLiteral("The definition \"%1\" was not read whole: %2. Nothing was changed; --force "
                            "goes on with the %3 read.")
-                .arg(path, read->notWhole, gameCountText(read->table.GameCount())));
+                .arg(escapeControls(path), read->notWhole, gameCountText(read->table.GameCount())));
         return std::nullopt;
     }
     context.inform(read->notes);

@@ -127,12 +127,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("a definition not read whole") << u"not whole"_s;
+        QTest::newRow("a definition not read whole, refused by a save") << u"not whole, saved"_s;
         QTest::newRow("a definition that ends early") << u"ends early"_s;
         QTest::newRow("import-card onto an existing definition") << u"exists"_s;
         QTest::newRow("a card's menu file with a part record") << u"part record"_s;
         QTest::newRow("an unknown command") << u"command"_s;
         QTest::newRow("an unknown option") << u"option"_s;
         QTest::newRow("a program folder without a master list") << u"no master list"_s;
+        QTest::newRow("a --manual path too long to store") << u"long path"_s;
     }
     void controlCharactersInNamesAreEscaped()
     {
@@ -144,6 +146,9 @@ private Q_SLOTS:
         if (kind == u"not whole" || kind == u"ends early") {
             test::writeFile(root + odd + u".vxn"_s, kind == u"not whole" ? "x" : "3\r\nA\r\n");
             args = withProgram({ u"show"_s, root + odd + u".vxn"_s });
+        } else if (kind == u"not whole, saved") {
+            test::writeFile(root + odd + u".vxn"_s, "x");
+            args = withProgram({ u"sort"_s, root + odd + u".vxn"_s });
         } else if (kind == u"exists") {
             test::writeFile(root + odd + u".vxn"_s, "");
             args = withProgram({ u"import-card"_s, m_fx->card(), root + odd + u".vxn"_s });
@@ -154,6 +159,8 @@ private Q_SLOTS:
             args = withProgram({ odd });
         } else if (kind == u"option") {
             args = withProgram({ u"show"_s, root + u"a.vxn"_s, u"--"_s + odd });
+        } else if (kind == u"long path") {
+            args = withProgram({ u"add"_s, root + u"a.vxn"_s, u"--manual"_s, root + odd + QString(255, u'm') });
         } else {
             QVERIFY(QDir().mkpath(root + odd));
             args = { u"--program-folder"_s, root + odd, u"identify"_s, m_fx->source(u"pit.bin"_s, "image") };

@@ -484,6 +484,25 @@ private Q_SLOTS:
         QVERIFY(test::snapshot(fx.card()).isEmpty());
     }
 
+    // The destination is quoted as every message quotes a name: its controls escaped, so that
+    // a terminal shows the message as it is.
+    void theRoomMessageEscapesTheDestination()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        BurnFixture fx;
+        const QString odd = fx.root() + u"odd\u001b[2J/"_qs;
+        test::ScratchVolume volume(odd, 1 << 20);
+        QVERIFY2(volume.isMounted(), qPrintable(volume.problem()));
+        GameTable table;
+        table.Games.append(
+            test::entry(u"Big"_qs, fx.source(u"big.bin"_qs, QByteArray(2 << 20, 'b')), QString(), u"BIG"_qs));
+        const BurnResult refused = burnDefinition(table, odd, fx.program());
+        QCOMPARE(refused.outcome, BurnResult::Outcome::Refused);
+        QVERIFY2(refused.message.startsWith(u"There is not enough room on the drive of \"%1odd\\x1B[2J/\": "_qs.arg(
+                     fx.root())),
+            qPrintable(refused.message));
+    }
+
     // Names an old card may hold that are not UTF-8 are deleted by their bytes.
     void staleNamesThatAreNotUtf8AreDeleted()
     {

@@ -228,6 +228,35 @@ private Q_SLOTS:
         QVERIFY2(checked.ok() && checked->matches(), qPrintable(checked.message()));
     }
 
+    // An archive may hold two members under one path: the first is the image, for the copy,
+    // the read-back, the check and the update alike, also when two games name it.
+    void twoMembersUnderOnePathGiveTheFirst()
+    {
+        test::BurnFixture fx;
+        const QByteArray first = test::memberBytes(3000, 1);
+        const QByteArray second = test::memberBytes(4000, 2);
+        const QString zip = fx.sources() + u"twice.zip"_qs;
+        test::makeArchive(zip, ArchiveKind::ZipStored, { { u"a.bin"_qs, first }, { u"b.bin"_qs, second } });
+        QByteArray bytes = test::readFile(zip);
+        QCOMPARE(bytes.count("b.bin"), 2); // the local header and the central directory
+        test::writeFile(zip, bytes.replace("b.bin", "a.bin"));
+        GameTable table;
+        for (const QString &name : { u"ONE"_qs, u"TWO"_qs })
+            table.Games.append(test::entry(name, zip + u"/a.bin"_qs, QString(), name, u"F8"_qs));
+
+        const BurnResult burned = burnDefinition(table, fx.card(), fx.program());
+        QCOMPARE(burned.message, u"Burn complete."_qs);
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/ONE.BIN"_qs), first);
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/TWO.BIN"_qs), first);
+        const auto checked = checkCard(table, fx.card(), fx.program());
+        QVERIFY2(checked.ok(), qPrintable(checked.message()));
+        QVERIFY2(checked->matches(), qPrintable(checked->lines().join(u'\n')));
+        BurnOptions everyFile;
+        everyFile.compareAll = true;
+        QCOMPARE(updateCard(table, fx.card(), fx.program(), {}, everyFile).message,
+            u"Update complete: 0 copied, 7 kept, 0 deleted."_qs);
+    }
+
     // The card's record identifies a member by its archive file: while the archive is the
     // same, an update keeps the member's card file unread (a card file changed behind the
     // record's back, its size and time kept, stays; the check, trusting no record, sees it);

@@ -127,6 +127,25 @@ private Q_SLOTS:
         QCOMPARE(check->lines(), QStringList(u"differs\t"_qs + d + u"GAMES/pit.bin"_qs));
     }
 
+    // An empty ROM name stores its files as ".BIN" and ".TXT", hidden here, yet the burn
+    // deletes them as its own: a card that still holds them after the game lost its image
+    // and manual is not what a burn leaves.
+    void theBurnsOwnHiddenFilesAreExtraWhenNoLongerWritten()
+    {
+        m_table.Games[2].ROMFileName.store(m_fx->source(u"nameless.bin"_qs, "nameless image"));
+        m_table.Games[2].ManualFileName.store(m_fx->source(u"nameless.txt"_qs, "nameless manual"));
+        burn();
+        const QString d = card();
+        QVERIFY(QFileInfo::exists(d + u"GAMES/.BIN"_qs));
+        m_table.Games[2].ROMFileName.store(QString());
+        m_table.Games[2].ManualFileName.store(QString());
+
+        const auto check = checkCard(m_table, d, m_fx->program());
+        QVERIFY2(check.ok(), qPrintable(check.message()));
+        QCOMPARE(check->lines(),
+            QStringList({ u"extra\t"_qs + d + u"GAMES/.BIN"_qs, u"extra\t"_qs + d + u"MANUALS/.TXT"_qs }));
+    }
+
     void anEmptyCardMissesEverything()
     {
         m_table.Games.removeAt(0);

@@ -171,6 +171,10 @@ Expected<std::unique_ptr<ArchiveMemberStream>> ArchiveMemberStream::openBytes(
 
 Expected<bool> ArchiveMemberStream::moveTo(const QString &wanted)
 {
+    // An archive may hold two members under one path; the first is the one every reader
+    // takes, so one that lay behind is not looked for further on.
+    if (m_passed.contains(wanted))
+        return false;
     const QString imagePath = archiveImagePath(m_archive, wanted);
     for (;;) {
         struct archive_entry *entry = nullptr;
@@ -180,7 +184,9 @@ Expected<bool> ArchiveMemberStream::moveTo(const QString &wanted)
         if (step < ARCHIVE_WARN)
             return Status::failure(couldNot(
                 QStringLiteral("read"), imagePath, archiveReason(m_reader, archive_format(m_reader) != 0)));
-        if (memberPath(entry) != wanted)
+        const QString path = memberPath(entry);
+        m_passed.insert(path);
+        if (path != wanted)
             continue;
         if (archive_entry_is_encrypted(entry))
             return Status::failure(

@@ -4,6 +4,7 @@
 #include "core/common/Result.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -55,7 +56,9 @@ public:
 
     // Goes on to a member that lies further on in the archive, past what is left of this
     // one, without reading the archive from its start again: false when none follows under
-    // that path (the stream is then at the archive's end); the failure as for open().
+    // that path (the stream is then at the archive's end), and at once when a member of that
+    // path lay behind, since of two members under one path the first is the one read; the
+    // failure as for open().
     Expected<bool> moveTo(const QString &memberPath);
 
     // The archive's name as the stream was opened with it.
@@ -76,6 +79,7 @@ private:
     QString m_imagePath;
     qint64 m_size = 0;
     bool m_ended = false;
+    QSet<QString> m_passed; // the member paths whose headers the stream has gone past
 };
 
 } // namespace vexmire

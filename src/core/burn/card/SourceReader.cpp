@@ -46,9 +46,12 @@ Expected<QHash<QString, ArchiveMember>> membersByPath(const QString &archive)
     const auto members = listArchive(archive);
     if (!members)
         return members.status();
+    // Of two members under one path the first is the one read (ArchiveMemberStream).
     QHash<QString, ArchiveMember> byPath;
-    for (const ArchiveMember &member : *members)
-        byPath.insert(member.path, member);
+    for (const ArchiveMember &member : *members) {
+        if (!byPath.contains(member.path))
+            byPath.insert(member.path, member);
+    }
     return byPath;
 }
 

@@ -7,8 +7,6 @@
 #include "core/burn/plan/UpdatePlan.h"
 
 #include "core/common/FileMessages.h"
-#include "core/common/FolderListing.h"
-#include "core/common/Paths.h"
 
 #include <QSet>
 
@@ -71,8 +69,10 @@ Expected<CardCheck> checkCard(const GameTable &table, const QString &destination
         case BurnStep::Kind::Keep:
             break;
         case BurnStep::Kind::Delete:
-            // The menu file is deleted only to be written anew: that is the Write step.
-            if (step.target != plan.menuFile && !isHiddenName(lastPathComponent(step.target)))
+            // The menu file is deleted only to be written anew: that is the Write step. The
+            // user's hidden files are never among the deletions; the burn's own ".BIN" and
+            // ".TXT" of an empty ROM name are, and are extra like any file it would delete.
+            if (step.target != plan.menuFile)
                 check.differences.append({ CardDifference::Kind::Extra, step.target });
             break;
         case BurnStep::Kind::Write:

@@ -354,7 +354,7 @@ Status refuseOverfullVolume(const BurnPlan &plan)
         return Status::failure(
             QStringLiteral(
                 "There is not enough room on the drive of \"%1\": the burn needs %2, and %3 are free.")
-                .arg(plan.destination, dataSize(needed), dataSize(volume.bytesAvailable())));
+                .arg(escapeControls(plan.destination), dataSize(needed), dataSize(volume.bytesAvailable())));
     return Status();
 }
 
