@@ -398,7 +398,8 @@ private Q_SLOTS:
         QTest::newRow("burn, reading back") << CardWork::Burn << u"Checking"_qs << readBack;
         // The update's menu file stays as it was, compared just before: what it copied is read.
         QTest::newRow("update, reading back")
-            << CardWork::Update << u"Checking"_qs << QString(readBack).replace(u"MENU.VXM"_qs, u"GAMES/RIVER.BIN"_qs);
+            << CardWork::Update << u"Checking"_qs
+            << QString(readBack).replace(u"MENU.VXM"_qs, u"GAMES/RIVER.BIN"_qs);
         QTest::newRow("update, comparing")
             << CardWork::Update << u"Comparing"_qs
             << u"Could not read \"%CMENU.VXM\": Transport endpoint is not connected."_qs;

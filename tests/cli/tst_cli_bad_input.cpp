@@ -160,7 +160,8 @@ private Q_SLOTS:
         } else if (kind == u"option") {
             args = withProgram({ u"show"_s, root + u"a.vxn"_s, u"--"_s + odd });
         } else if (kind == u"long path") {
-            args = withProgram({ u"add"_s, root + u"a.vxn"_s, u"--manual"_s, root + odd + QString(255, u'm') });
+            args = withProgram(
+                { u"add"_s, root + u"a.vxn"_s, u"--manual"_s, root + odd + QString(255, u'm') });
         } else {
             QVERIFY(QDir().mkpath(root + odd));
             args = { u"--program-folder"_s, root + odd, u"identify"_s, m_fx->source(u"pit.bin"_s, "image") };

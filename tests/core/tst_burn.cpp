@@ -498,8 +498,8 @@ private Q_SLOTS:
             test::entry(u"Big"_qs, fx.source(u"big.bin"_qs, QByteArray(2 << 20, 'b')), QString(), u"BIG"_qs));
         const BurnResult refused = burnDefinition(table, odd, fx.program());
         QCOMPARE(refused.outcome, BurnResult::Outcome::Refused);
-        QVERIFY2(refused.message.startsWith(u"There is not enough room on the drive of \"%1odd\\x1B[2J/\": "_qs.arg(
-                     fx.root())),
+        QVERIFY2(refused.message.startsWith(
+                     u"There is not enough room on the drive of \"%1odd\\x1B[2J/\": "_qs.arg(fx.root())),
             qPrintable(refused.message));
     }
 

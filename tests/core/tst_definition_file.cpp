@@ -147,8 +147,10 @@ private Q_SLOTS:
         const QString runsOn = u"its first line goes on after a line feed (LF), and that text was not read"_s;
         QTest::newRow("LF line ends, one CR LF at the end")
             << QByteArray("1\nOne\n/roms/One.bin\n\nROMNAME\nSCHEMEA\nSTARTA\r\n") << QStringList() << runsOn
-            << QStringList { u"The definition \"/defs/d.vxn\" ended early: it declared 1 game but held 0 whole games."_s,
-                   note.arg(runsOn) };
+            << QStringList {
+                   u"The definition \"/defs/d.vxn\" ended early: it declared 1 game but held 0 whole games."_s,
+                   note.arg(runsOn)
+               };
         QTest::newRow("a count line ending in LF blanks")
             << QByteArray("0\n \t\r\n") << QStringList() << QString() << QStringList();
         QTest::newRow("blank lines at the end") << lines({ "2" }) + twoGames + lines({ "", "   ", "\t" })

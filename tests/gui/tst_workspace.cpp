@@ -439,7 +439,8 @@ private Q_SLOTS:
     // A folder is no image, even one named as a game: it is neither added nor named.
     void droppedFoldersAreLeftOut()
     {
-        test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_s, "Skyrace Deluxe\tSKYRACE\t\tS\tT\nGame A\tA\t\tSA\tTA\n");
+        test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_s,
+            "Skyrace Deluxe\tSKYRACE\t\tS\tT\nGame A\tA\t\tSA\tTA\n");
         QVERIFY(QDir().mkpath(path(u"drop/Skyrace"_s)));
         test::writeFile(path(u"drop/a.bin"_s), QByteArray("image"));
         frmVXMDefinition *window = m_frame->openDefinitionWindow(u"Untitled"_s);

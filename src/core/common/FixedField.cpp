@@ -74,8 +74,7 @@ QStringView trimmedFieldView(QStringView text)
     qsizetype end = text.size();
     while (begin < end && text[begin] == u' ')
         ++begin;
-    while (end - begin >= Block
-        && std::memcmp(text.data() + end - Block, spaces.data(), sizeof(spaces)) == 0)
+    while (end - begin >= Block && std::memcmp(text.data() + end - Block, spaces.data(), sizeof(spaces)) == 0)
         end -= Block;
     while (end > begin && text[end - 1] == u' ')
         --end;

@@ -74,7 +74,8 @@ QString textLeftOutside(
     }
     // LF ends no line where the file holds a CR: a file of LF line ends with one stray CR
     // would hold all its games in the count line, and a save would keep only the count.
-    if (const qsizetype feed = lines.first().indexOf(u'\n'); feed >= 0 && holdsText(lines.first().sliced(feed + 1)))
+    if (const qsizetype feed = lines.first().indexOf(u'\n');
+        feed >= 0 && holdsText(lines.first().sliced(feed + 1)))
         return QStringLiteral("its first line goes on after a line feed (LF), and that text was not read");
     return QString();
 }

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <optional>
 
@@ -112,7 +112,8 @@ std::optional<RecordLine> parsedLine(QByteArrayView text)
     line.source.inode = inode;
     line.cardPath = decodedPath(fields[1]);
     line.source.path = decodedPath(fields[4]);
-    if (line.cardPath.isEmpty() || line.source.path.isEmpty() || !line.card.isKnown() || !line.source.isKnown())
+    if (line.cardPath.isEmpty() || line.source.path.isEmpty() || !line.card.isKnown()
+        || !line.source.isKnown())
         return std::nullopt;
     return line;
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/plan/BurnPlan.h"
 
-#include "core/burn/plan/BurnChecks.h"
 #include "core/burn/card/CardCopy.h"
 #include "core/burn/card/CardEntryKind.h"
 #include "core/burn/card/InParallel.h"
 #include "core/burn/card/MenuRecord.h"
+#include "core/burn/plan/BurnChecks.h"
 
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
@@ -221,8 +221,9 @@ void identifyStaleFilesNearSources(BurnPlan &plan)
         }
     }
     // Several looks at once: thousands of files where the sources lie on the card's disk.
-    inParallel(qsizetype(near.size()), StaleFileLookups,
-        [&](qsizetype i) { near[size_t(i)]->identity = identityOfNative(near[size_t(i)]->nativePath, false); });
+    inParallel(qsizetype(near.size()), StaleFileLookups, [&](qsizetype i) {
+        near[size_t(i)]->identity = identityOfNative(near[size_t(i)]->nativePath, false);
+    });
 }
 
 // The files the deletions take, found by the system's identity of a file or by its path

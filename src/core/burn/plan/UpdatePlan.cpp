@@ -72,7 +72,8 @@ private:
         for (qsizetype i = 0; i < m_files.size(); ++i) {
             // A name shown with escaped bytes is not the name itself.
             if (QFile::encodeName(m_files.at(i).path) == m_files.at(i).nativePath) {
-                if (const QString upper = lastPathComponent(m_files.at(i).path).toUpper(); !m_upper.contains(upper))
+                if (const QString upper = lastPathComponent(m_files.at(i).path).toUpper();
+                    !m_upper.contains(upper))
                     m_upper.insert(upper, i);
             }
         }
