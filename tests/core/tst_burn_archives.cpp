@@ -168,7 +168,9 @@ private Q_SLOTS:
         QVERIFY2(checked.message().startsWith(start), qPrintable(checked.message()));
         const BurnResult update = updateCard(table, fx.card(), fx.program());
         QVERIFY(!update.complete());
-        QVERIFY2(update.message.contains(start), qPrintable(update.message));
+        QVERIFY2(update.message.startsWith(start), qPrintable(update.message));
+        QVERIFY2(update.message.endsWith(u" Nothing on \"%1\" was changed."_qs.arg(fx.card())),
+            qPrintable(update.message));
         QCOMPARE(fx.games(), fx.expectedGames);
     }
 

@@ -6,6 +6,7 @@
 #include "core/burn/card/CardRecord.h"
 #include "core/burn/plan/UpdatePlan.h"
 
+#include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
 #include <QStringList>
@@ -71,8 +72,10 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
         const CardRecordRead record = options.compareAll ? CardRecordRead() : readCardRecord(folder);
         recordNote = record.note;
         const auto update = planUpdate(*planned, { &record.record, true }, progress);
+        // The comparison only read the card: a failure there leaves it as it was.
         if (!update)
-            result = refused(update.message());
+            result = refused(update.message()
+                + QStringLiteral(" Nothing on \"%1\" was changed.").arg(escapeControls(folder)));
         else if (update->cancelled)
             result = { BurnResult::Outcome::Cancelled,
                 QStringLiteral("The update was cancelled before it wrote anything.") };
