@@ -7,7 +7,9 @@
 
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
@@ -20,8 +22,13 @@ int main(int argc, char *argv[])
     if (const auto answer = vexmire::gui::commandLineAnswer(arguments)) {
         const QByteArray text = answer->toLocal8Bit();
         const bool written = std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout)
-            == static_cast<size_t>(text.size());
-        return std::fflush(stdout) == 0 && written ? 0 : 1;
+                == static_cast<size_t>(text.size())
+            && std::fflush(stdout) == 0;
+        if (written)
+            return 0;
+        // Said as vexmire-cli says it, so that a script learns why the answer is missing.
+        std::fprintf(stderr, "Could not write to standard output: %s.\n", std::strerror(errno));
+        return 1;
     }
 
     QApplication app(argc, argv);

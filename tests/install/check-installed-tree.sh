@@ -114,6 +114,15 @@ out=$(QT_QPA_PLATFORM= "$usr/bin/vexmire-commander" --help) || fail "vexmire-com
 out=$("$usr/bin/vexmire-cli" --help) || fail "vexmire-cli --help failed"
 grep -q 'VEXMIRE_PROGRAM_FOLDER' <<<"$out" || fail "vexmire-cli --help does not say where the program folder is: $out"
 [ ! -e "$XDG_DATA_HOME" ] || fail "--version or --help made the data folder"
+# An answer that could not be written is said on standard error, by both programs alike.
+if [ -w /dev/full ]; then
+  for program in vexmire-cli vexmire-commander; do
+    err=$(QT_QPA_PLATFORM= "$usr/bin/$program" --version 2>&1 >/dev/full)
+    status=$?
+    [ "$status" -eq 1 ] && [ "$err" = "Could not write to standard output: No space left on device." ] ||
+      fail "$program --version into a full disk: status $status, said: $err"
+  done
+fi
 
 # The first use fills the data folder from the installed samples, so that the sample
 # master list recognises the sample image.
