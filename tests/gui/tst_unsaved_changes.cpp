@@ -357,6 +357,41 @@ private Q_SLOTS:
             QVERIFY(!isOpen(first) && !isOpen(unmodified) && !isOpen(second));
     }
 
+    // The desktop session ending is a close of the frame: where it may ask, Cancel keeps
+    // the session going, and nothing is written; where it may not, the destination is kept.
+    void sessionEndAsksWhereItMay_data()
+    {
+        QTest::addColumn<bool>("mayAsk");
+        QTest::addColumn<QList<Choice>>("choices");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("Cancel") << true << QList { Choice::Cancel } << 1 << false;
+        QTest::newRow("Discard then Cancel") << true << QList { Choice::Discard, Choice::Cancel } << 2 << false;
+        QTest::newRow("Save then Discard") << true << QList { Choice::Save, Choice::Discard } << 2 << true;
+        QTest::newRow("no asking allowed") << false << QList<Choice>() << 0 << true;
+    }
+    void sessionEndAsksWhereItMay()
+    {
+        QFETCH(bool, mayAsk);
+        QFETCH(QList<Choice>, choices);
+        QFETCH(int, asked);
+        QFETCH(bool, ends);
+        QPointer<frmVXMDefinition> first = openFile(u"first.vxn"_s, { u"B"_s, u"A"_s });
+        QPointer<frmVXMDefinition> second = openFile(u"second.vxn"_s, { u"D"_s, u"C"_s });
+        first->cmdSort->click();
+        second->cmdSort->click();
+        const QByteArray settingsBefore = test::readFile(settingsFile());
+        for (Choice choice : choices)
+            DialogSeam::pushSaveChoice(choice);
+
+        QCOMPARE(m_frame->endSession(mayAsk), ends);
+        QCOMPARE(DialogSeam::questions().size(), asked);
+        QVERIFY(isOpen(first) && isOpen(second));
+        QCOMPARE(test::readFile(settingsFile()), ends ? QByteArray("/media/after/\r\n") : settingsBefore);
+        if (!choices.isEmpty() && choices.first() == Choice::Save)
+            QCOMPARE(test::readFile(first->DefinitionName()), serializeDefinition(first->table()));
+    }
+
     void aWindowWithADiscardWithdrawnAsksAgain()
     {
         QPointer<frmVXMDefinition> first = openFile(u"first.vxn"_s, { u"B"_s, u"A"_s });

@@ -99,10 +99,15 @@ QString escapeControls(const QString &text)
     return out;
 }
 
+bool isPrintableAscii(QByteArrayView name)
+{
+    return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 QString displayName(QByteArrayView nativeName)
 {
-    // Printable ASCII shows as it is: the names of a card's thousands of files.
-    if (std::all_of(nativeName.begin(), nativeName.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    // The names of a card's thousands of files, taken without decoding.
+    if (isPrintableAscii(nativeName))
         return QString::fromLatin1(nativeName);
     QString out;
     for (qsizetype i = 0; i < nativeName.size();) {

@@ -45,10 +45,14 @@ frmMain::frmMain(QWidget *parent)
     buildMenus();
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &frmMain::updateRoutedItems);
     updateRoutedItems();
-    // The platform shutting down counts as closing the frame: the destination is kept.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
-        if (const Status saved = storeSettings(); !saved)
-            DialogSeam::message(this, saved.message());
+    // The platform shutting down counts as closing the frame.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        const bool mayAsk = manager.allowsInteraction();
+        const bool goOn = endSession(mayAsk);
+        if (mayAsk)
+            manager.release();
+        if (!goOn)
+            manager.cancel();
     });
     resize(twipsSize(9285, 7905, this) + QSize(0, menuBar()->sizeHint().height()));
     Form_Load();
@@ -289,6 +293,15 @@ bool frmMain::agreeToCloseAll()
         }
         agreed.append(window);
     }
+    return true;
+}
+
+bool frmMain::endSession(bool mayAsk)
+{
+    if (mayAsk && !agreeToCloseAll())
+        return false;
+    if (const Status saved = storeSettings(); !saved)
+        DialogSeam::message(this, saved.message());
     return true;
 }
 

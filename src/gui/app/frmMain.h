@@ -42,6 +42,11 @@ public:
     // The active child as the routed menu items see it: a definition, or nullptr.
     DefinitionView *activeView() const;
 
+    // The desktop session is ending. Where the session lets the program ask (`mayAsk`),
+    // each modified window is asked about first, as on closing the frame; false when the
+    // user cancelled, and the session should not end. Otherwise the destination is kept.
+    bool endSession(bool mayAsk);
+
     QAction *mnuNew = nullptr;
     QAction *mnuOpen = nullptr;
     RecentMenu *mnuOpenRecent = nullptr;

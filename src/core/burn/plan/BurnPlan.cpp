@@ -71,11 +71,6 @@ FileIdentity identityOfNative(const QByteArray &path, bool followLink)
         qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
-bool isPrintableAscii(QByteArrayView name)
-{
-    return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
 // In listing order: the files of one folder share its path, so their paths order as their
 // names do (`names`: each file's name as stored). Names of printable ASCII, which show as
 // they are, are sorted as bytes.
