@@ -22,8 +22,8 @@ QString escapeControls(const QString &text);
 
 // A file name (or path) as stored, bytes that need not be valid UTF-8: the valid UTF-8
 // parts as text, each other byte as \xNN, control characters escaped as above.
+QString displayName(QByteArrayView nativeName);
 // Whether every byte is printable ASCII: such a name shows as it is.
 bool isPrintableAscii(QByteArrayView name);
-QString displayName(QByteArrayView nativeName);
 
 } // namespace vexmire
