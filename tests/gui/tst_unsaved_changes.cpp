@@ -101,6 +101,15 @@ class TestUnsavedChanges : public QObject
         return m_frame->openDefinitionWindow(test::writeDefinitionOf(path(name), menus));
     }
 
+    // A window whose games are out of order, sorted: modified.
+    QPointer<frmVXMDefinition> openModified(const QString &name, const QStringList &unsorted)
+    {
+        frmVXMDefinition *window = openFile(name, unsorted);
+        if (window)
+            window->cmdSort->click();
+        return window;
+    }
+
     // Each change the table can have, made to the window as the user makes it.
     void change(const QString &kind, frmVXMDefinition &window)
     {
@@ -317,12 +326,10 @@ private Q_SLOTS:
         QFETCH(QList<Choice>, choices);
         QFETCH(int, asked);
         QFETCH(bool, ends);
-        QPointer<frmVXMDefinition> first = openFile(u"first.vxn"_s, { u"B"_s, u"A"_s });
+        QPointer<frmVXMDefinition> first = openModified(u"first.vxn"_s, { u"B"_s, u"A"_s });
         QPointer<frmVXMDefinition> unmodified = openFile(u"plain.vxn"_s, { u"A"_s });
-        QPointer<frmVXMDefinition> second = openFile(u"second.vxn"_s, { u"D"_s, u"C"_s });
+        QPointer<frmVXMDefinition> second = openModified(u"second.vxn"_s, { u"D"_s, u"C"_s });
         QVERIFY(first && unmodified && second);
-        first->cmdSort->click();
-        second->cmdSort->click();
         const QByteArray settingsBefore = test::readFile(settingsFile());
         for (Choice choice : choices)
             DialogSeam::pushSaveChoice(choice);
@@ -376,10 +383,9 @@ private Q_SLOTS:
         QFETCH(QList<Choice>, choices);
         QFETCH(int, asked);
         QFETCH(bool, ends);
-        QPointer<frmVXMDefinition> first = openFile(u"first.vxn"_s, { u"B"_s, u"A"_s });
-        QPointer<frmVXMDefinition> second = openFile(u"second.vxn"_s, { u"D"_s, u"C"_s });
-        first->cmdSort->click();
-        second->cmdSort->click();
+        QPointer<frmVXMDefinition> first = openModified(u"first.vxn"_s, { u"B"_s, u"A"_s });
+        QPointer<frmVXMDefinition> second = openModified(u"second.vxn"_s, { u"D"_s, u"C"_s });
+        QVERIFY(first && second);
         const QByteArray settingsBefore = test::readFile(settingsFile());
         for (Choice choice : choices)
             DialogSeam::pushSaveChoice(choice);
