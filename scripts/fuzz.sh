@@ -15,6 +15,9 @@ targets=(archive card_record definition import_card master_list settings)
 # 4.4 GiB, of which it touches about 600 MiB): that is the library's, not a finding of ours.
 # The archive target may reserve more; the RSS limit still stops what is really used.
 declare -A options=([archive]="-malloc_limit_mb=8192")
+# It also asks malloc at once for what a damaged header claims (4 TiB seen), beyond what
+# AddressSanitizer serves: a null answer lets the library fail the read, as it checks for.
+declare -A asan_options=([archive]="allocator_may_return_null=1")
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang++ is missing (scripts/install-dependencies.sh installs it)" >&2
@@ -40,7 +43,7 @@ for target in "${targets[@]}"; do
   cp -R "$root/fuzz/corpus/$target" "$corpus"
   echo "== fuzz_$target for ${seconds}s"
   status=0
-  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1${asan_options[$target]:+:${asan_options[$target]}}} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
     "$build/bin/fuzz_$target" ${options[$target]:-} -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 || status=$?
   # The last status line holds the coverage, the final statistics the executions.
