@@ -294,6 +294,24 @@ class Sequence:
     def dest(self):
         return self.card.mount
 
+    def as_listed(self, path):
+        """A path on the card spelt as the card lists its names. A FUSE driver that finds
+        names ignoring case may give two spellings of one file two inodes, and the page
+        cache then shows each its own bytes: the machine reads and writes by one spelling."""
+        root = self.card.mount + os.sep
+        if not path.startswith(root):
+            return path
+        spelled = self.card.mount
+        for part in path[len(root):].split(os.sep):
+            try:
+                names = os.listdir(spelled)
+            except OSError:
+                names = []
+            matches = [name for name in names if name == part] or \
+                      [name for name in names if name.upper() == part.upper()]
+            spelled = os.path.join(spelled, matches[0] if matches else part)
+        return spelled
+
     def card_folder(self, name):
         """The card's folder of that name as the card spells it, or the name itself."""
         for found in os.listdir(self.card.mount):
@@ -422,7 +440,7 @@ class Sequence:
                 f"{what} did not complete ({code}): {err.strip()}")
 
     def source_digests(self):
-        found = {i: digest(entry["rom"]) for i, entry in enumerate(self.entries)}
+        found = {i: digest(self.as_listed(entry["rom"])) for i, entry in enumerate(self.entries)}
         return {i: value for i, value in found.items() if value is not None}
 
     def run_command(self, what, arguments, sources, kill_after_ms=None):
@@ -442,7 +460,7 @@ class Sequence:
         definition then names the card's file."""
         changed = False
         for i, entry in enumerate(self.entries):
-            if i not in sources or digest(entry["rom"]) == sources[i]:
+            if i not in sources or digest(self.as_listed(entry["rom"])) == sources[i]:
                 continue
             target = os.path.join(self.card_folder("GAMES"), entry["name"] + ".BIN")
             spelled = [os.path.join(os.path.dirname(target), name)
@@ -505,9 +523,10 @@ class Sequence:
         if not self.entries:
             return
         entry = self.entries[index % len(self.entries)]
-        if os.path.isfile(entry["rom"]):
+        path = self.as_listed(entry["rom"])
+        if os.path.isfile(path):
             self.counter += 1
-            with open(entry["rom"], "wb") as file:
+            with open(path, "wb") as file:
                 file.write(image_bytes(self.counter, pages))
 
     @user_step
@@ -516,9 +535,10 @@ class Sequence:
         if not self.entries:
             return
         entry = self.entries[index % len(self.entries)]
-        if os.path.isfile(entry["rom"]):
-            renamed = os.path.join(os.path.dirname(entry["rom"]), self.fresh_name("renamed"))
-            os.rename(entry["rom"], renamed)
+        path = self.as_listed(entry["rom"])
+        if os.path.isfile(path):
+            renamed = os.path.join(os.path.dirname(path), self.fresh_name("renamed"))
+            os.rename(path, renamed)
             entry["rom"] = renamed
             self.save()
 
@@ -546,8 +566,8 @@ class Sequence:
         if os.path.lexists(moved) or os.path.lexists(os.path.join(games, name.upper())):
             return
         # Copied and removed: a FAT driver may not take a file's times and modes.
-        shutil.copyfile(entry["rom"], moved)
-        os.unlink(entry["rom"])
+        shutil.copyfile(self.as_listed(entry["rom"]), moved)
+        os.unlink(self.as_listed(entry["rom"]))
         entry["rom"] = moved
         self.save()
 
