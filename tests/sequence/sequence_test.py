@@ -49,6 +49,8 @@ COMMAND_TIMEOUT = 60
 # A step that takes longer hangs (a FUSE driver was seen to spin on an unlink): the run
 # then ends with every thread's traceback instead of waiting for ever.
 STEP_TIMEOUT = 240
+# How much longer than its time a search may take to shrink a failing sequence.
+SHRINK_SECONDS = 20
 
 CLI = os.environ.get("VEXMIRE_CLI", "")
 SAMPLES = os.environ.get("VEXMIRE_PROGRAM_FOLDER_SAMPLES", "")
@@ -299,7 +301,7 @@ class Sequence:
         names ignoring case may give two spellings of one file two inodes, and the page
         cache then shows each its own bytes: the machine reads and writes by one spelling."""
         root = self.card.mount + os.sep
-        if not path.startswith(root):
+        if not path.startswith(root) or self.card.kind == "local":
             return path
         spelled = self.card.mount
         for part in path[len(root):].split(os.sep):
@@ -565,9 +567,13 @@ class Sequence:
         moved = os.path.join(games, name)
         if os.path.lexists(moved) or os.path.lexists(os.path.join(games, name.upper())):
             return
-        # Copied and removed: a FAT driver may not take a file's times and modes.
-        shutil.copyfile(self.as_listed(entry["rom"]), moved)
-        os.unlink(self.as_listed(entry["rom"]))
+        source = self.as_listed(entry["rom"])
+        if source.startswith(self.card.mount + os.sep):
+            os.rename(source, moved)
+        else:
+            # Copied and removed: a FAT driver may not take a file's times and modes.
+            shutil.copyfile(source, moved)
+            os.unlink(source)
         entry["rom"] = moved
         self.save()
 
@@ -746,9 +752,9 @@ def search(kind, seconds, seed, cases):
 
     class Commands(RuleBasedStateMachine):
         def __init__(self):
-            # The search ends between sequences once its time is up, but never while
-            # hypothesis shrinks a failure it found.
-            if not FAILED_RUNS and time.monotonic() > deadline["at"]:
+            # The search ends between sequences once its time is up; a failure found gets
+            # some more time to be shrunk.
+            if time.monotonic() > deadline["at"] + (SHRINK_SECONDS if FAILED_RUNS else 0):
                 raise TimeUp()
             super().__init__()
             self.sequence = Sequence(card, work)
@@ -835,7 +841,12 @@ def search(kind, seconds, seed, cases):
     try:
         run_state_machine_as_test(Commands, settings=run_settings)
     except TimeUp:
-        pass
+        if FAILED_RUNS:
+            steps, what = FAILED_RUNS[-1]
+            path = write_case(cases, kind, f"{seed}-1", steps, what[:2000])
+            print(f"{kind}: FAILED with seed {seed}, not shrunk to the end in time: {what[:300]}\n"
+                  f"   kept in {path}", file=sys.stderr)
+            status = 1
     except Exception as failure:
         elapsed = time.monotonic() - started
         distinct = len(getattr(failure, "exceptions", [failure]))
