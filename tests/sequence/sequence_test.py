@@ -734,11 +734,39 @@ def write_case(folder, kind, seed, steps, failure):
     return path
 
 
+# The steps that make the card hostile (a liar, a planted aside list).
+PLANTING = ("lying_command", "hostile_aside")
+
+
+def search_round(machine, run_settings, kind, seed, started, cases):
+    """One hypothesis search until the time is up or a failure is found; the failing
+    sequences, each written to `cases` and returned."""
+    from hypothesis.stateful import run_state_machine_as_test
+
+    try:
+        run_state_machine_as_test(machine, settings=run_settings)
+        return []
+    except TimeUp:
+        if not FAILED_RUNS:
+            return []
+        found = [FAILED_RUNS[-1]]
+        note = "not shrunk to the end in time"
+    except Exception as failure:
+        distinct = len(getattr(failure, "exceptions", [failure]))
+        found = FAILED_RUNS[-distinct:]
+        note = f"{distinct} distinct failures: {type(failure).__name__}: {failure}"
+    print(f"{kind}: FAILED with seed {seed} after {time.monotonic() - started:.0f} s, {note}",
+          file=sys.stderr)
+    for number, (steps, what) in enumerate(found, 1):
+        path = write_case(cases, kind, f"{seed}-{number}", steps, what[:2000])
+        print(f"   {what[:300]}\n   kept in {path}", file=sys.stderr)
+    return found
+
+
 def search(kind, seconds, seed, cases):
     from hypothesis import HealthCheck, settings, strategies as st
     import hypothesis.core
-    from hypothesis.stateful import RuleBasedStateMachine, initialize, precondition, rule, \
-        run_state_machine_as_test
+    from hypothesis.stateful import RuleBasedStateMachine, initialize, precondition, rule
 
     work = tempfile.mkdtemp(prefix="vexmire-sequence-")
     card = Card(kind, work)
@@ -834,28 +862,25 @@ def search(kind, seconds, seed, cases):
 
     run_settings = settings(max_examples=1_000_000, stateful_step_count=12, deadline=None,
                             database=None, suppress_health_check=list(HealthCheck), print_blob=False)
-    hypothesis.core.global_force_seed = seed
     status = 0
     started = time.monotonic()
     deadline["at"] = started + seconds
     try:
-        run_state_machine_as_test(Commands, settings=run_settings)
-    except TimeUp:
-        if FAILED_RUNS:
-            steps, what = FAILED_RUNS[-1]
-            path = write_case(cases, kind, f"{seed}-1", steps, what[:2000])
-            print(f"{kind}: FAILED with seed {seed}, not shrunk to the end in time: {what[:300]}\n"
-                  f"   kept in {path}", file=sys.stderr)
+        # After a failure whose sequence holds a step that plants a hostile card, the search
+        # goes on without that step, so that the fault it found does not hide the others.
+        for round_number in range(len(PLANTING) + 1):
+            round_seed = seed + round_number
+            hypothesis.core.global_force_seed = round_seed
+            FAILED_RUNS.clear()
+            found = search_round(Commands, run_settings, kind, round_seed, started, cases)
+            if not found:
+                break
             status = 1
-    except Exception as failure:
-        elapsed = time.monotonic() - started
-        distinct = len(getattr(failure, "exceptions", [failure]))
-        print(f"{kind}: FAILED with seed {seed} after {elapsed:.0f} s, {distinct} distinct "
-              f"failures: {type(failure).__name__}: {failure}", file=sys.stderr)
-        for number, (steps, what) in enumerate(FAILED_RUNS[-distinct:], 1):
-            path = write_case(cases, kind, f"{seed}-{number}", steps, what[:2000])
-            print(f"   {what[:300]}\n   kept in {path}", file=sys.stderr)
-        status = 1
+            planted = {step for steps, _ in found for step, _ in steps if step in PLANTING}
+            if not planted or time.monotonic() > deadline["at"]:
+                break
+            LEFT_OUT.update(planted)
+            print(f"{kind}: going on without {', '.join(sorted(planted))}", file=sys.stderr)
     finally:
         card.close()
         shutil.rmtree(work, ignore_errors=True)
