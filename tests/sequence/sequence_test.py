@@ -42,6 +42,8 @@ import tempfile
 import time
 
 SKIP = 77
+# The exit status of a program built with the sanitizers that reported a fault.
+SANITIZER_REPORT = 99
 KINDS = ("local", "fat32", "exfat")
 ROM_NAMES = ("PIT", "RIVER", "MAZE", "SKYRACE")
 FOLDERS = ("BANKING", "STARTUP", "GAMES", "MANUALS")
@@ -354,11 +356,13 @@ class Sequence:
         if kill_after_ms is None:
             done = subprocess.run(command, capture_output=True, text=True,
                                   timeout=COMMAND_TIMEOUT, check=False)
+            assert done.returncode != SANITIZER_REPORT, f"{arguments[0]}: {done.stderr}"
             return done.returncode, done.stdout, done.stderr
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    text=True)
         try:
             out, err = process.communicate(timeout=kill_after_ms / 1000)
+            assert process.returncode != SANITIZER_REPORT, f"{arguments[0]}: {err}"
             return process.returncode, out, err
         except subprocess.TimeoutExpired:
             process.send_signal(signal.SIGKILL)
