@@ -294,10 +294,6 @@ class Sequence:
 
     # Where things are.
 
-    @property
-    def dest(self):
-        return self.card.mount
-
     def as_listed(self, path):
         """A path on the card spelt as the card lists its names. A FUSE driver that finds
         names ignoring case may give two spellings of one file two inodes, and the page
@@ -388,7 +384,7 @@ class Sequence:
         return outcome
 
     def assert_matches_fresh_burn(self, what):
-        code, out, err = self.cli("check", self.definition, self.dest)
+        code, out, err = self.cli("check", self.definition, self.card.mount)
         assert code == 0, f"{what} said complete, but check says ({code}): {out}{err}"
         fresh = os.path.join(self.scratch, "fresh")
         shutil.rmtree(fresh, ignore_errors=True)
@@ -427,12 +423,12 @@ class Sequence:
         if kill_after_ms is not None:
             # Would it run at all? Only then must the next update complete. A folder that is
             # no card yet may stay one when the kill came before anything was touched.
-            code, _, err = self.cli("update", self.definition, self.dest, "--dry-run")
+            code, _, err = self.cli("update", self.definition, self.card.mount, "--dry-run")
             accepted = code == 0
             no_card = "holds no menu file" in err
             card_before = walk_files(self.card.mount)
         sources = self.source_digests()
-        code, out, _ = self.run_command(what, [verb, self.definition, self.dest, *options],
+        code, out, _ = self.run_command(what, [verb, self.definition, self.card.mount, *options],
                                         sources, kill_after_ms)
         if code is None:
             what = f"the update after a kill of {what} at {kill_after_ms} ms"
@@ -440,7 +436,7 @@ class Sequence:
             if not os.path.exists(os.path.join(self.card.mount, ".vexmire-aside")):
                 # Killed after its aside folder was gone: what it consumed is in place.
                 self.follow_consumed_sources(what, sources, proven=False)
-            code, _, err = self.run_command(what, ["update", self.definition, self.dest], sources)
+            code, _, err = self.run_command(what, ["update", self.definition, self.card.mount], sources)
             still_no_card = no_card and untouched and "holds no menu file" in err
             assert code == 0 or not accepted or still_no_card, (
                 f"{what} did not complete ({code}): {err.strip()}")
@@ -512,13 +508,13 @@ class Sequence:
 
     def check(self):
         self.record("check")
-        self.guarded("check", lambda: self.cli("check", self.definition, self.dest))
+        self.guarded("check", lambda: self.cli("check", self.definition, self.card.mount))
 
     def import_card(self):
         self.record("import_card")
         imported = os.path.join(self.definitions, f"imported{len(self.steps)}.vxn")
         code, _, _ = self.guarded("import-card",
-                                  lambda: self.cli("import-card", self.dest, imported))
+                                  lambda: self.cli("import-card", self.card.mount, imported))
         if code == 0:
             self.definition = imported
             self.entries = read_definition(imported)
