@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/CardGames.h"
 #include "support/CardImage.h"
 #include "support/LyingCard.h"
 
@@ -165,6 +166,94 @@ private Q_SLOTS:
         // FAT finds the folders under the names asked for, which need not be their spelling.
         QCOMPARE(definitionLines(imported).first().toUpper(),
             (u"Game one\t"_qs + d + u"games/g1.bin\t"_qs + d + u"manuals/g1.txt\tG1\tF8\tST"_qs).toUpper());
+    }
+
+    // A card another tool wrote, all in small letters, imported: its images are the targets'
+    // own files, under the folder's and the file's other spelling. Burns and updates, again
+    // and again, keep them where they lie; none is moved aside, lost, or kept by the record
+    // while it is gone.
+    void anotherToolsCardSurvivesRepeatedWork_data()
+    {
+        QTest::addColumn<CardKind>("kind");
+        QTest::addColumn<QStringList>("commands");
+        const QList<QPair<const char *, CardKind>> kinds = { { "local folder", CardKind::LocalFolder },
+            { "FAT32", CardKind::Fat32 }, { "exFAT", CardKind::Exfat } };
+        for (const auto &[name, kind] : kinds) {
+            QTest::addRow("%s: update, update, update", name)
+                << kind << QStringList { u"update"_qs, u"update"_qs, u"update"_qs };
+            QTest::addRow("%s: burn, update, update", name)
+                << kind << QStringList { u"burn"_qs, u"update"_qs, u"update"_qs };
+        }
+    }
+    void anotherToolsCardSurvivesRepeatedWork()
+    {
+        OPEN_CARD(card);
+        QFETCH(QStringList, commands);
+        const QString d = card.root();
+        QByteArray menu;
+        QList<QByteArray> images;
+        for (int k = 1; k <= 10; ++k) {
+            menu += record("Game " + QByteArray::number(k), "G" + QByteArray::number(k));
+            images.append(test::pagedImage(char('a' + k)));
+            test::writeFile(d + u"games/g%1.bin"_qs.arg(k), images.last());
+        }
+        test::writeFile(d + u"menu.vxm"_qs, menu);
+        for (const QString &module : { u"banking/F8.bnk"_qs, u"startup/st.str"_qs })
+            test::writeFile(d + module.toLower(), test::readFile(fx.program() + module));
+        const QString imported = fx.root() + u"imported.vxn"_qs;
+        const auto import = cli(fx, { u"import-card"_qs, d, imported });
+        QCOMPARE(import.out, QByteArray("Imported 10 games.\n"));
+
+        for (qsizetype i = 0; i < commands.size(); ++i) {
+            const auto run = cli(fx, { commands.at(i), imported, d });
+            const QByteArray step = QByteArray::number(i + 1) + ". " + commands.at(i).toUtf8() + ": ";
+            QVERIFY2(run.exitCode == 0, (step + run.err).constData());
+            QCOMPARE(run.err, QByteArray());
+            // Every image whole, still where the definition names it.
+            for (int k = 1; k <= 10; ++k)
+                QVERIFY2(test::readFile(d + u"games/g%1.bin"_qs.arg(k)) == images.at(k - 1),
+                    (step + "image " + QByteArray::number(k) + " is not whole where it lay").constData());
+            QVERIFY2(!QFileInfo::exists(d + u".vexmire-aside"_qs), (step + "an aside folder is left").constData());
+            // What a burn of the imported definition adds: the program folder's other modules.
+            if (i > 0 || commands.at(i) == u"burn"_qs)
+                QCOMPARE(run.out,
+                    commands.at(i) == u"burn"_qs ? QByteArray("Burn complete.\n")
+                                                 : QByteArray("Update complete: 0 copied, 15 kept, 0 deleted.\n"));
+        }
+        const auto check = cli(fx, { u"check"_qs, imported, d });
+        QCOMPARE(check.out, QByteArray("The card matches the definition.\n"));
+        QCOMPARE(check.exitCode, 0);
+    }
+
+    // A folder that tells letter case apart, holding "GAMES" (the card's) and "games" (the
+    // user's own, not the card's): a source in "games" is no card file, however its name
+    // compares ignoring case. It stays, and the card's file is written from it, not from the
+    // card's old file of that name.
+    void otherSpellingOfAFolderIsNotTheCards_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("burn") << u"burn"_qs;
+        QTest::newRow("update") << u"update"_qs;
+    }
+    void otherSpellingOfAFolderIsNotTheCards()
+    {
+        QFETCH(QString, command);
+        test::BurnFixture fx;
+        const QString d = fx.card();
+        test::writeFile(d + u"MENU.VXM"_qs, record("Game one", "G1"));
+        test::writeFile(d + u"GAMES/G1.BIN"_qs, test::pagedImage('o'));
+        test::writeFile(d + u"games/g1.bin"_qs, test::pagedImage('n'));
+        GameTable table;
+        table.Games.append(test::entry(u"Game one"_qs, d + u"games/g1.bin"_qs, QString(), u"G1"_qs, u"F8"_qs, u"ST"_qs));
+        const QString definition = fx.root() + u"own.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+
+        const auto run = cli(fx, { command, definition, d });
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(test::readFile(d + u"GAMES/G1.BIN"_qs), test::pagedImage('n'));
+        QCOMPARE(test::readFile(d + u"games/g1.bin"_qs), test::pagedImage('n'));
+        QCOMPARE(test::filesIn(d + u"GAMES"_qs), QStringList(u"G1.BIN"_qs));
     }
 
     // A definition holds one line per field: a line break in a record (LF, CR, or a CR LF
