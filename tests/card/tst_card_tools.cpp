@@ -7,8 +7,14 @@
 
 #include "core/definition/DefinitionFile.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
+
+#include <csignal>
 
 #include <memory>
 
@@ -221,6 +227,80 @@ private Q_SLOTS:
                                                  : QByteArray("Update complete: 0 copied, 15 kept, 0 deleted.\n"));
         }
         const auto check = cli(fx, { u"check"_qs, imported, d });
+        QCOMPARE(check.out, QByteArray("The card matches the definition.\n"));
+        QCOMPARE(check.exitCode, 0);
+    }
+
+    // The same card, its definition's other images outside the card and rewritten before
+    // each update, which is killed (SIGKILL) at a random moment: the card's own images stay
+    // whole where they lie, and the next update completes (no --force) and a check agrees.
+    void updateKilledWithSourcesOnTheCard_data() { addCardKinds(); }
+    void updateKilledWithSourcesOnTheCard()
+    {
+        OPEN_CARD(card);
+        const QString d = card.root();
+        QByteArray menu;
+        QList<QByteArray> images;
+        for (int k = 1; k <= 20; ++k) {
+            menu += record("Game " + QByteArray::number(k), "G" + QByteArray::number(k));
+            images.append(test::pagedImage(char('a' + k), 16 << 10));
+            test::writeFile(d + u"games/g%1.bin"_qs.arg(k), images.last());
+        }
+        test::writeFile(d + u"menu.vxm"_qs, menu);
+        const QString imported = fx.root() + u"imported.vxn"_qs;
+        QCOMPARE(cli(fx, { u"import-card"_qs, d, imported }).exitCode, 0);
+        auto read = readDefinitionFile(imported);
+        QVERIFY(read);
+        GameTable table = read->table;
+        QRandomGenerator random(2027);
+        const auto rewriteOutside = [&] {
+            for (int k = 1; k <= 20; ++k) {
+                QByteArray bytes(16 << 10, Qt::Uninitialized);
+                for (char &b : bytes)
+                    b = char(random.generate());
+                test::writeFile(fx.sources() + u"x%1.bin"_qs.arg(k), bytes);
+            }
+        };
+        rewriteOutside();
+        for (int k = 1; k <= 20; ++k)
+            table.Games.append(test::entry(u"Outside %1"_qs.arg(k), fx.sources() + u"x%1.bin"_qs.arg(k), QString(),
+                u"X%1"_qs.arg(k), u"F8"_qs, u"ST"_qs));
+        const QString definition = fx.root() + u"mixed.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        const QStringList update { u"--program-folder"_qs, fx.program(), u"update"_qs, definition, d };
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(test::runProgram(test::binFolder() + u"vexmire-cli"_qs, update).exitCode, 0);
+        const qint64 updateTime = qMax<qint64>(timer.elapsed(), 20);
+
+        const auto ownImagesWhole = [&](const QString &when) {
+            for (int k = 1; k <= 20; ++k) {
+                if (test::readFile(d + u"games/g%1.bin"_qs.arg(k)) != images.at(k - 1))
+                    return u"%1: image %2 of the card is not whole where it lay"_qs.arg(when).arg(k);
+            }
+            return QString();
+        };
+        int killed = 0;
+        for (int round = 0; round < 12; ++round) {
+            rewriteOutside();
+            QProcess running;
+            running.start(test::binFolder() + u"vexmire-cli"_qs, update);
+            QVERIFY(running.waitForStarted());
+            QThread::usleep(random.bounded(quint32(updateTime * 1200)));
+            if (running.state() != QProcess::NotRunning && running.processId() > 0)
+                ::kill(pid_t(running.processId()), SIGKILL);
+            QVERIFY(running.waitForFinished(30000));
+            killed += running.exitStatus() == QProcess::CrashExit ? 1 : 0;
+            const QString problem = ownImagesWhole(u"round %1"_qs.arg(round));
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+        QVERIFY2(killed > 0, "Every update ended before its kill: this tried nothing.");
+        qInfo("%d of 12 updates killed while they ran", killed);
+        const auto last = test::runProgram(test::binFolder() + u"vexmire-cli"_qs, update);
+        QVERIFY2(last.exitCode == 0, last.err.constData());
+        const QString problem = ownImagesWhole(u"after the last update"_qs);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const auto check = cli(fx, { u"check"_qs, definition, d });
         QCOMPARE(check.out, QByteArray("The card matches the definition.\n"));
         QCOMPARE(check.exitCode, 0);
     }
