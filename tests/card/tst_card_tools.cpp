@@ -231,6 +231,62 @@ private Q_SLOTS:
         QCOMPARE(check.exitCode, 0);
     }
 
+    // On FAT and exFAT a definition may name the card's file in any spelling: "GAMES/G1.BIN"
+    // reaches "games/g1.bin", which is the target's file and stays, in its spelling.
+    void sourceSpelledOtherwiseIsTheCardsFile_data()
+    {
+        QTest::addColumn<CardKind>("kind");
+        QTest::newRow("FAT32 through fusefat") << CardKind::Fat32;
+        QTest::newRow("exFAT through exfat-fuse") << CardKind::Exfat;
+    }
+    void sourceSpelledOtherwiseIsTheCardsFile()
+    {
+        OPEN_CARD(card);
+        const QString d = card.root();
+        const QByteArray bytes = test::pagedImage('g');
+        test::writeFile(d + u"menu.vxm"_qs, record("Game one", "G1"));
+        test::writeFile(d + u"games/g1.bin"_qs, bytes);
+        GameTable table;
+        table.Games.append(test::entry(u"Game one"_qs, d + u"GAMES/G1.BIN"_qs, QString(), u"G1"_qs, u"F8"_qs, u"ST"_qs));
+        const QString definition = fx.root() + u"spelled.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        for (const QString &command : { u"burn"_qs, u"update"_qs, u"update"_qs }) {
+            const auto run = cli(fx, { command, definition, d });
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            QCOMPARE(test::filesIn(d + u"games"_qs), QStringList(u"g1.bin"_qs));
+            QCOMPARE(test::readFile(d + u"games/g1.bin"_qs), bytes);
+            QVERIFY(!QFileInfo::exists(d + u".vexmire-aside"_qs));
+        }
+    }
+
+    // One game's image is another game's card file, which an update keeps (by reading it,
+    // then by the record): a kept file is neither deleted nor written, so it is copied from
+    // where it lies and stays, however often the card is updated.
+    void sourceThatIsAnotherKeptTarget_data() { addCardKinds(); }
+    void sourceThatIsAnotherKeptTarget()
+    {
+        OPEN_CARD(card);
+        const QString d = card.root();
+        const QByteArray bytes = test::pagedImage('b');
+        test::writeFile(d + u"MENU.VXM"_qs, "burned before");
+        test::writeFile(d + u"GAMES/B.BIN"_qs, bytes);
+        GameTable table;
+        table.Games.append(test::entry(u"A"_qs, d + u"GAMES/B.BIN"_qs, QString(), u"A"_qs, u"F8"_qs, u"ST"_qs));
+        table.Games.append(
+            test::entry(u"B"_qs, fx.source(u"b.bin"_qs, bytes), QString(), u"B"_qs, u"F8"_qs, u"ST"_qs));
+        const QString definition = fx.root() + u"chain.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        for (const QString &command : { u"burn"_qs, u"update"_qs, u"update"_qs, u"update"_qs }) {
+            const auto run = cli(fx, { command, definition, d });
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            QCOMPARE(test::readFile(d + u"GAMES/B.BIN"_qs), bytes);
+            QCOMPARE(test::readFile(d + u"GAMES/A.BIN"_qs), bytes);
+        }
+        const auto check = cli(fx, { u"check"_qs, definition, d });
+        QCOMPARE(check.out, QByteArray("The card matches the definition.\n"));
+        QCOMPARE(check.exitCode, 0);
+    }
+
     // The same card, its definition's other images outside the card and rewritten before
     // each update, which is killed (SIGKILL) at a random moment: the card's own images stay
     // whole where they lie, and the next update completes (no --force) and a check agrees.
