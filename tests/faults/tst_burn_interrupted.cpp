@@ -271,8 +271,9 @@ private Q_SLOTS:
 
         // A burn that runs to the end puts back what the last kill left, and says how much.
         const int waiting = card.waitingAside();
+        card.laySources();
         const auto whole = test::runProgram(cliPath(), card.cli());
-        QCOMPARE(whole.exitCode, 0);
+        QVERIFY2(whole.exitCode == 0, whole.err.constData());
         QCOMPARE(QString::fromUtf8(whole.err), waiting > 0 ? putBackNote(card.card(), waiting) : QString());
         QVERIFY(!exists(card.aside()));
 
