@@ -669,6 +669,35 @@ private Q_SLOTS:
         QVERIFY(test::snapshot(untouched.card()).isEmpty());
     }
 
+    // A cancel while the last file is copied (a manual: MANUALS is filled last) stops the
+    // burn there as during any other file, though no later step is left to ask again: the
+    // half copy goes, and the burn says it was cancelled.
+    void cancelDuringTheLastFilePlaced()
+    {
+        BurnFixture fx;
+        const QByteArray big(3 << 20, 'm');
+        const GameTable table = tableOf({ test::entry(u"One"_qs, fx.source(u"1.bin"_qs, "one"),
+            fx.source(u"1.txt"_qs, big), u"ONE"_qs) });
+        int askedDuringManual = 0;
+        const auto stopWhileCopyingTheManual = [&](const ProgressStep &step) {
+            if (step.what != u"Copying \"1.txt\""_qs)
+                return true;
+            // The first call asks before the copy starts; waiting past the pace's interval
+            // makes the copy's first chunk ask again, from inside it.
+            if (++askedDuringManual == 1) {
+                QTest::qSleep(2 * ProgressPace::IntervalMs);
+                return true;
+            }
+            return false;
+        };
+        const BurnResult result = burnDefinition(table, fx.card(), fx.program(), stopWhileCopyingTheManual);
+        QCOMPARE(askedDuringManual, 2);
+        QCOMPARE(result.outcome, BurnResult::Outcome::Cancelled);
+        QCOMPARE(result.message, u"The burn was cancelled: \"%1\" is incomplete."_qs.arg(fx.card()));
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/ONE.BIN"_qs), QByteArray("one"));
+        QVERIFY(!QFileInfo::exists(fx.card() + u"MANUALS/ONE.TXT"_qs));
+    }
+
     void copyLeavesTheSameFileAlone()
     {
         QTemporaryDir dir;
