@@ -20,6 +20,7 @@
 namespace vexmire {
 
 class ArchiveListings;
+class ArchiveMemberStream;
 class ArchiveReuse;
 class SourceReader;
 
@@ -78,6 +79,12 @@ public:
     // stops there, removes the half-written target and returns false. True: copied whole. A
     // source that is an archive member is unpacked straight into the target.
     Expected<bool> copy(const QString &source, const QString &target, const BytesMoved &moved = {});
+
+    // Unpacks the member the stream stands at into each of the targets at once, each made
+    // anew as copy() makes it: the member is read once however many targets it has. `moved`
+    // is told of the bytes written to them all; stopped or failed, every half-written target
+    // is removed, as by copy().
+    Expected<bool> copyMember(ArchiveMemberStream &member, const QStringList &targets, const BytesMoved &moved = {});
 
     // Creates the target anew (as copy() does) with the bytes.
     Status write(const QString &target, QByteArrayView bytes);

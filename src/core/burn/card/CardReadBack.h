@@ -5,13 +5,16 @@
 #include "core/common/Result.h"
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
 
 namespace vexmire {
 
+class ArchiveMemberStream;
 class ArchiveReuse;
 
 // Reads files back from a card past this machine's page cache, so that what is compared is
@@ -29,6 +32,11 @@ public:
     // missing or not a regular file differs. Fails, naming the file and the system's reason,
     // when either cannot be read.
     Expected<bool> holdsFile(const QString &cardFile, const QString &source);
+
+    // For each of the card's files, whether it holds exactly the bytes of the member the
+    // stream stands at, which is read once for them all (to its end and its CRC's check,
+    // unless every file differs before); as holdsFile() otherwise.
+    Expected<QList<bool>> holdMember(ArchiveMemberStream &member, const QStringList &cardFiles);
 
     // Whether the card's file holds exactly these bytes; as holdsFile().
     Expected<bool> holdsBytes(const QString &cardFile, QByteArrayView bytes);
