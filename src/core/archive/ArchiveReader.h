@@ -74,8 +74,6 @@ public:
 
     // The path inside the archive of the member the stream stands at.
     const QString &memberPath() const { return m_member; }
-    // The archive's name as the stream was opened with it.
-    const QString &archiveName() const { return m_archive; }
     // The unpacked size the archive states for the member.
     qint64 size() const { return m_size; }
     // Up to `capacity` bytes into `buffer`; 0 at the end, once the member's check passed.

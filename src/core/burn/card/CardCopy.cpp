@@ -424,9 +424,7 @@ Expected<bool> CardCopy::copy(const QString &source, const QString &target, cons
 {
     const QByteArray targetName = QFile::encodeName(target);
     // The source was checked, but may have changed since: SourceReader never waits on a FIFO.
-    if (!m_archive)
-        m_archive = std::make_unique<ArchiveReuse>();
-    auto reader = SourceReader::open(source, m_archive.get());
+    auto reader = SourceReader::open(source);
     if (!reader)
         return reader.status();
     if (reader->isArchiveMember())
@@ -514,9 +512,6 @@ Status CardCopy::flush()
         return Status::failure(couldNot(QStringLiteral("flush the files to"), path, systemReason(error)));
     };
     waitForBackgroundSync();
-    // The copies are made: no archive stays open. Through FUSE an open file that is deleted
-    // lingers under a hidden name, and its folder (the aside folder) could not be removed.
-    m_archive.reset();
     // A failure of the sync in the background is this flush's: what it wrote may be lost.
     const int backgroundError = std::exchange(m_backgroundSyncError, 0);
     m_writtenSinceSync = 0;

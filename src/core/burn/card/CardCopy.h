@@ -21,7 +21,6 @@ namespace vexmire {
 
 class ArchiveListings;
 class ArchiveMemberStream;
-class ArchiveReuse;
 class SourceReader;
 
 // A file that the burn will read. Fails, naming the file, unless it exists, is a regular
@@ -101,8 +100,7 @@ public:
     Status flushTogether(const QStringList &paths);
 
     // Returns once everything written so far has reached the drive; fails also when a sync
-    // made in the background since the last flush failed. The archive the last member was
-    // read from is closed.
+    // made in the background since the last flush failed.
     Status flush();
 
     // How much is written before a sync starts in the background.
@@ -120,7 +118,6 @@ private:
     QString m_lastWritten;
     bool m_tryCopyRange = true;
     std::vector<char> m_buffer;
-    std::unique_ptr<ArchiveReuse> m_archive; // the archive of the last member copied
     DriveSync m_sync;
     // The destination opened before anything is written, so that its syncs report every
     // failure to write back since; -1 through FUSE, or when it cannot be opened.

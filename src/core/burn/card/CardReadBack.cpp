@@ -156,9 +156,7 @@ CardReadBack &CardReadBack::operator=(CardReadBack &&) noexcept = default;
 
 Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &source)
 {
-    if (!m_archive)
-        m_archive = std::make_unique<ArchiveReuse>();
-    auto in = SourceReader::open(source, m_archive.get());
+    auto in = SourceReader::open(source);
     if (!in)
         return in.status();
 

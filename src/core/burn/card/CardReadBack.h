@@ -15,7 +15,6 @@
 namespace vexmire {
 
 class ArchiveMemberStream;
-class ArchiveReuse;
 
 // Reads files back from a card past this machine's page cache, so that what is compared is
 // what the drive gives back, not the pages kept from writing it. A card that lies (a driver
@@ -51,7 +50,6 @@ private:
     Status stopped(const QString &cardFile) const;
 
     BytesMoved m_bytesRead;
-    std::unique_ptr<ArchiveReuse> m_archive; // the archive of the last member compared
     std::vector<char> m_cardBuffer;
     std::vector<char> m_sourceBuffer;
 };
