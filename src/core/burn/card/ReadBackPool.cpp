@@ -192,9 +192,12 @@ void ReadBackPool::runOne(CardReadBack &reader, std::unique_lock<std::mutex> &lo
         m_reading.erase(job.id);
         noteEnded(job.id, same);
     } else {
+        ++m_archivesRunning;
+        m_jobDone.notify_all();
         lock.unlock();
         compareMembers(reader, job);
         lock.lock();
+        --m_archivesRunning;
     }
     --m_jobsInFlight;
     m_jobDone.notify_all();
@@ -217,6 +220,58 @@ void ReadBackPool::noteEnded(qsizetype id, const Expected<bool> &same)
     ++m_finished;
 }
 
+namespace {
+
+// A member this small is unpacked whole and its card files compared by the pool's other
+// threads, which read the card several files at once while this one unpacks on; a larger one
+// is compared as it is unpacked.
+constexpr qint64 UnpackedWholeAtMost = 1 << 20;
+
+// The member's bytes to its end, its CRC checked; one byte more than it states at most (then
+// it holds more than it says, and no card file of its size can hold it).
+Expected<QByteArray> unpackWhole(ArchiveMemberStream &member)
+{
+    QByteArray bytes(qsizetype(member.size() + 1), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const auto read = member.read(bytes.data() + got, bytes.size() - got);
+        if (!read)
+            return read.status();
+        if (*read == 0)
+            break;
+        got += *read;
+    }
+    bytes.truncate(qsizetype(got));
+    return bytes;
+}
+
+} // namespace
+
+ReadBackPool::HandedOff ReadBackPool::handOff(Job job)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_threads.size() < size_t(m_inFlight)) {
+        try {
+            m_threads.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            // The threads there are take it.
+        }
+    }
+    // Only a thread that reads no archive can take it: while every thread reads one, none
+    // would ever make room.
+    const auto noneFree = [this] { return m_threads.size() <= size_t(m_archivesRunning); };
+    m_jobDone.wait(lock,
+        [&] { return m_cancelled || m_queue.size() < size_t(m_inFlight) || noneFree(); });
+    if (m_cancelled)
+        return HandedOff::Cancelled;
+    if (noneFree())
+        return HandedOff::No;
+    ++m_jobsInFlight;
+    m_queue.push_back(std::move(job));
+    m_jobReady.notify_one();
+    return HandedOff::Yes;
+}
+
 void ReadBackPool::compareMembers(CardReadBack &reader, const Job &job)
 {
     QStringList members;
@@ -224,8 +279,42 @@ void ReadBackPool::compareMembers(CardReadBack &reader, const Job &job)
     for (const MemberCheck &check : job.members)
         members.append(check.member);
     std::vector<bool> ended(size_t(job.members.size()), false);
+    const auto noteAll = [&](const QList<qsizetype> &items, const auto &sameOf) {
+        const std::lock_guard lock(m_mutex);
+        for (qsizetype k = 0; k < items.size(); ++k) {
+            const qsizetype id = job.members.at(items.at(k)).id;
+            m_reading.erase(id);
+            noteEnded(id, sameOf(k));
+            ended[size_t(items.at(k))] = true;
+        }
+        m_jobDone.notify_all();
+    };
+    const auto compareWhole = [&](const QList<qsizetype> &items, ArchiveMemberStream &member) {
+        const Expected<QByteArray> bytes = unpackWhole(member);
+        if (!bytes) {
+            noteAll(items, [&](qsizetype) { return Expected<bool>(bytes.status()); });
+            return false;
+        }
+        for (const qsizetype item : items) {
+            const MemberCheck &check = job.members.at(item);
+            switch (handOff({ check.id, check.cardFile, QString(), *bytes, QString(), {} })) {
+            case HandedOff::Yes:
+                ended[size_t(item)] = true;
+                break;
+            case HandedOff::Cancelled:
+                return false;
+            case HandedOff::No:
+                const Expected<bool> same = reader.holdsBytes(check.cardFile, *bytes);
+                noteAll({ item }, [&](qsizetype) { return same; });
+                break;
+            }
+        }
+        return true;
+    };
     const Expected<bool> read = readArchiveOnce(job.archive, members,
         [&](const QList<qsizetype> &items, ArchiveMemberStream &member) -> Expected<bool> {
+            if (member.size() <= UnpackedWholeAtMost)
+                return compareWhole(items, member) && !m_cancelled;
             QStringList cardFiles;
             {
                 const std::lock_guard lock(m_mutex);
@@ -236,14 +325,8 @@ void ReadBackPool::compareMembers(CardReadBack &reader, const Job &job)
                 }
             }
             const Expected<QList<bool>> same = reader.holdMember(member, cardFiles);
-            const std::lock_guard lock(m_mutex);
-            for (qsizetype k = 0; k < items.size(); ++k) {
-                const qsizetype id = job.members.at(items.at(k)).id;
-                m_reading.erase(id);
-                noteEnded(id, same ? Expected<bool>(same->at(k)) : Expected<bool>(same.status()));
-                ended[size_t(items.at(k))] = true;
-            }
-            m_jobDone.notify_all();
+            noteAll(items,
+                [&](qsizetype k) { return same ? Expected<bool>(same->at(k)) : Expected<bool>(same.status()); });
             // After a failure the archive's reading cannot be trusted to go on.
             return same.ok() && !m_cancelled;
         });

@@ -143,6 +143,10 @@ private:
     void runOne(CardReadBack &reader, std::unique_lock<std::mutex> &lock);
     // Reads the job's archive once and compares its members; called with the lock let go.
     void compareMembers(CardReadBack &reader, const Job &job);
+    // From a thread of the pool, a comparison for another of its threads, once the queue has
+    // room; No when no other thread can take it.
+    enum class HandedOff { Yes, No, Cancelled };
+    HandedOff handOff(Job job);
     // One comparison ended; called with the lock held.
     void noteEnded(qsizetype id, const Expected<bool> &same);
     void stop();
@@ -158,6 +162,7 @@ private:
     qsizetype m_started = 0; // comparisons
     qsizetype m_finished = 0;
     qsizetype m_jobsInFlight = 0; // started and not ended, a whole archive's members one job
+    qsizetype m_archivesRunning = 0; // threads reading an archive
     bool m_stopping = false;
     std::vector<bool> m_same;
     std::map<qsizetype, QString> m_reading; // by id, the card files being read now
