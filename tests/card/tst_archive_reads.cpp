@@ -53,8 +53,10 @@ private Q_SLOTS:
         const QString archive = card.root() + u"roms/set.zip"_qs;
         QVERIFY(QDir().mkpath(card.root() + u"roms"_qs));
         QList<test::ArchiveFile> files;
+        // The member two games use is larger than what is unpacked whole for the read-back: it
+        // is compared with both card files as it is unpacked.
         for (int k = 0; k < 4; ++k)
-            files.append({ u"m%1.bin"_qs.arg(k), test::memberBytes(64 << 10, k) });
+            files.append({ u"m%1.bin"_qs.arg(k), test::memberBytes(k == 1 ? (1 << 20) + 4096 : 64 << 10, k) });
         test::makeArchive(archive, test::ArchiveKind::ZipStored, files);
         const qint64 archiveSize = QFileInfo(archive).size();
         GameTable table;

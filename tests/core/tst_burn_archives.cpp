@@ -134,12 +134,20 @@ private Q_SLOTS:
     }
 
     // A member whose bytes do not match its CRC fails the burn when it is unpacked, naming
-    // it; nothing half-written stays, and the next burn from a good archive recovers.
+    // it; nothing half-written stays, and the next burn from a good archive recovers. A small
+    // member is compared with its card file once unpacked whole, a large one as it is unpacked.
+    void damagedMemberFailsAndTheNextBurnRecovers_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("small") << qsizetype(40000);
+        QTest::newRow("over 1 MiB") << qsizetype((1 << 20) + 40000);
+    }
     void damagedMemberFailsAndTheNextBurnRecovers()
     {
+        QFETCH(qsizetype, size);
         ArchiveCard fx;
         QVERIFY(burnDefinition(fx.table, fx.card(), fx.program()).complete());
-        const QByteArray bytes = test::memberBytes(40000, 7);
+        const QByteArray bytes = test::memberBytes(size, 7);
         const QString archive = fx.sources() + u"crc.zip"_qs;
         test::makeArchive(archive, ArchiveKind::ZipStored, { { u"g.bin"_qs, bytes } });
         test::damageStoredBytes(archive, bytes.mid(2000, 64));

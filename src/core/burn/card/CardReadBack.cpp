@@ -239,9 +239,17 @@ Expected<QList<bool>> CardReadBack::holdMember(ArchiveMemberStream &member, cons
             }
         }
         if (fromSource == 0)
-            break;
+            return same;
     }
-    return same;
+    // Every file differs; the member is read to its end all the same, so that a member whose
+    // bytes fail their CRC is told as such rather than as a card file that differs.
+    for (;;) {
+        const auto read = member.read(m_sourceBuffer.data(), qint64(chunk));
+        if (!read)
+            return read.status();
+        if (*read == 0)
+            return same;
+    }
 }
 
 Expected<bool> CardReadBack::holdsBytes(const QString &cardFile, QByteArrayView bytes)

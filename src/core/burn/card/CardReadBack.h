@@ -33,8 +33,8 @@ public:
     Expected<bool> holdsFile(const QString &cardFile, const QString &source);
 
     // For each of the card's files, whether it holds exactly the bytes of the member the
-    // stream stands at, which is read once for them all (to its end and its CRC's check,
-    // unless every file differs before); as holdsFile() otherwise.
+    // stream stands at, which is read once for them all, to its end and its CRC's check; as
+    // holdsFile() otherwise.
     Expected<QList<bool>> holdMember(ArchiveMemberStream &member, const QStringList &cardFiles);
 
     // Whether the card's file holds exactly these bytes; as holdsFile().
