@@ -249,6 +249,8 @@ Expected<QList<bool>> CardReadBack::holdMember(ArchiveMemberStream &member, cons
             return read.status();
         if (*read == 0)
             return same;
+        if (m_bytesRead && !m_bytesRead(0))
+            return stopped(cardFiles.value(0));
     }
 }
 
