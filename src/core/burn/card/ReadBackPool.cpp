@@ -250,6 +250,9 @@ Expected<QByteArray> unpackWhole(ArchiveMemberStream &member)
 ReadBackPool::HandedOff ReadBackPool::handOff(Job job)
 {
     std::unique_lock lock(m_mutex);
+    // No thread is started once the pool is stopping: stop() joins them.
+    if (m_cancelled || m_stopping)
+        return HandedOff::Cancelled;
     if (m_threads.size() < size_t(m_inFlight)) {
         try {
             m_threads.emplace_back([this] { work(); });
@@ -303,10 +306,11 @@ void ReadBackPool::compareMembers(CardReadBack &reader, const Job &job)
                 break;
             case HandedOff::Cancelled:
                 return false;
-            case HandedOff::No:
+            case HandedOff::No: {
                 const Expected<bool> same = reader.holdsBytes(check.cardFile, *bytes);
                 noteAll({ item }, [&](qsizetype) { return same; });
                 break;
+            }
             }
         }
         return true;
