@@ -26,6 +26,9 @@ struct ProgramFolder
 {
     QString path; // with a trailing separator
     Status prepared; // why the folder in the user's data folder could not be made or filled
+    // The folder named by the option or the environment, when it is no folder: never
+    // replaced by another, whose modules a burn would then copy.
+    Status named;
 };
 
 // The program folder: `option`, else `environment`, else the executable's folder when it
