@@ -4,9 +4,9 @@
 #include "ModuleNames.h"
 
 #include "core/common/FileMessages.h"
-#include "core/common/FileSystem.h"
 #include "core/common/FolderListing.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <utility>
@@ -69,7 +69,10 @@ Status refuseMissingModuleFolders(const QString &appFolder)
         { QStringLiteral("startup"), QStringLiteral("startup") },
     };
     for (const auto &[name, kind] : folders) {
-        if (!isExistingFolder(resolveIgnoringCase(appFolder, name)))
+        // Something else in its place (a link leading nowhere, a file) is named by the
+        // listing's own failure.
+        const QFileInfo info(resolveIgnoringCase(appFolder, name));
+        if (!info.exists() && !info.isSymLink())
             return Status::failure(
                 QStringLiteral("The program folder \"%1\" holds no \"%2\" folder, so the card would get no %3 "
                                "modules.")

@@ -44,8 +44,10 @@ void runOnCard(DefinitionView &window, CardWork work)
     if (!result.note.isEmpty())
         parts.append(result.note);
     parts.append(result.message);
-    if (const QString missing = missingModulesNote(window.table(), Module1::AppFolder); !missing.isEmpty())
-        parts.append(missing);
+    if (result.outcome != BurnResult::Outcome::Refused) {
+        if (const QString missing = missingModulesNote(window.table(), Module1::AppFolder); !missing.isEmpty())
+            parts.append(missing);
+    }
     DialogSeam::message(window.widget(), parts.join(QStringLiteral("\n\n")));
 }
 
