@@ -4,6 +4,7 @@
 #include "CliMasterList.h"
 #include "CommandTable.h"
 
+#include "core/archive/ArchivePath.h"
 #include "core/common/FileMessages.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
@@ -13,7 +14,6 @@
 #include "core/editor/EntryChecks.h"
 #include "core/identify/IdentifyRom.h"
 #include "core/identify/PickedRom.h"
-#include "core/archive/ArchivePath.h"
 
 #include <QFile>
 

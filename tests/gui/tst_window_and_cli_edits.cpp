@@ -3,6 +3,7 @@
 #include "gui/app/frmMain.h"
 #include "gui/burn/frmBurnTo.h"
 #include "gui/common/DialogSeam.h"
+#include "gui/common/MasterListSession.h"
 #include "gui/common/Module1.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/editor/frmEdit.h"
@@ -215,6 +216,11 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::messages(), QStringList { u"Burn complete.\n\n"_s + note });
         QVERIFY(onCard(frame.mnuCheckCard));
         QCOMPARE(DialogSeam::messages(), QStringList { u"The card matches the definition.\n\n"_s + note });
+        // A card that differs: the report begins with it.
+        QVERIFY(QFile::remove(card + u"GAMES/HB.BIN"_s));
+        QVERIFY(onCard(frame.mnuCheckCard));
+        QCOMPARE(DialogSeam::messages(), QStringList());
+        QCOMPARE(ReportText(), note + u"\r\nmissing\t"_s + card + u"GAMES/HB.BIN\r\n"_s);
     }
 
     // Add all of a folder whose images the definition holds already says how many.

@@ -76,7 +76,7 @@ void showAdded(DefinitionView &window, int gamesBefore)
         window.RefreshGameList();
 }
 
-// Adding a folder twice doubles its games; the count says so, where the CLI prints it too.
+// A folder added twice doubles its games: said with the count, as the CLI says it.
 void showAlreadyHeld(DefinitionView &window, const AddAllResult &added)
 {
     if (added.alreadyHeld > 0)
