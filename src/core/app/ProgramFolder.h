@@ -35,7 +35,8 @@ struct ProgramFolder
 // holds "vxmmasterlist.txt" or a "banking" folder, else "vexmire-commander" in the user's
 // data folder. That last one, while it holds neither, is created and given the sample
 // files; a file already there is never replaced. The path is returned also when preparing
-// it failed, so that messages can name it.
+// it failed, or when `option` or `environment` names no folder ("named"), so that messages
+// can name it.
 ProgramFolder findProgramFolder(const ProgramFolderPlaces &places);
 
 // True when the folder holds "vxmmasterlist.txt" or a "banking" folder (names ignoring case).
