@@ -242,16 +242,32 @@ private Q_SLOTS:
         QCOMPARE(test::filesIn(card + u"manuals"_qs), QStringList());
     }
 
-    void missingModuleFoldersLeaveEmptyFolders()
+    // A program folder without its module folders would give a card the device cannot
+    // start: refused, naming the folder, the card untouched.
+    void missingModuleFoldersAreRefused_data()
     {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("banking") << u"banking"_qs << u"bankswitching"_qs;
+        QTest::newRow("startup") << u"startup"_qs << u"startup"_qs;
+    }
+    void missingModuleFoldersAreRefused()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, kind);
         BurnFixture fx;
-        QVERIFY(QDir(fx.program() + u"banking"_qs).removeRecursively());
+        QVERIFY(QDir().mkpath(fx.program() + u"banking"_qs));
+        QVERIFY(QDir().mkpath(fx.program() + u"startup"_qs));
+        QVERIFY(QDir(fx.program() + folder).removeRecursively());
         test::writeFile(fx.card() + u"BANKING/OLD.BNK"_qs, "stale");
         test::writeFile(fx.card() + u"MENU.VXM"_qs, "an earlier burn's menu");
+        const auto before = test::snapshot(fx.card());
         const BurnResult result = burnDefinition(GameTable(), fx.card(), fx.program());
-        QVERIFY2(result.complete(), qPrintable(result.message));
-        QVERIFY(QFileInfo(fx.card() + u"BANKING"_qs).isDir());
-        QVERIFY(test::filesIn(fx.card() + u"BANKING"_qs).isEmpty());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Refused);
+        QCOMPARE(result.message,
+            u"The program folder \"%1\" holds no \"%2\" folder, so the card would get no %3 modules."_qs.arg(
+                fx.program(), folder, kind));
+        QCOMPARE(test::snapshot(fx.card()), before);
     }
 
     void sourcesInsideEmptiedFoldersSurvive()
