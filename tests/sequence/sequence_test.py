@@ -88,10 +88,13 @@ FAILED_RUNS = []
 # The machine's own view of the files.
 
 def digest(path):
-    """The file's digest, or None when it cannot be read: a FUSE driver that finds names
-    ignoring case may let stat see a name that open then does not find."""
+    """The file's digest, from what the file system holds rather than from the page cache:
+    a FUSE driver that finds names ignoring case may give each spelling of a name an inode
+    of its own, whose cached pages then miss what was written through another. None when the
+    file cannot be read: such a driver may also let stat see a name that open does not find."""
     try:
         with open(path, "rb") as file:
+            os.posix_fadvise(file.fileno(), 0, 0, os.POSIX_FADV_DONTNEED)
             return hashlib.sha256(file.read()).hexdigest()
     except (FileNotFoundError, IsADirectoryError):
         return None
@@ -295,9 +298,8 @@ class Sequence:
     # Where things are.
 
     def as_listed(self, path):
-        """A path on the card spelt as the card lists its names. A FUSE driver that finds
-        names ignoring case may give two spellings of one file two inodes, and the page
-        cache then shows each its own bytes: the machine reads and writes by one spelling."""
+        """A path on the card spelt as the card lists its names, where names are found
+        ignoring case: renames and moves name the entry the card holds."""
         root = self.card.mount + os.sep
         if not path.startswith(root) or self.card.kind == "local":
             return path
@@ -525,7 +527,8 @@ class Sequence:
         if not self.entries:
             return
         entry = self.entries[index % len(self.entries)]
-        path = self.as_listed(entry["rom"])
+        # Through the name the definition gives, as the user edits the file it names.
+        path = entry["rom"]
         if os.path.isfile(path):
             self.counter += 1
             with open(path, "wb") as file:
