@@ -348,7 +348,18 @@ class Sequence:
     def untouchable(self):
         return walk_files(self.outside)
 
+    def drop_cached_sources(self):
+        """Drops the cached pages of the definition's sources under every spelling. Where a
+        FUSE driver gives two spellings of one name two inodes, a rename through one leaves
+        the other's pages stale: the program would read bytes the card no longer holds, and
+        its verify (past the cache) rightly fail. That is the driver's, not under test."""
+        for entry in self.entries:
+            if entry["rom"]:
+                digest(entry["rom"])
+                digest(self.as_listed(entry["rom"]))
+
     def cli(self, *arguments, kill_after_ms=None):
+        self.drop_cached_sources()
         command = [CLI, "--program-folder", self.program_folder, *arguments]
         FIGURES.commands += 1
         if kill_after_ms is None:
