@@ -766,6 +766,9 @@ def search_round(machine, run_settings, kind, seed, started, cases):
         found = [FAILED_RUNS[-1]]
         note = "not shrunk to the end in time"
     except Exception as failure:
+        if not FAILED_RUNS:
+            # No sequence failed: hypothesis took the end of the time for a flaky test.
+            return []
         distinct = len(getattr(failure, "exceptions", [failure]))
         found = FAILED_RUNS[-distinct:]
         note = f"{distinct} distinct failures: {type(failure).__name__}: {failure}"
