@@ -5,6 +5,8 @@
 #include "CliProgress.h"
 #include "CommandTable.h"
 
+#include "drives/CardEject.h"
+
 #include "core/burn/operations/CardUpdate.h"
 #include "core/burn/plan/BurnDestination.h"
 #include "core/burn/plan/BurnSteps.h"
@@ -36,6 +38,11 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
     options.compareAll = work == CardWork::Update && call.isSet(QStringLiteral("compare-all"));
     options.definitionFile = absoluteFromWorkingFolder(positional.at(0));
     options.notACard = whenNotWhole == WhenNotWhole::Force;
+    const bool eject = call.isSet(QStringLiteral("eject")) && !call.isSet(QStringLiteral("dry-run"));
+    if (eject) {
+        if (const Status ready = cardEject::ready(); !ready)
+            return context.fail(ready);
+    }
     // Messages said so far come before the progress line.
     context.err().flush();
     CliProgress progress;
@@ -59,6 +66,14 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
         context.inform(result.note);
     if (!result.complete())
         return context.fail(result.message);
+    if (eject) {
+        // The burn's lock on the destination is gone by now, so the card is not held busy.
+        const cardEject::Outcome ejected = cardEject::ejectAfter(*destination, result.message);
+        if (!ejected.ejected)
+            return context.fail(ejected.message);
+        context.out() << ejected.message << '\n';
+        return Done;
+    }
     context.out() << result.message << '\n';
     return Done;
 }

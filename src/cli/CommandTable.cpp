@@ -31,6 +31,8 @@ QList<CommandOption> cardOptions()
         { QStringLiteral("dry-run"), QString(),
             QStringLiteral("list the steps, one line each, and touch nothing") },
         { QStringLiteral("no-verify"), QString(), QStringLiteral("skip reading the card back") },
+        { QStringLiteral("eject"), QString(),
+            QStringLiteral("eject the card through UDisks2 once the work is complete and proven") },
     };
 }
 
@@ -65,6 +67,10 @@ std::vector<Command> makeTable()
         { QStringLiteral("import-card"), QStringLiteral("DEST DEF"),
             QStringLiteral("a new definition from the card's MENU.VXM and files"), runImportCard, Saves::No,
             {} },
+        { QStringLiteral("drives"), QString(),
+            QStringLiteral("list the mounted drives: mount point, label, size, free room, removable or fixed, device"),
+            runDrives, Saves::No,
+            { { QStringLiteral("json"), QString(), QStringLiteral("one JSON document instead of the lines") } } },
     };
 }
 
