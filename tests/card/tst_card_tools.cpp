@@ -232,26 +232,36 @@ private Q_SLOTS:
     }
 
     // On FAT and exFAT a definition may name the card's file in any spelling: "GAMES/G1.BIN"
-    // reaches "games/g1.bin", which is the target's file and stays, in its spelling.
+    // reaches "games/g1.bin", which is the target's file and stays, in its spelling. So may
+    // the destination: "SUB/" is the card "sub/", whose images the definition names so.
     void sourceSpelledOtherwiseIsTheCardsFile_data()
     {
         QTest::addColumn<CardKind>("kind");
-        QTest::newRow("FAT32 through fusefat") << CardKind::Fat32;
-        QTest::newRow("exFAT through exfat-fuse") << CardKind::Exfat;
+        QTest::addColumn<QString>("source"); // below the card folder "sub/"
+        QTest::addColumn<QString>("destination"); // the card folder as the command names it
+        const QList<QPair<const char *, CardKind>> kinds
+            = { { "FAT32", CardKind::Fat32 }, { "exFAT", CardKind::Exfat } };
+        for (const auto &[name, kind] : kinds) {
+            QTest::addRow("%s: the image spelled otherwise", name) << kind << u"GAMES/G1.BIN"_qs << u"sub/"_qs;
+            QTest::addRow("%s: the destination spelled otherwise", name)
+                << kind << u"games/g1.bin"_qs << u"SUB/"_qs;
+        }
     }
     void sourceSpelledOtherwiseIsTheCardsFile()
     {
         OPEN_CARD(card);
-        const QString d = card.root();
+        QFETCH(QString, source);
+        QFETCH(QString, destination);
+        const QString d = card.root() + u"sub/"_qs;
         const QByteArray bytes = test::pagedImage('g');
         test::writeFile(d + u"menu.vxm"_qs, record("Game one", "G1"));
         test::writeFile(d + u"games/g1.bin"_qs, bytes);
         GameTable table;
-        table.Games.append(test::entry(u"Game one"_qs, d + u"GAMES/G1.BIN"_qs, QString(), u"G1"_qs, u"F8"_qs, u"ST"_qs));
+        table.Games.append(test::entry(u"Game one"_qs, d + source, QString(), u"G1"_qs, u"F8"_qs, u"ST"_qs));
         const QString definition = fx.root() + u"spelled.vxn"_qs;
         QVERIFY(writeDefinitionFile(definition, table).ok());
         for (const QString &command : { u"burn"_qs, u"update"_qs, u"update"_qs }) {
-            const auto run = cli(fx, { command, definition, d });
+            const auto run = cli(fx, { command, definition, card.root() + destination });
             QVERIFY2(run.exitCode == 0, run.err.constData());
             QCOMPARE(test::filesIn(d + u"games"_qs), QStringList(u"g1.bin"_qs));
             QCOMPARE(test::readFile(d + u"games/g1.bin"_qs), bytes);

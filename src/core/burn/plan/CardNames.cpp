@@ -159,19 +159,22 @@ int SourcesOnCard::folderOf(const QString &parent)
 }
 
 // Whether an existing folder's canonical path, equal to the folder's ignoring letter case,
-// reaches that very folder: each component spelled otherwise is one its parent does not
-// list (so it resolved it ignoring case), not an entry of its own.
+// reaches that very folder. Both spellings of a component exist; where its parent lists
+// only one of them, it found the other ignoring case. Where it lists both, they are two.
 bool SourcesOnCard::resolvesTo(const QString &canonical, const QString &folder)
 {
     const QStringList asked = canonical.split(u'/');
-    const QStringList listed = folder.split(u'/');
-    if (asked.size() != listed.size())
+    const QStringList known = folder.split(u'/');
+    if (asked.size() != known.size())
         return false;
     QString parent;
     for (qsizetype i = 0; i < asked.size(); ++i) {
-        if (asked.at(i) != listed.at(i) && namesIn(parent.isEmpty() ? QStringLiteral("/") : parent).contains(asked.at(i)))
-            return false;
-        parent += (i == 0 ? QString() : QStringLiteral("/")) + listed.at(i);
+        if (asked.at(i) != known.at(i)) {
+            const QSet<QString> &names = namesIn(parent.isEmpty() ? QStringLiteral("/") : parent);
+            if (names.contains(asked.at(i)) && names.contains(known.at(i)))
+                return false;
+        }
+        parent += (i == 0 ? QString() : QStringLiteral("/")) + known.at(i);
     }
     return true;
 }
