@@ -242,7 +242,8 @@ private Q_SLOTS:
         const QList<QPair<const char *, CardKind>> kinds
             = { { "FAT32", CardKind::Fat32 }, { "exFAT", CardKind::Exfat } };
         for (const auto &[name, kind] : kinds) {
-            QTest::addRow("%s: the image spelled otherwise", name) << kind << u"GAMES/G1.BIN"_qs << u"sub/"_qs;
+            QTest::addRow("%s: the image spelled otherwise", name)
+                << kind << u"GAMES/G1.BIN"_qs << u"sub/"_qs;
             QTest::addRow("%s: the destination spelled otherwise", name)
                 << kind << u"games/g1.bin"_qs << u"SUB/"_qs;
         }

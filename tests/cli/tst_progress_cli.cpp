@@ -335,9 +335,10 @@ private Q_SLOTS:
         const test::ProcessResult next
             = test::runCli(m_root + u"program"_qs, { u"burn"_qs, u"games.vxn"_qs, card.root() }, m_root);
         QCOMPARE(QString::fromUtf8(next.err),
-            unchecked ? u"A burn that stopped part-way had moved 1 file of the card into \"%1.vexmire-aside\": it "
-                        u"is back where it was.\n"_qs.arg(card.root())
-                      : QString());
+            unchecked
+                ? u"A burn that stopped part-way had moved 1 file of the card into \"%1.vexmire-aside\": it "
+                  u"is back where it was.\n"_qs.arg(card.root())
+                : QString());
         QCOMPARE(next.out, QByteArray("Burn complete.\n"));
         QCOMPARE(test::readFile(card.backing() + u"GAMES/BIG.BIN"_qs), m_big);
         QCOMPARE(test::readFile(card.backing() + u"GAMES/MINE.BIN"_qs), m_own);
