@@ -47,7 +47,8 @@ void CardSpellings::gatherUpper()
     for (qsizetype i = 0; i < m_files.size(); ++i) {
         // A name shown with escaped bytes is not the name itself.
         if (QFile::encodeName(m_files.at(i).path) == m_files.at(i).nativePath) {
-            if (const QString upper = lastPathComponent(m_files.at(i).path).toUpper(); !m_upper.contains(upper))
+            if (const QString upper = lastPathComponent(m_files.at(i).path).toUpper();
+                !m_upper.contains(upper))
                 m_upper.insert(upper, i);
         }
     }
@@ -59,17 +60,18 @@ SourcesOnCard::SourcesOnCard(const BurnPlan &plan)
     , m_listedNames(BurnPlan::FolderCount + 1)
 {
     constexpr int Root = BurnPlan::FolderCount;
-    auto note = [this](int slot, const QString &path, const QByteArray &native, const FileIdentity &identity) {
-        if (identity.isKnown())
-            m_byIdentity.insert({ identity.device, identity.inode }, path);
-        const QString name = lastPathComponent(path);
-        m_listedNames[slot].insert(name);
-        if (QFile::encodeName(path) != native)
-            return; // a name shown with escaped bytes is no source's name
-        m_byName[slot].insert(name, path);
-        if (const QString upper = name.toUpper(); !m_byUpperName[slot].contains(upper))
-            m_byUpperName[slot].insert(upper, path);
-    };
+    auto note
+        = [this](int slot, const QString &path, const QByteArray &native, const FileIdentity &identity) {
+              if (identity.isKnown())
+                  m_byIdentity.insert({ identity.device, identity.inode }, path);
+              const QString name = lastPathComponent(path);
+              m_listedNames[slot].insert(name);
+              if (QFile::encodeName(path) != native)
+                  return; // a name shown with escaped bytes is no source's name
+              m_byName[slot].insert(name, path);
+              if (const QString upper = name.toUpper(); !m_byUpperName[slot].contains(upper))
+                  m_byUpperName[slot].insert(upper, path);
+          };
     auto addFolder = [this](int slot, const QString &path) {
         struct stat info = {};
         if (::stat(QFile::encodeName(path).constData(), &info) == 0)
