@@ -81,6 +81,9 @@ SourcesOnCard::SourcesOnCard(const BurnPlan &plan)
     };
     if (plan.menuFileExists) {
         addFolder(Root, plan.destination);
+        // The destination's other entries are not in the plan: a "menu.vxm" beside the
+        // "MENU.VXM" of a folder that tells letter case apart is a file of its own.
+        m_listedNames[Root] = namesIn(plan.destination);
         note(Root, plan.menuFile, QFile::encodeName(plan.menuFile), plan.oldMenuFile);
     }
     for (int f = 0; f < BurnPlan::FolderCount; ++f) {
@@ -129,8 +132,9 @@ QString SourcesOnCard::byPath(const QString &path)
     if (slot < 0)
         return QString();
     const QString name = path.mid(length);
-    // A name the folder lists is that entry, whatever other spellings it lists.
-    if (m_listedNames.at(slot).contains(name))
+    // A name the folder lists is that entry, whatever other spellings it lists. Hidden
+    // names are not among the plan's, and none is a card file but the burn's own leftovers.
+    if (m_listedNames.at(slot).contains(name) || name.startsWith(u'.'))
         return m_byName.at(slot).value(name);
     // The source exists (the checks looked at it) under a spelling the folder does not
     // list: the folder found it ignoring letter case.
