@@ -461,7 +461,16 @@ private Q_SLOTS:
         const QString second = fx.root() + u"second/"_qs;
         QVERIFY(QDir().mkpath(second));
         const auto burned = cli(fx, { u"burn"_qs, imported, second });
-        QCOMPARE(burned.err, QByteArray());
+        // The fixture's program folder holds none of these modules, which the burn says.
+        QCOMPARE(burned.err,
+            QByteArray("Entry 1 (\"Forty characters of menu text, all used!\") names the bankswitching module "
+                       "\"BANKSW01\", which the program folder does not hold.\n"
+                       "Entry 1 (\"Forty characters of menu text, all used!\") names the startup module "
+                       "\"STARTUP1\", which the program folder does not hold.\n"
+                       "Entry 2 (\"A menu text that ends in its last byte.Z\") names the bankswitching module "
+                       "\"12345678\", which the program folder does not hold.\n"
+                       "Entry 2 (\"A menu text that ends in its last byte.Z\") names the startup module "
+                       "\"ABCDEFGH\", which the program folder does not hold.\n"));
         QCOMPARE(burned.exitCode, 0);
         QCOMPARE(test::readFile(second + u"MENU.VXM"_qs), menu);
         QCOMPARE(test::readFile(second + u"GAMES/ROMNAME2.BIN"_qs), QByteArray("image 2"));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/operations/Burn.h"
 
+#include "core/burn/card/ArchiveGroups.h"
 #include "core/burn/card/CardAside.h"
 #include "core/burn/card/CardCopy.h"
 #include "core/burn/card/CardRecord.h"
@@ -9,6 +10,7 @@
 #include "core/burn/operations/CardVerify.h"
 #include "core/burn/plan/UpdatePlan.h"
 
+#include "core/archive/ArchivePass.h"
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
@@ -116,6 +118,7 @@ private:
 
     Ended writeMenu();
     Ended fillFolder(const CardFolder &cardFolder);
+    Ended copyFromArchive(const CardFolder &cardFolder, const ArchiveGroups::Group &group);
     BurnResult flushAndProve();
     BurnResult readBack();
     CardRecord recordOfTheCard() const;
@@ -238,9 +241,26 @@ BurnRun::Ended BurnRun::fillFolder(const CardFolder &cardFolder)
         m_touched = true;
     if (Status prepared = prepareFolder(cardFolder); !prepared)
         return failed(prepared);
-    for (const CardFileCopy &copy : cardFolder.copies) {
+    // The members of one archive are copied together where the folder meets the first of
+    // them, in the archive's order (copyFromArchive). A source the checks saw as a plain file
+    // needs no second look.
+    QStringList mayBeMembers;
+    mayBeMembers.reserve(cardFolder.copies.size());
+    for (const CardFileCopy &copy : cardFolder.copies)
+        mayBeMembers.append(
+            copy.keep || copy.sourceChecked.isKnown() ? QString() : m_aside.sourceFor(copy.source));
+    const ArchiveGroups archives(mayBeMembers);
+    for (qsizetype i = 0; i < cardFolder.copies.size(); ++i) {
+        const CardFileCopy &copy = cardFolder.copies.at(i);
         if (copy.keep) {
             ++m_done;
+            continue;
+        }
+        if (const ArchiveGroups::Group *group = archives.of(i)) {
+            if (archives.opens(i)) {
+                if (Ended ended = copyFromArchive(cardFolder, *group))
+                    return ended;
+            }
             continue;
         }
         if (!goOnWith(QStringLiteral("Copying \"%1\"").arg(escapeControls(lastPathComponent(copy.source)))))
@@ -257,6 +277,45 @@ BurnRun::Ended BurnRun::fillFolder(const CardFolder &cardFolder)
         ++m_done;
     }
     finished();
+    return std::nullopt;
+}
+
+// The archive is read once, front to back, each member unpacked into its targets as the
+// reading passes it: sought from the archive's start for each step backwards, a thousand
+// members would cost a million, and a solid 7z cannot be read in another order.
+BurnRun::Ended BurnRun::copyFromArchive(const CardFolder &cardFolder, const ArchiveGroups::Group &group)
+{
+    // As seen before any of the archive's bytes are read: a member by its archive file.
+    struct stat archiveInfo = {};
+    const bool archiveSeen = ::stat(QFile::encodeName(group.archive).constData(), &archiveInfo) == 0;
+    for (const qsizetype item : group.items) {
+        const CardFileCopy &copy = cardFolder.copies.at(item);
+        if (m_aside.sourceFor(copy.source) == copy.source)
+            m_sourcesSeen.insert(&copy,
+                archiveSeen ? sourceIdentityFrom(copy.source, archiveInfo) : SourceIdentity { copy.source });
+    }
+    const Expected<bool> copied = readArchiveOnce(group.archive, group.members,
+        [&](const QList<qsizetype> &items, ArchiveMemberStream &member) -> Expected<bool> {
+            const CardFileCopy &first = cardFolder.copies.at(group.items.at(items.first()));
+            if (!goOnWith(QStringLiteral("Copying \"%1\"").arg(escapeControls(lastPathComponent(first.source)))))
+                return false;
+            m_touched = true;
+            // Two games may store one image under one name: it is written once.
+            QStringList targets;
+            for (const qsizetype item : items) {
+                const QString &target = cardFolder.copies.at(group.items.at(item)).target;
+                if (!targets.contains(target))
+                    targets.append(target);
+            }
+            const Expected<bool> done = m_card.copyMember(member, targets, m_pace.hook());
+            if (done && *done)
+                m_done += items.size();
+            return done;
+        });
+    if (!copied)
+        return m_pace.cancelled() ? cancelled(copied.message()) : failed(copied.status());
+    if (!*copied)
+        return cancelled();
     return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include "core/common/FixedField.h"
 #include "core/common/FolderListing.h"
 #include "core/common/Paths.h"
+#include "core/editor/ModuleCheck.h"
 
 #include <QFile>
 #include <QSet>
@@ -324,6 +325,8 @@ Expected<BurnPlan> planCardLayout(
 
 Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, const QString &appFolder)
 {
+    if (Status modules = refuseMissingModuleFolders(appFolder); !modules)
+        return modules;
     auto plan = planCardLayout(table, destination, appFolder);
     if (!plan)
         return plan;

@@ -161,19 +161,18 @@ public:
                     m_settled + now.finished, now.bytesRead);
             });
         }
-        const auto start = [&](qsizetype id, const QString &cardFile, const QString &source,
-                               const QByteArray &bytes) {
-            const ReadBackPool::Standing now = m_progress ? m_pool.standing() : ReadBackPool::Standing();
-            return pace.at(comparing(cardFile), m_settled + now.finished, now.bytesRead, true)
-                && m_pool.start(id, cardFile, source, bytes);
-        };
+        QList<ReadBackPool::Check> checks;
         if (plan.menuFileExists)
-            start(0, plan.menuFile, QString(), plan.menuBytes);
-        for (qsizetype i = 0; i < m_candidates.size() && !pace.cancelled(); ++i) {
+            checks.append({ 0, plan.menuFile, QString(), plan.menuBytes });
+        for (qsizetype i = 0; i < m_candidates.size(); ++i) {
             const Candidate &candidate = m_candidates.at(i);
-            if (candidate.read && !start(i + 1, candidate.cardFile, candidate.copy->source, QByteArray()))
-                break;
+            if (candidate.read)
+                checks.append({ i + 1, candidate.cardFile, candidate.copy->source, QByteArray() });
         }
+        m_pool.startAll(checks, [&](const ReadBackPool::Check &check) {
+            const ReadBackPool::Standing now = m_progress ? m_pool.standing() : ReadBackPool::Standing();
+            return pace.at(comparing(check.cardFile), m_settled + now.finished, now.bytesRead, true);
+        });
         if (pace.cancelled())
             m_pool.cancel();
         m_results = m_pool.finish();
