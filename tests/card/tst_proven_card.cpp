@@ -36,8 +36,9 @@ QStringList writtenFiles(const test::LyingCard &card)
     QStringList written;
     const auto counts = card.counts();
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        // The card's record is written after every verified burn and update.
-        if (it.key().startsWith(u".vexmire-record"_qs))
+        // The card's record is written after every verified burn and update, and the
+        // marker of a burn at work (in the aside folder) before each that changes the card.
+        if (it.key().startsWith(u".vexmire-record"_qs) || it.key().startsWith(u".vexmire-aside/burning"_qs))
             continue;
         if (it->creates > 0 || it->writes > 0)
             written.append(it.key());
@@ -289,8 +290,9 @@ private Q_SLOTS:
         for (const QString &operation : card.operations()) {
             if (!operation.startsWith(u"unlink\t"_qs) && !operation.startsWith(u"create\t"_qs))
                 continue;
-            // The card's record is no step: it goes before the first and comes after the check.
-            if (operation.contains(u"\t.vexmire-record"_qs))
+            // The card's record is no step: it goes before the first and comes after the check;
+            // nor is the marker, which comes before it and goes last.
+            if (operation.contains(u"\t.vexmire-record"_qs) || operation.contains(u"\t.vexmire-aside/burning"_qs))
                 continue;
             // A copy replaces what stands at its name: the card sees it go, then the new file.
             if (operation.startsWith(u"create\t"_qs) && !done.isEmpty()

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/operations/DestinationGuards.h"
 
-#include "core/burn/card/CardAside.h"
 #include "core/burn/card/CardEntryKind.h"
+#include "core/burn/card/CardMarker.h"
 #include "core/burn/card/CardRecord.h"
 
 #include "core/common/DirectoryEntries.h"
@@ -89,12 +89,12 @@ bool showsEarlierBurn(const QString &destination)
     const auto entries = DirectoryEntries::read(destination, LinkRule::Keep);
     if (!entries)
         return false;
-    for (const QString &name :
-        { QStringLiteral("MENU.VXM"), CardAside::folderName(), CardRecord::fileName() }) {
-        if (findEntry(*entries, name))
-            return true;
-    }
-    return false;
+    // Only what a burn leaves counts: a folder of the user's own may hold anything at these
+    // names, and a planted empty file or pipe must not let its files be deleted.
+    if (const DirectoryEntries::Entry *menu = findEntry(*entries, QStringLiteral("MENU.VXM"));
+        menu && menu->type == EntryType::File)
+        return true;
+    return holdsCardMarker(destination) || holdsCardRecord(destination);
 }
 
 QString NotACard::question() const

@@ -15,8 +15,8 @@ namespace vexmire {
 // burn would delete the very definition it burns. Nothing overrides it.
 Status refuseDefinitionInCardFolder(const QString &destination, const QString &definitionFile);
 
-// Whether the destination shows that a burn was there: a "MENU.VXM", a ".vexmire-aside" or
-// a ".vexmire-record" in any letter case.
+// Whether the destination shows that a burn was there: a "MENU.VXM" file in any letter
+// case, a valid marker of a burn at work (CardMarker.h) or a valid record (CardRecord.h).
 bool showsEarlierBurn(const QString &destination);
 
 // A destination that does not look like a card, yet whose four folders hold files that the
