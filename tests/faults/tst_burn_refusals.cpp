@@ -316,6 +316,28 @@ private Q_SLOTS:
         QTest::newRow("burned before") << u"burned before"_qs << burn << 0 << QString();
         QTest::newRow("menu file in small letters") << u"menu.vxm"_qs << burn << 0 << QString();
         QTest::newRow("a record of an earlier burn") << u"record"_qs << update << 0 << QString();
+        // Only what a burn leaves marks a card: a planted name, empty, foreign, a pipe or a
+        // link (even to a whole record or marker elsewhere), lets no user's file go.
+        for (const QString &planted : { u"empty record"_qs, u"junk record"_qs, u"fifo record"_qs,
+                 u"link record"_qs, u"empty aside"_qs, u"empty marker"_qs, u"junk marker"_qs,
+                 u"fifo marker"_qs, u"link marker"_qs }) {
+            // The update says why it did not use the record before it refuses.
+            const QString why = !planted.endsWith(u"record"_qs) ? QString()
+                : planted.startsWith(u"fifo"_qs)
+                ? u"Could not read \"%D.vexmire-record\": It is not a regular file."_qs
+                : u"The card's record \"%D.vexmire-record\" was not used: it is %1."_qs.arg(
+                    planted.startsWith(u"link"_qs) ? u"a symbolic link"_qs : u"damaged"_qs);
+            QTest::addRow("user files in Games, %s", qPrintable(planted))
+                << u"user files, "_qs + planted << update << 1
+                << (why.isEmpty() ? QString() : why + u" The files on the card were compared by reading them back.\n"_qs)
+                    + u"Could not update \"%D\": it "_qs + holds.arg(u"update"_qs) + u". --force updates anyway."_qs;
+        }
+        for (const QString &planted : { u"fifo aside"_qs, u"link aside"_qs })
+            QTest::addRow("user files in Games, %s, dry run", qPrintable(planted))
+                << u"user files, "_qs + planted << (burn + QStringList(u"--dry-run"_qs)) << 0
+                << u"\"%D\" "_qs + holds.arg(u"burn"_qs) + u". --force burns anyway."_qs;
+        QTest::newRow("user files in Games, a stopped burn's marker")
+            << u"user files, marker"_qs << update << 0 << QString();
 
         const QString inside
             = u"The definition \"%F\" lies in the card's \"%1\" folder, which the burn empties; move it out first."_qs;
@@ -337,6 +359,20 @@ private Q_SLOTS:
         QTest::newRow("through a bind mount") << u"into bind of %P, banking"_qs << burn << 1 << program;
         QTest::newRow("through a bind mount, --force")
             << u"into bind of %P, startup"_qs << (burn + QStringList(u"--force"_qs)) << 1 << program;
+        QTest::newRow("a bind mount of banking") << u"into bind of %Pbanking, "_qs << burn << 1 << program;
+        QTest::newRow("below a bind mount of startup")
+            << u"into bind of %Pstartup, new/card"_qs << (update + QStringList(u"--force"_qs)) << 1 << program;
+
+        const QString programInside
+            = u"The program folder \"%P\" lies in the card's \"%1\" folder, which the burn empties; move it out first."_qs;
+        QTest::newRow("program folder is the card's BANKING")
+            << u"program in BANKING/"_qs << burn << 1 << programInside.arg(u"BANKING"_qs);
+        QTest::newRow("program folder below the card's Games, update --force")
+            << u"program in Games/old/prog/"_qs << (update + QStringList(u"--force"_qs)) << 1
+            << programInside.arg(u"Games"_qs);
+        QTest::newRow("program folder in the card's manuals, dry run")
+            << u"program in manuals/"_qs << (burn + QStringList(u"--dry-run"_qs)) << 1
+            << programInside.arg(u"manuals"_qs);
 
         const QString module = u"Could not copy \"%Pbanking/%1\": It is %2."_qs;
         QTest::newRow("named pipe in banking")
@@ -369,9 +405,39 @@ private Q_SLOTS:
         QString d = fx.card();
         QString definition = fx.root() + u"def/games.vxn"_qs;
         std::unique_ptr<test::FolderBind> bind;
-        if (setup == u"user files") {
+        QString program = fx.program();
+        if (setup.startsWith(u"user files"_qs)) {
             for (const QString &name : { u"letter.doc"_qs, u"photo.jpg"_qs, u"notes.txt"_qs, u"list.xls"_qs })
                 test::writeFile(d + u"Games/"_qs + name, "the user's " + name.toUtf8());
+            const QString planted = setup.section(u", "_qs, 1);
+            if (!planted.isEmpty()) {
+            const QString what = planted.section(u' ', 0, 0);
+            const QString at = planted.endsWith(u"record"_qs) ? d + CardRecord::fileName()
+                : planted.endsWith(u"aside"_qs)               ? d + u".vexmire-aside"_qs
+                                                              : d + u".vexmire-aside/burning"_qs;
+            const QByteArray whole = planted.endsWith(u"record"_qs) ? CardRecord().bytes() : QByteArray("vexmire-burn 1\n");
+            if (at.endsWith(u"burning"_qs))
+                QVERIFY(QDir().mkpath(d + u".vexmire-aside"_qs));
+            if (what == u"empty" && planted.endsWith(u"aside"_qs))
+                QVERIFY(QDir().mkpath(at));
+            else if (what == u"empty")
+                test::writeFile(at, QByteArray());
+            else if (what == u"junk")
+                test::writeFile(at, "#!/bin/sh\n");
+            else if (what == u"fifo")
+                QVERIFY(::mkfifo(QFile::encodeName(at).constData(), 0644) == 0);
+            else if (what == u"link") {
+                test::writeFile(user + u"whole"_qs, whole);
+                QVERIFY(QFile::link(planted.endsWith(u"aside"_qs) ? user : user + u"whole"_qs, at));
+            } else if (what == u"marker")
+                test::writeFile(at, whole);
+            }
+        } else if (setup.startsWith(u"program in "_qs)) {
+            test::writeFile(d + u"MENU.VXM"_qs, "old menu");
+            program = d + setup.mid(11);
+            test::writeFile(program + u"vxmmasterlist.txt"_qs, "Pit\tpit\t\tF8\tst\n");
+            test::writeFile(program + u"banking/F8.bnk"_qs, "bank f8");
+            test::writeFile(program + u"startup/st.str"_qs, "startup st");
         } else if (setup == u"fresh") {
             for (const QString &name : { u"BANKING"_qs, u"Games"_qs })
                 QVERIFY(QDir().mkpath(d + name));
@@ -393,7 +459,7 @@ private Q_SLOTS:
                 at = fx.root() + u"alias"_qs;
             } else if (at.startsWith(u"bind of "_qs)) {
                 VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
-                bind = std::make_unique<test::FolderBind>(fx.program(), fx.root() + u"bound"_qs);
+                bind = std::make_unique<test::FolderBind>(at.mid(8).section(u", "_qs, 0, 0), fx.root() + u"bound"_qs);
                 QVERIFY2(bind->isMounted(), qPrintable(bind->problem()));
                 at = fx.root() + u"bound/"_qs + at.section(u", "_qs, 1);
             }
@@ -411,22 +477,22 @@ private Q_SLOTS:
         QVERIFY(writeDefinitionFile(definition, table).ok());
         const auto cardBefore = treeOf(d);
         const auto definitionBefore = test::readFile(definition);
-        const auto programBefore = treeOf(fx.program());
+        const auto programBefore = treeOf(program);
         for (QString &arg : args)
             arg.replace(u"%F"_qs, definition).replace(u"%D"_qs, d);
 
         const auto run = test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
-            QStringList { u"--program-folder"_qs, fx.program() } + args);
+            QStringList { u"--program-folder"_qs, program } + args);
         const bool dryRun = args.contains(u"--dry-run"_qs);
         QCOMPARE(QString::fromUtf8(run.err),
             err.isEmpty() ? QString()
                           : err.replace(u"%D"_qs, withTrailingSeparator(d))
                                 .replace(u"%F"_qs, definition)
-                                .replace(u"%P"_qs, fx.program())
+                                .replace(u"%P"_qs, program)
                     + u'\n');
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(test::readFile(definition), definitionBefore);
-        QCOMPARE(treeOf(fx.program()), programBefore);
+        QCOMPARE(treeOf(program), programBefore);
         if (exitCode != 0 || dryRun) {
             QCOMPARE(treeOf(d), cardBefore);
             if (dryRun && exitCode == 0)

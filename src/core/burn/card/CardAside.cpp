@@ -371,9 +371,12 @@ Expected<QString> putBackLeftAside(const QString &destination)
                 left.append(QStringLiteral("\"%1\" (not listed)").arg(escapeControls(name)));
         }
     }
-    // The folder stays while it holds the marker, a lock file or what is left.
-    if (Status removed = removeEmptyAsideFolder(destination); !removed)
-        return removed;
+    // The folder stays while it holds the marker, a lock file or what is left; an empty one
+    // goes with the work's marker, so that a work refused later leaves it as it was.
+    if (putBack > 0) {
+        if (Status removed = removeEmptyAsideFolder(destination); !removed)
+            return removed;
+    }
     QStringList notes;
     if (putBack > 0)
         notes.append(QStringLiteral(

@@ -201,10 +201,16 @@ Expected<CardRecord> CardRecord::fromBytes(const QByteArray &bytes)
 CardRecordRead readCardRecord(const QString &destination)
 {
     const QString path = destination + CardRecord::fileName();
-    if (::access(QFile::encodeName(path).constData(), F_OK) != 0 && errno == ENOENT)
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
         return {};
-    const auto bytes = readWholeFile(path, CardRecord::SizeLimit, QStringLiteral("It is larger than 64 MiB"));
     const QString fallBack = QStringLiteral(" The files on the card were compared by reading them back.");
+    // What the card holds at that name is outside input: never read through a link.
+    if (S_ISLNK(info.st_mode))
+        return { CardRecord(),
+            QStringLiteral("The card's record \"%1\" was not used: it is a symbolic link.").arg(escapeControls(path))
+                + fallBack };
+    const auto bytes = readWholeFile(path, CardRecord::SizeLimit, QStringLiteral("It is larger than 64 MiB"));
     if (!bytes)
         return { CardRecord(), bytes.message() + fallBack };
     auto record = CardRecord::fromBytes(*bytes);

@@ -15,6 +15,12 @@ namespace vexmire {
 // burn would delete the very definition it burns. Nothing overrides it.
 Status refuseDefinitionInCardFolder(const QString &destination, const QString &definitionFile);
 
+// The refusal of a program folder that lies in one of the destination's four folders, or
+// below one (compared by the system's identity of each folder above it): the burn would
+// delete its master list and modules, or copy its own output back as modules. Nothing
+// overrides it.
+Status refuseProgramFolderInCardFolder(const QString &destination, const QString &appFolder);
+
 // Whether the destination shows that a burn was there: a "MENU.VXM" file in any letter
 // case, a valid marker of a burn at work (CardMarker.h) or a valid record (CardRecord.h).
 bool showsEarlierBurn(const QString &destination);
