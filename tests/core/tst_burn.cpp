@@ -623,8 +623,10 @@ private Q_SLOTS:
         test::writeFile(home + u".bashrc"_qs, "the user's settings");
         test::writeFile(d + u"MENU.VXM"_qs, "an old menu");
         test::writeFile(d + u".vexmire-aside/moved.list"_qs, list);
-        if (asideIsLink)
+        if (asideIsLink) {
+            QVERIFY(QDir().mkpath(d + u"GAMES"_qs));
             QVERIFY(QFile::link(home + u".bashrc"_qs, d + u".vexmire-aside/1"_qs));
+        }
         else
             test::writeFile(d + u".vexmire-aside/1"_qs, "the card's file");
         if (!link.isEmpty()) {
@@ -632,6 +634,9 @@ private Q_SLOTS:
             QVERIFY(QFile::link(home, d + link));
         }
         const auto homeBefore = test::snapshot(home);
+        // A check says the same and changes nothing.
+        QVERIFY2(leftAsideReport(d).contains(u"keeps 1 file that the burn does not put back"_qs),
+            qPrintable(leftAsideReport(d)));
 
         const GameTable table = tableOf({ test::entry(u"Pit"_qs, fx.source(u"pit.bin"_qs, "pit"), QString(), u"PIT"_qs) });
         const BurnResult result

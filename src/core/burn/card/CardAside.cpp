@@ -395,18 +395,33 @@ QString leftAsideReport(const QString &destination)
 {
     const QString folder = asideFolderOf(destination);
     const QList<ListedFile> files = readList(destination);
+    const CardFd card = openCardDestination(destination);
     QStringList waiting;
+    QStringList left;
     for (const ListedFile &file : files) {
-        if (exists(folder + u'/' + file.asideName))
+        struct stat info = {};
+        if (::lstat(native(folder + u'/' + file.asideName).constData(), &info) != 0)
+            continue;
+        // As the put-back would walk it, without changing anything.
+        const auto place = placeOf(file.relativePath);
+        const bool goesBack = place && S_ISREG(info.st_mode) && card.valid()
+            && (place->first.isEmpty() || openCardFolderAt(card.get(), native(place->first)).valid());
+        if (goesBack)
             waiting.append(u'"' + escapeControls(file.relativePath) + u'"');
+        else
+            left.append(QStringLiteral("\"%1\" (listed for \"%2\")")
+                            .arg(escapeControls(file.asideName), escapeControls(file.relativePath)));
     }
-    if (waiting.isEmpty())
-        return QString();
-    return QStringLiteral(
-        "A burn that stopped part-way left %1 of the card in \"%2\" (from %3); the next burn or "
-        "update puts %4 back.")
-        .arg(filesText(waiting.size()), escapeControls(folder), waiting.join(QStringLiteral(", ")),
-            waiting.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    QStringList report;
+    if (!waiting.isEmpty())
+        report.append(QStringLiteral(
+            "A burn that stopped part-way left %1 of the card in \"%2\" (from %3); the next burn or "
+            "update puts %4 back.")
+                .arg(filesText(waiting.size()), escapeControls(folder), waiting.join(QStringLiteral(", ")),
+                    waiting.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+    if (!left.isEmpty())
+        report.append(leftWhereTheyAreNote(folder, left));
+    return report.join(u' ');
 }
 
 } // namespace vexmire
