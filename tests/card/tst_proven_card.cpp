@@ -24,7 +24,10 @@ using Lie = test::LyingCard::Lie;
 namespace {
 
 using test::threeGames;
-QByteArray image(char seed, qsizetype size = 2 * 4096) { return test::pagedImage(seed, size); }
+QByteArray image(char seed, qsizetype size = 2 * 4096)
+{
+    return test::pagedImage(seed, size);
+}
 
 BurnResult work(CardWork work, const GameTable &table, const QString &card, const QString &program,
     const ProgressCallback &progress = {}, const BurnOptions &options = {})
@@ -295,7 +298,8 @@ private Q_SLOTS:
                 continue;
             // The card's record is no step: it goes before the first and comes after the check;
             // nor is the marker, which comes before it and goes last.
-            if (operation.contains(u"\t.vexmire-record"_qs) || operation.contains(u"\t.vexmire-aside/burning"_qs))
+            if (operation.contains(u"\t.vexmire-record"_qs)
+                || operation.contains(u"\t.vexmire-aside/burning"_qs))
                 continue;
             // A copy replaces what stands at its name: the card sees it go, then the new file.
             if (operation.startsWith(u"create\t"_qs) && !done.isEmpty()

@@ -626,8 +626,7 @@ private Q_SLOTS:
         if (asideIsLink) {
             QVERIFY(QDir().mkpath(d + u"GAMES"_qs));
             QVERIFY(QFile::link(home + u".bashrc"_qs, d + u".vexmire-aside/1"_qs));
-        }
-        else
+        } else
             test::writeFile(d + u".vexmire-aside/1"_qs, "the card's file");
         if (!link.isEmpty()) {
             QVERIFY(QDir().mkpath(QFileInfo(d + link).path()));
@@ -638,7 +637,8 @@ private Q_SLOTS:
         QVERIFY2(leftAsideReport(d).contains(u"keeps 1 file that the burn does not put back"_qs),
             qPrintable(leftAsideReport(d)));
 
-        const GameTable table = tableOf({ test::entry(u"Pit"_qs, fx.source(u"pit.bin"_qs, "pit"), QString(), u"PIT"_qs) });
+        const GameTable table
+            = tableOf({ test::entry(u"Pit"_qs, fx.source(u"pit.bin"_qs, "pit"), QString(), u"PIT"_qs) });
         const BurnResult result
             = update ? updateCard(table, d, fx.program()) : burnDefinition(table, d, fx.program());
         QCOMPARE(test::snapshot(home), homeBefore);
@@ -650,8 +650,9 @@ private Q_SLOTS:
             QCOMPARE(test::readFile(d + u".vexmire-aside/1"_qs), QByteArray("the card's file"));
         QCOMPARE(result.note,
             u"\"%1.vexmire-aside\" keeps 1 file that the burn does not put back: \"1\" (listed for \"%2\"). "
-            u"A file goes back only directly into one of the card's four folders, or as its \"MENU.VXM\", and "
-            u"never through a link; it is left where it is."_qs.arg(d, QString::fromUtf8(list.mid(2).trimmed())));
+            u"A file goes back only directly into one of the card's four folders, or as its \"MENU.VXM\", "
+            u"and never through a link; it is left where it is."_qs.arg(
+                d, QString::fromUtf8(list.mid(2).trimmed())));
         if (complete) {
             QCOMPARE(test::readFile(d + u"GAMES/PIT.BIN"_qs), QByteArray("pit"));
             // A later burn leaves it as well, and names it again.
@@ -659,7 +660,8 @@ private Q_SLOTS:
             QVERIFY2(again.complete(), qPrintable(again.message));
             QVERIFY2(again.note.contains(u"\"1\" (not listed)"_qs), qPrintable(again.note));
             QCOMPARE(test::snapshot(home), homeBefore);
-            QVERIFY(QFileInfo(d + u".vexmire-aside/1"_qs).exists() || QFileInfo(d + u".vexmire-aside/1"_qs).isSymLink());
+            QVERIFY(QFileInfo(d + u".vexmire-aside/1"_qs).exists()
+                || QFileInfo(d + u".vexmire-aside/1"_qs).isSymLink());
         }
     }
 

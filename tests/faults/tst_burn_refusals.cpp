@@ -53,6 +53,32 @@ QMap<QString, QByteArray> treeOf(const QString &folder)
     return tree;
 }
 
+// Puts at a card's mark ("<what> record", "<what> aside" or "<what> marker") what a folder
+// of the user's own might hold there: "empty", "junk", a "fifo", a "link" (to a whole record
+// or marker in `elsewhere`, or to that folder), or a stopped burn's whole "marker".
+bool plantMark(const QString &folder, const QString &planted, const QString &elsewhere)
+{
+    const QString what = planted.section(u' ', 0, 0);
+    const QString mark = planted.section(u' ', 1);
+    const QString at = mark == u"record" ? folder + CardRecord::fileName()
+        : mark == u"aside"               ? folder + u".vexmire-aside"_qs
+                                         : folder + u".vexmire-aside/burning"_qs;
+    const QByteArray whole = mark == u"record" ? CardRecord().bytes() : QByteArray("vexmire-burn 1\n");
+    if (mark == u"marker" && !QDir().mkpath(folder + u".vexmire-aside"_qs))
+        return false;
+    if (what == u"empty" && mark == u"aside")
+        return QDir().mkpath(at);
+    if (what == u"empty" || what == u"junk" || what == u"marker") {
+        const QByteArray junk("#!/bin/sh\n");
+        test::writeFile(at, what == u"junk" ? junk : what == u"marker" ? whole : QByteArray());
+        return QFileInfo(at).isFile();
+    }
+    if (what == u"fifo")
+        return ::mkfifo(QFile::encodeName(at).constData(), 0644) == 0;
+    test::writeFile(elsewhere + u"whole"_qs, whole);
+    return what == u"link" && QFile::link(mark == u"aside" ? elsewhere : elsewhere + u"whole"_qs, at);
+}
+
 bool makeSocket(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -318,9 +344,9 @@ private Q_SLOTS:
         QTest::newRow("a record of an earlier burn") << u"record"_qs << update << 0 << QString();
         // Only what a burn leaves marks a card: a planted name, empty, foreign, a pipe or a
         // link (even to a whole record or marker elsewhere), lets no user's file go.
-        for (const QString &planted : { u"empty record"_qs, u"junk record"_qs, u"fifo record"_qs,
-                 u"link record"_qs, u"empty aside"_qs, u"empty marker"_qs, u"junk marker"_qs,
-                 u"fifo marker"_qs, u"link marker"_qs }) {
+        for (const QString &planted :
+            { u"empty record"_qs, u"junk record"_qs, u"fifo record"_qs, u"link record"_qs, u"empty aside"_qs,
+                u"empty marker"_qs, u"junk marker"_qs, u"fifo marker"_qs, u"link marker"_qs }) {
             // The update says why it did not use the record before it refuses.
             const QString why = !planted.endsWith(u"record"_qs) ? QString()
                 : planted.startsWith(u"fifo"_qs)
@@ -329,8 +355,10 @@ private Q_SLOTS:
                     planted.startsWith(u"link"_qs) ? u"a symbolic link"_qs : u"damaged"_qs);
             QTest::addRow("user files in Games, %s", qPrintable(planted))
                 << u"user files, "_qs + planted << update << 1
-                << (why.isEmpty() ? QString() : why + u" The files on the card were compared by reading them back.\n"_qs)
-                    + u"Could not update \"%D\": it "_qs + holds.arg(u"update"_qs) + u". --force updates anyway."_qs;
+                << (why.isEmpty() ? QString()
+                                  : why + u" The files on the card were compared by reading them back.\n"_qs)
+                    + u"Could not update \"%D\": it "_qs + holds.arg(u"update"_qs)
+                    + u". --force updates anyway."_qs;
         }
         for (const QString &planted : { u"fifo aside"_qs, u"link aside"_qs })
             QTest::addRow("user files in Games, %s, dry run", qPrintable(planted))
@@ -361,7 +389,8 @@ private Q_SLOTS:
             << u"into bind of %P, startup"_qs << (burn + QStringList(u"--force"_qs)) << 1 << program;
         QTest::newRow("a bind mount of banking") << u"into bind of %Pbanking, "_qs << burn << 1 << program;
         QTest::newRow("below a bind mount of startup")
-            << u"into bind of %Pstartup, new/card"_qs << (update + QStringList(u"--force"_qs)) << 1 << program;
+            << u"into bind of %Pstartup, new/card"_qs << (update + QStringList(u"--force"_qs)) << 1
+            << program;
 
         const QString programInside
             = u"The program folder \"%P\" lies in the card's \"%1\" folder, which the burn empties; move it out first."_qs;
@@ -409,29 +438,8 @@ private Q_SLOTS:
         if (setup.startsWith(u"user files"_qs)) {
             for (const QString &name : { u"letter.doc"_qs, u"photo.jpg"_qs, u"notes.txt"_qs, u"list.xls"_qs })
                 test::writeFile(d + u"Games/"_qs + name, "the user's " + name.toUtf8());
-            const QString planted = setup.section(u", "_qs, 1);
-            if (!planted.isEmpty()) {
-            const QString what = planted.section(u' ', 0, 0);
-            const QString at = planted.endsWith(u"record"_qs) ? d + CardRecord::fileName()
-                : planted.endsWith(u"aside"_qs)               ? d + u".vexmire-aside"_qs
-                                                              : d + u".vexmire-aside/burning"_qs;
-            const QByteArray whole = planted.endsWith(u"record"_qs) ? CardRecord().bytes() : QByteArray("vexmire-burn 1\n");
-            if (at.endsWith(u"burning"_qs))
-                QVERIFY(QDir().mkpath(d + u".vexmire-aside"_qs));
-            if (what == u"empty" && planted.endsWith(u"aside"_qs))
-                QVERIFY(QDir().mkpath(at));
-            else if (what == u"empty")
-                test::writeFile(at, QByteArray());
-            else if (what == u"junk")
-                test::writeFile(at, "#!/bin/sh\n");
-            else if (what == u"fifo")
-                QVERIFY(::mkfifo(QFile::encodeName(at).constData(), 0644) == 0);
-            else if (what == u"link") {
-                test::writeFile(user + u"whole"_qs, whole);
-                QVERIFY(QFile::link(planted.endsWith(u"aside"_qs) ? user : user + u"whole"_qs, at));
-            } else if (what == u"marker")
-                test::writeFile(at, whole);
-            }
+            if (const QString planted = setup.section(u", "_qs, 1); !planted.isEmpty())
+                QVERIFY2(plantMark(d, planted, user), qPrintable(planted));
         } else if (setup.startsWith(u"program in "_qs)) {
             test::writeFile(d + u"MENU.VXM"_qs, "old menu");
             program = d + setup.mid(11);
@@ -459,7 +467,8 @@ private Q_SLOTS:
                 at = fx.root() + u"alias"_qs;
             } else if (at.startsWith(u"bind of "_qs)) {
                 VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
-                bind = std::make_unique<test::FolderBind>(at.mid(8).section(u", "_qs, 0, 0), fx.root() + u"bound"_qs);
+                bind = std::make_unique<test::FolderBind>(
+                    at.mid(8).section(u", "_qs, 0, 0), fx.root() + u"bound"_qs);
                 QVERIFY2(bind->isMounted(), qPrintable(bind->problem()));
                 at = fx.root() + u"bound/"_qs + at.section(u", "_qs, 1);
             }
@@ -481,8 +490,8 @@ private Q_SLOTS:
         for (QString &arg : args)
             arg.replace(u"%F"_qs, definition).replace(u"%D"_qs, d);
 
-        const auto run = test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
-            QStringList { u"--program-folder"_qs, program } + args);
+        const auto run = test::runProgram(
+            test::binFolder() + u"vexmire-cli"_qs, QStringList { u"--program-folder"_qs, program } + args);
         const bool dryRun = args.contains(u"--dry-run"_qs);
         QCOMPARE(QString::fromUtf8(run.err),
             err.isEmpty() ? QString()
@@ -555,8 +564,8 @@ private Q_SLOTS:
         // The card writable for all but its GAMES, which no one may write (as root, the run
         // is as "nobody"; as an ordinary user, as the owner of GAMES).
         QVERIFY(QFile::setPermissions(d, QFileDevice::Permissions(0x7777)));
-        const QFileDevice::Permissions readAndSearch = QFileDevice::ReadOwner | QFileDevice::ExeOwner
-            | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        const QFileDevice::Permissions readAndSearch
+            = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
         QVERIFY(QFile::setPermissions(d + u"GAMES"_qs, readAndSearch));
         const auto writableAgain = qScopeGuard(
             [&] { QFile::setPermissions(d + u"GAMES"_qs, readAndSearch | QFileDevice::WriteOwner); });

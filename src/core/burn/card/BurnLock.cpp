@@ -63,11 +63,13 @@ Expected<BurnLock> BurnLock::take(const QString &destination)
             QStringLiteral("\"%1\" is not a folder, and the burn keeps its own folder of that name")
                 .arg(escapeControls(aside))));
     lock.m_lockFile = aside + QStringLiteral("/lock");
-    lock.m_fd = ::openat(asideFolder.get(), "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    lock.m_fd
+        = ::openat(asideFolder.get(), "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (lock.m_fd < 0) {
         const int openError = errno;
         lock.m_lockFile.clear();
-        return Status::failure(couldNot(QStringLiteral("create"), aside + QStringLiteral("/lock"), systemReason(openError)));
+        return Status::failure(
+            couldNot(QStringLiteral("create"), aside + QStringLiteral("/lock"), systemReason(openError)));
     }
     if (::flock(lock.m_fd, LOCK_EX | LOCK_NB) == 0)
         return lock;

@@ -103,7 +103,8 @@ constexpr qint64 ListSizeLimit = qint64(64) << 20;
 
 bool isNumber(QByteArrayView text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The list's lines, read without following a link and never from a pipe: each names a
@@ -136,7 +137,8 @@ QList<ListedFile> readList(int aside)
 QList<ListedFile> readList(const QString &destination)
 {
     const CardFd card = openCardDestination(destination);
-    const CardFd aside = card.valid() ? openCardFolderAt(card.get(), native(CardAside::folderName())) : CardFd();
+    const CardFd aside
+        = card.valid() ? openCardFolderAt(card.get(), native(CardAside::folderName())) : CardFd();
     return aside.valid() ? readList(aside.get()) : QList<ListedFile>();
 }
 
@@ -340,10 +342,12 @@ Expected<QString> putBackLeftAside(const QString &destination)
         bool goesBack = place && S_ISREG(info.st_mode);
         CardFd into;
         if (goesBack)
-            into = place->first.isEmpty() ? CardFd(::dup(card.get())) : openCardFolderAt(card.get(), native(place->first));
+            into = place->first.isEmpty() ? CardFd(::dup(card.get()))
+                                          : openCardFolderAt(card.get(), native(place->first));
         goesBack = goesBack && into.valid();
         // What stands there can only be a copy the stopped burn was making: a file.
-        if (goesBack && ::fstatat(into.get(), native(place->second).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        if (goesBack
+            && ::fstatat(into.get(), native(place->second).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
             goesBack = S_ISREG(info.st_mode);
         if (!goesBack) {
             left.append(QStringLiteral("\"%1\" (listed for \"%2\")")
@@ -382,10 +386,10 @@ Expected<QString> putBackLeftAside(const QString &destination)
         notes.append(QStringLiteral(
             "A burn that stopped part-way had moved %1 of the card into \"%2\": %3 back where %4 "
             "%5.")
-                .arg(filesText(putBack), escapeControls(folder),
-                    putBack == 1 ? QStringLiteral("it is") : QStringLiteral("they are"),
-                    putBack == 1 ? QStringLiteral("it") : QStringLiteral("they"),
-                    putBack == 1 ? QStringLiteral("was") : QStringLiteral("were")));
+                         .arg(filesText(putBack), escapeControls(folder),
+                             putBack == 1 ? QStringLiteral("it is") : QStringLiteral("they are"),
+                             putBack == 1 ? QStringLiteral("it") : QStringLiteral("they"),
+                             putBack == 1 ? QStringLiteral("was") : QStringLiteral("were")));
     if (!left.isEmpty())
         notes.append(leftWhereTheyAreNote(folder, left));
     return notes.join(u'\n');
@@ -414,9 +418,10 @@ QString leftAsideReport(const QString &destination)
     }
     QStringList report;
     if (!waiting.isEmpty())
-        report.append(QStringLiteral(
-            "A burn that stopped part-way left %1 of the card in \"%2\" (from %3); the next burn or "
-            "update puts %4 back.")
+        report.append(
+            QStringLiteral(
+                "A burn that stopped part-way left %1 of the card in \"%2\" (from %3); the next burn or "
+                "update puts %4 back.")
                 .arg(filesText(waiting.size()), escapeControls(folder), waiting.join(QStringLiteral(", ")),
                     waiting.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
     if (!left.isEmpty())

@@ -122,8 +122,9 @@ Status writeCardMarker(const QString &destination)
         error = syncCardFd(out.get());
     if (error == 0 && ::close(out.release()) != 0)
         error = errno;
-    if (error == 0 && ::renameat(aside.get(), temporary.constData(), aside.get(),
-                          nameOf(CardMarker::fileName()).constData())
+    if (error == 0
+        && ::renameat(
+               aside.get(), temporary.constData(), aside.get(), nameOf(CardMarker::fileName()).constData())
             != 0)
         error = errno;
     if (error == 0)
@@ -160,7 +161,8 @@ Status removeEmptyAsideFolder(const QString &destination)
     if (!card.valid())
         return Status();
     // The folder stays while it holds anything else: a lock file, or files a list put nowhere.
-    const auto entries = DirectoryEntries::read(asidePath(destination), LinkRule::Keep, MissingFolder::IsEmpty);
+    const auto entries
+        = DirectoryEntries::read(asidePath(destination), LinkRule::Keep, MissingFolder::IsEmpty);
     if (!entries || entries->begin() != entries->end())
         return Status();
     if (::unlinkat(card.get(), nameOf(CardAside::folderName()).constData(), AT_REMOVEDIR) != 0) {

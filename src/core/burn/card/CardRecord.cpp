@@ -208,7 +208,8 @@ CardRecordRead readCardRecord(const QString &destination)
     // What the card holds at that name is outside input: never read through a link.
     if (S_ISLNK(info.st_mode))
         return { CardRecord(),
-            QStringLiteral("The card's record \"%1\" was not used: it is a symbolic link.").arg(escapeControls(path))
+            QStringLiteral("The card's record \"%1\" was not used: it is a symbolic link.")
+                    .arg(escapeControls(path))
                 + fallBack };
     const auto bytes = readWholeFile(path, CardRecord::SizeLimit, QStringLiteral("It is larger than 64 MiB"));
     if (!bytes)

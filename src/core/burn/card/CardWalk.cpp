@@ -30,7 +30,8 @@ CardFd openCardFolderAt(int parent, const QByteArray &name)
 
 CardFd openCardFileAt(int parent, const QByteArray &name)
 {
-    CardFd file(::openat(parent, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    CardFd file(
+        ::openat(parent, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info = {};
     if (file.valid() && (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))) {
         file.reset();

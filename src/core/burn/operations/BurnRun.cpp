@@ -204,8 +204,10 @@ BurnResult BurnRun::run()
         if (Status marked = writeCardMarker(m_plan.destination); !marked)
             return { BurnResult::Outcome::Refused,
                 marked.message()
-                    + QStringLiteral(" Nothing on \"%1\" was changed.").arg(escapeControls(m_plan.destination)) };
-        m_recordRemoved = ::access(QFile::encodeName(m_plan.destination + CardRecord::fileName()).constData(), F_OK) == 0;
+                    + QStringLiteral(" Nothing on \"%1\" was changed.")
+                          .arg(escapeControls(m_plan.destination)) };
+        m_recordRemoved
+            = ::access(QFile::encodeName(m_plan.destination + CardRecord::fileName()).constData(), F_OK) == 0;
         if (Status removed = removeCardRecord(m_card, m_plan.destination); !removed)
             return failed(removed);
     }

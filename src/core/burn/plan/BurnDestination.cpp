@@ -78,18 +78,21 @@ QList<std::filesystem::path> moduleFoldersOf(const QString &appFolder)
     if (!entries)
         return folders;
     for (const QString &name : { QStringLiteral("banking"), QStringLiteral("startup") }) {
-        if (const DirectoryEntries::Entry *entry = findEntry(*entries, name); entry && entry->type == EntryType::Folder)
-            folders.append(fsPath(withTrailingSeparator(TrimField(appFolder)) + QString::fromUtf8(entry->name)));
+        if (const DirectoryEntries::Entry *entry = findEntry(*entries, name);
+            entry && entry->type == EntryType::Folder)
+            folders.append(
+                fsPath(withTrailingSeparator(TrimField(appFolder)) + QString::fromUtf8(entry->name)));
     }
     return folders;
 }
 
 bool isModuleFolder(const QString &folder, const QList<std::filesystem::path> &moduleFolders)
 {
-    return std::any_of(moduleFolders.cbegin(), moduleFolders.cend(), [&](const std::filesystem::path &module) {
-        std::error_code error;
-        return std::filesystem::equivalent(fsPath(folder), module, error) && !error;
-    });
+    return std::any_of(
+        moduleFolders.cbegin(), moduleFolders.cend(), [&](const std::filesystem::path &module) {
+            std::error_code error;
+            return std::filesystem::equivalent(fsPath(folder), module, error) && !error;
+        });
 }
 
 } // namespace
