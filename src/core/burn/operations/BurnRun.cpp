@@ -211,8 +211,11 @@ BurnResult BurnRun::run()
         if (Status removed = removeCardRecord(m_card, m_plan.destination); !removed)
             return failed(removed);
     }
-    if (Status moved = m_aside.moveAside(m_plan.endangeredSources); !moved)
-        return { BurnResult::Outcome::Refused, moved.message() };
+    if (Status moved = m_aside.moveAside(m_plan.endangeredSources); !moved) {
+        const QString unmarked = unmark();
+        return { BurnResult::Outcome::Refused,
+            moved.message() + (unmarked.isEmpty() ? QString() : u' ' + unmarked) };
+    }
     m_touched = !m_aside.isEmpty();
     if (Ended ended = writeMenu())
         return *ended;
