@@ -395,37 +395,59 @@ Expected<QString> putBackLeftAside(const QString &destination)
     return notes.join(u'\n');
 }
 
-QString leftAsideReport(const QString &destination)
+namespace {
+
+// What the next burn would do with each file of a stopped burn's list, walked as the
+// put-back walks it, changing nothing: the places it puts back, and the files it leaves.
+struct LeftAside
+{
+    QStringList waiting;
+    QStringList left;
+};
+
+LeftAside leftAsideOf(const QString &destination)
 {
     const QString folder = asideFolderOf(destination);
     const QList<ListedFile> files = readList(destination);
     const CardFd card = openCardDestination(destination);
-    QStringList waiting;
-    QStringList left;
+    LeftAside found;
     for (const ListedFile &file : files) {
         struct stat info = {};
         if (::lstat(native(folder + u'/' + file.asideName).constData(), &info) != 0)
             continue;
-        // As the put-back would walk it, without changing anything.
         const auto place = placeOf(file.relativePath);
         const bool goesBack = place && S_ISREG(info.st_mode) && card.valid()
             && (place->first.isEmpty() || openCardFolderAt(card.get(), native(place->first)).valid());
         if (goesBack)
-            waiting.append(u'"' + escapeControls(file.relativePath) + u'"');
+            found.waiting.append(u'"' + escapeControls(file.relativePath) + u'"');
         else
-            left.append(QStringLiteral("\"%1\" (listed for \"%2\")")
-                            .arg(escapeControls(file.asideName), escapeControls(file.relativePath)));
+            found.left.append(QStringLiteral("\"%1\" (listed for \"%2\")")
+                                  .arg(escapeControls(file.asideName), escapeControls(file.relativePath)));
     }
+    return found;
+}
+
+} // namespace
+
+bool holdsFilesLeftAside(const QString &destination)
+{
+    return !leftAsideOf(destination).waiting.isEmpty();
+}
+
+QString leftAsideReport(const QString &destination)
+{
+    const QString folder = asideFolderOf(destination);
+    const LeftAside found = leftAsideOf(destination);
     QStringList report;
-    if (!waiting.isEmpty())
-        report.append(
-            QStringLiteral(
-                "A burn that stopped part-way left %1 of the card in \"%2\" (from %3); the next burn or "
-                "update puts %4 back.")
-                .arg(filesText(waiting.size()), escapeControls(folder), waiting.join(QStringLiteral(", ")),
-                    waiting.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
-    if (!left.isEmpty())
-        report.append(leftWhereTheyAreNote(folder, left));
+    if (!found.waiting.isEmpty())
+        report.append(QStringLiteral(
+            "A burn that stopped part-way left %1 of the card in \"%2\" (from %3); the next burn or "
+            "update puts %4 back.")
+                          .arg(filesText(found.waiting.size()), escapeControls(folder),
+                              found.waiting.join(QStringLiteral(", ")),
+                              found.waiting.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+    if (!found.left.isEmpty())
+        report.append(leftWhereTheyAreNote(folder, found.left));
     return report.join(u' ');
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/operations/DestinationGuards.h"
 
+#include "core/burn/card/CardAside.h"
 #include "core/burn/card/CardEntryKind.h"
 #include "core/burn/card/CardMarker.h"
 #include "core/burn/card/CardRecord.h"
@@ -138,7 +139,7 @@ bool showsEarlierBurn(const QString &destination)
     if (const DirectoryEntries::Entry *menu = findEntry(*entries, QStringLiteral("MENU.VXM"));
         menu && menu->type == EntryType::File)
         return true;
-    return holdsCardMarker(destination) || holdsCardRecord(destination);
+    return holdsCardMarker(destination) || holdsCardRecord(destination) || holdsFilesLeftAside(destination);
 }
 
 QString NotACard::question() const

@@ -22,7 +22,8 @@ Status refuseDefinitionInCardFolder(const QString &destination, const QString &d
 Status refuseProgramFolderInCardFolder(const QString &destination, const QString &appFolder);
 
 // Whether the destination shows that a burn was there: a "MENU.VXM" file in any letter
-// case, a valid marker of a burn at work (CardMarker.h) or a valid record (CardRecord.h).
+// case, a valid marker of a burn at work (CardMarker.h), a valid record (CardRecord.h), or
+// a stopped burn's files waiting aside to be put back.
 bool showsEarlierBurn(const QString &destination);
 
 // A destination that does not look like a card, yet whose four folders hold files that the
