@@ -55,7 +55,8 @@ QMap<QString, QByteArray> treeOf(const QString &folder)
 
 // Puts at a card's mark ("<what> record", "<what> aside" or "<what> marker") what a folder
 // of the user's own might hold there: "empty", "junk", a "fifo", a "link" (to a whole record
-// or marker in `elsewhere`, or to that folder), or a stopped burn's whole "marker".
+// or marker in `elsewhere`, or to that folder); or a stopped burn's whole "marker", or a
+// "newer" version's marker or record.
 bool plantMark(const QString &folder, const QString &planted, const QString &elsewhere)
 {
     const QString what = planted.section(u' ', 0, 0);
@@ -68,9 +69,15 @@ bool plantMark(const QString &folder, const QString &planted, const QString &els
         return false;
     if (what == u"empty" && mark == u"aside")
         return QDir().mkpath(at);
-    if (what == u"empty" || what == u"junk" || what == u"marker") {
+    const QByteArray newer = mark == u"record" ? QByteArray("vexmire-record 7\nwhatever it holds\n")
+                                               : QByteArray("vexmire-burn 7\n");
+    if (what == u"empty" || what == u"junk" || what == u"marker" || what == u"newer") {
         const QByteArray junk("#!/bin/sh\n");
-        test::writeFile(at, what == u"junk" ? junk : what == u"marker" ? whole : QByteArray());
+        test::writeFile(at,
+            what == u"junk"         ? junk
+                : what == u"marker" ? whole
+                : what == u"newer"  ? newer
+                                    : QByteArray());
         return QFileInfo(at).isFile();
     }
     if (what == u"fifo")
@@ -342,15 +349,18 @@ private Q_SLOTS:
         // not at all.
         QTest::newRow("three user files in Games")
             << u"user files:3"_qs << burn << 1
-            << u"Could not burn to \"%D\": it holds no menu file, but its folders hold 3 files that the burn would "
+            << u"Could not burn to \"%D\": it holds no menu file, but its folders hold 3 files that the burn "
+               u"would "
                u"delete: \"Games/letter.doc\", \"Games/list.xls\" and \"Games/notes.txt\". --force burns anyway."_qs;
         QTest::newRow("a user file and a right copy in Games, update")
             << u"user file and a right copy"_qs << update << 1
-            << u"Could not update \"%D\": it holds no menu file, but its folders hold 1 file that the update would "
+            << u"Could not update \"%D\": it holds no menu file, but its folders hold 1 file that the update "
+               u"would "
                u"delete: \"Games/letter.doc\". --force updates anyway."_qs;
         QTest::newRow("a user file and a right copy in Games, burn")
             << u"user file and a right copy"_qs << burn << 1
-            << u"Could not burn to \"%D\": it holds no menu file, but its folders hold 2 files that the burn would "
+            << u"Could not burn to \"%D\": it holds no menu file, but its folders hold 2 files that the burn "
+               u"would "
                u"delete: \"Games/letter.doc\" and \"Games/ONE.BIN\". --force burns anyway."_qs;
         QTest::newRow("fresh card, empty folders") << u"fresh"_qs << burn << 0 << QString();
         QTest::newRow("burned before") << u"burned before"_qs << burn << 0 << QString();
@@ -379,11 +389,20 @@ private Q_SLOTS:
                 << u"user files, "_qs + planted << (burn + QStringList(u"--dry-run"_qs)) << 0
                 << u"\"%D\" "_qs + holds.arg(u"burn"_qs) + u". --force burns anyway."_qs;
         QTest::newRow("user files in Games, a stopped burn's marker")
-            << u"user files, marker"_qs << update << 0 << QString();
+            << u"user files, marker marker"_qs << update << 0 << QString();
+        // A later version's marks are a card's all the same.
+        QTest::newRow("user files in Games, a newer version's marker")
+            << u"user files, newer marker"_qs << update << 0 << QString();
+        QTest::newRow("user files in Games, a newer version's record")
+            << u"user files, newer record"_qs << update << 0
+            << u"The card's record \"%D.vexmire-record\" was not used: it was written by a newer version of "
+               u"the "
+               u"program. The files on the card were compared by reading them back."_qs;
         // A burn stopped after it set a source aside, before it wrote the menu file.
         QTest::newRow("an aside folder of a stopped burn")
             << u"left aside"_qs << update << 0
-            << u"A burn that stopped part-way had moved 1 file of the card into \"%D.vexmire-aside\": it is back "
+            << u"A burn that stopped part-way had moved 1 file of the card into \"%D.vexmire-aside\": it is "
+               u"back "
                u"where it was."_qs;
 
         const QString inside
