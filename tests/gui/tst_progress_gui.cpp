@@ -20,12 +20,18 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace vexmire;
 using namespace vexmire::gui;
@@ -181,6 +187,71 @@ private Q_SLOTS:
         VEXMIRE_VERIFY_NO_WINDOW_LEFT();
         DialogSeam::showProgressDialogs(false);
         m_dir.reset();
+    }
+
+    // A mounted volume whose driver does not answer (its daemon stopped): the destination
+    // dialog shows at once all the same, and lists that volume as not answering once it has
+    // waited for it a while. The machine's drives are read only once the dialog has shown
+    // (a dialog that waits for them waits ten seconds, then reads them and is too late);
+    // should the reading stall the window, the card goes on after ten seconds and the dialog
+    // is found to have come too late.
+    void destinationDialogShowsWhileADriveDoesNotAnswer()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::LyingCard card(root() + u"stuck/"_qs);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        card.stopAnswering();
+        std::mutex mutex;
+        std::condition_variable told;
+        bool shown = false;
+        bool done = false;
+        std::atomic<bool> resumed = false;
+        std::atomic<bool> read = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (!told.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+                card.answerAgain();
+                resumed = true;
+            }
+        });
+        const auto stopWatching = qScopeGuard([&] {
+            {
+                const std::lock_guard lock(mutex);
+                done = true;
+            }
+            told.notify_all();
+            watchdog.join();
+            frmBurnTo::setDriveSource({});
+        });
+        frmBurnTo::setDriveSource([&] {
+            {
+                std::unique_lock lock(mutex);
+                told.wait_for(lock, std::chrono::seconds(10), [&] { return shown; });
+            }
+            QList<Drive> drives = machineDrives();
+            read = true;
+            return drives;
+        });
+
+        bool shownInTime = false;
+        QStringList listed;
+        QVERIFY(test::withDestinationDialog([this] { m_frame->mnuBurn->trigger(); },
+            [&](frmBurnTo &dialog) {
+                shownInTime = !resumed && !read;
+                {
+                    const std::lock_guard lock(mutex);
+                    shown = true;
+                }
+                told.notify_all();
+                QTRY_VERIFY_WITH_TIMEOUT(dialog.drivesListed(), 15000);
+                for (int i = 0; i < dialog.cboBurnLocation->count(); ++i)
+                    listed.append(dialog.cboBurnLocation->itemText(i));
+                dialog.cmdCancel->click();
+            }));
+        QVERIFY(shownInTime);
+        QVERIFY2(listed.contains(card.root() + u" (not answering)"_qs), qPrintable(listed.join(u", "_qs)));
+        QVERIFY2(listed.contains(u"/"_qs), qPrintable(listed.join(u", "_qs)));
     }
 
     // The bar rises again and again while the one large file is copied, and again while it

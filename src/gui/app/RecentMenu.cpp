@@ -13,7 +13,7 @@ constexpr const char *kMissing = "vexmireMissingFile";
 }
 
 RecentMenu::RecentMenu(QWidget *parent)
-    : QMenu(QStringLiteral("Open recent"), parent)
+    : QMenu(QStringLiteral("Open &recent"), parent)
 {
     setObjectName(QStringLiteral("mnuOpenRecent"));
     menuAction()->setObjectName(QStringLiteral("mnuOpenRecent"));

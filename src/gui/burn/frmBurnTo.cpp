@@ -8,7 +8,6 @@
 #include "gui/common/SingleLineBox.h"
 #include "gui/common/Twips.h"
 
-#include "core/burn/card/Drives.h"
 #include "core/burn/plan/BurnDestination.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
@@ -16,10 +15,14 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+
+#include <system_error>
+#include <thread>
 
 namespace vexmire::gui {
 
@@ -109,6 +112,10 @@ frmBurnTo::frmBurnTo(QWidget *parent, Purpose purpose)
     connect(cmdBrowse, &QPushButton::clicked, this, &frmBurnTo::cmdBrowse_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmBurnTo::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmBurnTo::cmdCancel_Click);
+    // A drive chosen from the list puts its root in the field, without the words after it.
+    connect(cboBurnLocation, &QComboBox::activated, this, [this](int index) {
+        cboBurnLocation->setEditText(cboBurnLocation->itemData(index).toString());
+    });
 }
 
 void frmBurnTo::placeFieldAfterCaption()
@@ -145,13 +152,40 @@ void frmBurnTo::showEvent(QShowEvent *event)
 
 void frmBurnTo::Form_Activate()
 {
-    // Read afresh at every showing, so a drive attached since the last burn is offered.
-    Drive1->clear();
-    Drive1->addItems(driveSource() ? driveSource()() : machineDrives());
-    cboBurnLocation->clear();
-    for (int i = 0; i < Drive1->count(); ++i)
-        cboBurnLocation->addItem(Drive1->itemText(i));
     cboBurnLocation->setEditText(Module1::BurnLocation);
+    // Read afresh at every showing, so a drive attached since the last burn is offered; on a
+    // thread of its own, which may outlive the dialog: it hands the list back through the
+    // event loop, to the dialog if it is still there.
+    DriveSource source = driveSource() ? driveSource() : [] { return machineDrives(); };
+    auto read = [source = std::move(source), dialog = QPointer<frmBurnTo>(this)]() mutable {
+        QList<Drive> drives = source();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [dialog = std::move(dialog), drives = std::move(drives)] {
+                if (dialog)
+                    dialog->listDrives(drives);
+            },
+            Qt::QueuedConnection);
+    };
+    try {
+        std::thread(std::move(read)).detach();
+    } catch (const std::system_error &) {
+        read();
+    }
+}
+
+void frmBurnTo::listDrives(const QList<Drive> &drives)
+{
+    // What was typed meanwhile stays in the field.
+    const QString typed = cboBurnLocation->currentText();
+    Drive1->clear();
+    cboBurnLocation->clear();
+    for (const Drive &drive : drives) {
+        Drive1->addItem(drive.root);
+        cboBurnLocation->addItem(drive.caption(), drive.root);
+    }
+    cboBurnLocation->setEditText(typed);
+    m_drivesListed = true;
 }
 
 void frmBurnTo::cmdBrowse_Click()
