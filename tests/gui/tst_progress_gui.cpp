@@ -130,6 +130,32 @@ bool strictlyRising(const QList<int> &values)
     return true;
 }
 
+// Calls `shown` as a progress dialog first shows, in the call that shows it.
+class ProgressShowFilter : public QObject
+{
+public:
+    explicit ProgressShowFilter(std::function<void()> shown)
+        : m_shown(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ProgressShowFilter() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog *>(watched) && !m_seen) {
+            m_seen = true;
+            m_shown();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
+    bool m_seen = false;
+};
+
 } // namespace
 
 // The card commands of the windows on a slow card: the progress moves by bytes within one
@@ -252,6 +278,31 @@ private Q_SLOTS:
         QVERIFY(shownInTime);
         QVERIFY2(listed.contains(card.root() + u" (not answering)"_qs), qPrintable(listed.join(u", "_qs)));
         QVERIFY2(listed.contains(u"/"_qs), qPrintable(listed.join(u", "_qs)));
+    }
+
+    // A burn onto a card that holds old files: its dialog is up before the card is touched,
+    // the first deletion included (the card lists what changed it, in order).
+    void progressDialogIsUpBeforeTheFirstDeletion()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        const QString work = root() + u"old/"_qs;
+        for (int k = 0; k < 50; ++k)
+            test::writeFile(work + u"backing/GAMES/OLD%1.BIN"_qs.arg(k), "old");
+        test::writeFile(work + u"backing/MENU.VXM"_qs, QByteArray(64, ' '));
+        test::LyingCard card(work, test::LyingCard::Throttle { SlowRate, 0 });
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        bool shown = false;
+        QStringList beforeShown;
+        ProgressShowFilter filter([&] {
+            shown = true;
+            beforeShown = card.operations();
+        });
+        QVERIFY(runOn(m_frame->mnuBurn, card.root()));
+        QCOMPARE(DialogSeam::messages(), QStringList { u"Burn complete."_qs });
+        QVERIFY(shown);
+        QVERIFY2(beforeShown.isEmpty(), qPrintable(beforeShown.join(u", "_qs)));
+        QVERIFY(card.operations().contains(u"unlink\tGAMES/OLD0.BIN"_qs));
     }
 
     // The bar rises again and again while the one large file is copied, and again while it
