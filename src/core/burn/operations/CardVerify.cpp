@@ -10,7 +10,8 @@
 
 namespace vexmire {
 
-VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCallback &progress)
+VerifyResult verifyPlacedFiles(
+    const QList<PlacedFile> &files, const ProgressCallback &progress, const ReadBackPool::Comparison &compare)
 {
     // The last placement of a name is what the card holds under it.
     QList<const PlacedFile *> toRead;
@@ -31,7 +32,7 @@ VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCal
                         : QString();
     };
     ProgressPace pace(progress, toRead.size(), bytesTotal);
-    ReadBackPool pool;
+    ReadBackPool pool(ReadBackPool::DefaultInFlight, compare);
     if (progress) {
         pool.setReport([&](const ReadBackPool::Standing &now) {
             return pace.at(
@@ -41,7 +42,11 @@ VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCal
     for (qsizetype i = 0; i < toRead.size(); ++i) {
         const PlacedFile &file = *toRead.at(i);
         const ReadBackPool::Standing now = progress ? pool.standing() : ReadBackPool::Standing();
-        if (!pace.at(checking(file.cardFile), now.finished, now.bytesRead, true))
+        // The file about to start is named when a place is free for it; while it waits for
+        // one, a file being read is.
+        const bool placeFree = i - now.finished < ReadBackPool::DefaultInFlight;
+        const QString named = placeFree || now.reading.isEmpty() ? checking(file.cardFile) : checking(now.reading);
+        if (!pace.at(named, now.finished, now.bytesRead, true))
             break;
         if (!pool.start(i, file.cardFile, file.source, file.bytes))
             break;
