@@ -236,9 +236,16 @@ private Q_SLOTS:
             placed.append({ u"/card/GAMES/G%1.BIN"_qs.arg(k), QString(), "x", 1 });
         QStringList wrong;
         int whileAllBusy = 0;
+        int calls = 0;
         const ProgressCallback progress = [&](const ProgressStep &step) {
             const QString named = step.what.section(u'"', 1, 1);
             std::unique_lock lock(mutex);
+            // Before each of the first files is handed to the pool, one step is asked: the
+            // files handed so far are let start first, so that the ninth step finds every
+            // place taken.
+            ++calls;
+            changed.wait_for(lock, std::chrono::seconds(5),
+                [&] { return started.size() >= qMin(calls - 1, ReadBackPool::DefaultInFlight); });
             // While every place is taken, the next file waits: it must not be named.
             const bool allBusy = started.size() - finished == ReadBackPool::DefaultInFlight;
             if (allBusy && !started.contains(named))
