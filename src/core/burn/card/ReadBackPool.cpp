@@ -121,6 +121,9 @@ void ReadBackPool::work()
 {
     CardReadBack reader;
     reader.setBytesRead(counter());
+    // Watched, so that a Cancel is answered: the chunks under way are what it waits for.
+    if (m_report && m_inFlight > 1)
+        reader.setWatchedChunk(CardReadBack::WatchedChunk / size_t(m_inFlight));
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_jobReady.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
