@@ -280,6 +280,46 @@ private Q_SLOTS:
         QVERIFY2(listed.contains(u"/"_qs), qPrintable(listed.join(u", "_qs)));
     }
 
+    // OK on a location whose drive does not answer: the dialog says so and stays open, the
+    // window painting meanwhile; should it wait for the drive, the card goes on after ten
+    // seconds and the location is accepted, which the test finds.
+    void okOnADriveThatDoesNotAnswerSaysSo()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::LyingCard card(root() + u"stuck/"_qs);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        card.stopAnswering();
+        std::mutex mutex;
+        std::condition_variable told;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (!told.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
+                card.answerAgain();
+        });
+        const auto stopWatching = qScopeGuard([&] {
+            {
+                const std::lock_guard lock(mutex);
+                done = true;
+            }
+            told.notify_all();
+            watchdog.join();
+        });
+        const QString location = card.root() + u"GAMES/"_qs;
+        bool stayedOpen = false;
+        QVERIFY(test::withDestinationDialog([this] { m_frame->mnuBurn->trigger(); },
+            [&](frmBurnTo &dialog) {
+                dialog.cboBurnLocation->lineEdit()->setText(location);
+                dialog.cmdOK->click();
+                stayedOpen = dialog.isVisible();
+                dialog.cmdCancel->click();
+            }));
+        QVERIFY(stayedOpen);
+        QCOMPARE(DialogSeam::messages(),
+            QStringList { u"Could not look at \"%1\": its drive does not answer."_qs.arg(location) });
+    }
+
     // A burn onto a card that holds old files: its dialog is up before the card is touched,
     // the first deletion included (the card lists what changed it, in order).
     void progressDialogIsUpBeforeTheFirstDeletion()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmBurnTo.h"
 
+#include "gui/common/AnsweredInTime.h"
 #include "gui/common/DialogButton.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/Fonts.h"
@@ -9,6 +10,7 @@
 #include "gui/common/Twips.h"
 
 #include "core/burn/plan/BurnDestination.h"
+#include "core/common/FileMessages.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 
@@ -47,6 +49,11 @@ Captions captionsFor(frmBurnTo::Purpose purpose)
         break;
     }
     return { QStringLiteral("Burn"), QStringLiteral("Burn files to:") };
+}
+
+QString notAnsweringMessage(const QString &location)
+{
+    return QStringLiteral("Could not look at \"%1\": its drive does not answer.").arg(escapeControls(location));
 }
 
 frmBurnTo::DriveSource &driveSource()
@@ -201,7 +208,18 @@ void frmBurnTo::cmdOK_Click()
     // Assigned before the checks: a refused location stays in BurnLocation while the dialog
     // is open, and Cancel clears it.
     Module1::BurnLocation = TrimField(cboBurnLocation->currentText());
-    const auto accepted = acceptBurnLocation(Module1::BurnLocation, Module1::AppFolder);
+    // The check looks at the folder's identity: on a volume that does not answer, that look
+    // would hold the window.
+    const auto answered = answeredInTime(
+        [location = Module1::BurnLocation, appFolder = Module1::AppFolder] {
+            return acceptBurnLocation(location, appFolder);
+        },
+        DrivePatience);
+    if (!answered) {
+        DialogSeam::message(this, notAnsweringMessage(Module1::BurnLocation));
+        return;
+    }
+    const Expected<QString> &accepted = *answered;
     if (!accepted) {
         DialogSeam::message(this, accepted.message());
         return;
