@@ -104,7 +104,7 @@ double oneRound(frmMain &frame, frmVXMDefinition &window, test::LyingCard &card)
     const QStringList messages = DialogSeam::messages();
     DialogSeam::reset();
     DialogSeam::showProgressDialogs(true);
-    if (!shown || !messages.value(0).contains(QStringLiteral("its check was cancelled"))) {
+    if (!shown || !messages.join(u' ').contains(QStringLiteral("its check was cancelled"))) {
         std::fprintf(stderr, "not cancelled in the check: %s\n", qPrintable(messages.join(u' ')));
         return -1;
     }
@@ -133,13 +133,14 @@ int main(int argc, char *argv[])
     const QString root = work.path() + u'/';
     Module1::AppFolder = root + QStringLiteral("program/");
     test::writeFile(Module1::AppFolder + QStringLiteral("banking/F8.bnk"), "f8");
+    test::writeFile(Module1::AppFolder + QStringLiteral("startup/STD.str"), "std");
     GameTable table;
     for (int k = 0; k < Images; ++k) {
         QByteArray bytes(ImageSize, char('a' + k));
         const QString image = root + QStringLiteral("roms/g%1.bin").arg(k);
         test::writeFile(image, bytes);
         table.Games.append(test::entry(QStringLiteral("Game %1").arg(k), image, QString(),
-            QStringLiteral("G%1").arg(k), QStringLiteral("F8"), QString()));
+            QStringLiteral("G%1").arg(k), QStringLiteral("F8"), QStringLiteral("STD")));
     }
     test::LyingCard card(root + QStringLiteral("card/"), test::LyingCard::Throttle { 0, Rate });
     if (!card.isMounted()) {

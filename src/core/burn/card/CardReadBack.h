@@ -5,7 +5,9 @@
 #include "core/common/Result.h"
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <memory>
@@ -13,7 +15,7 @@
 
 namespace vexmire {
 
-class ArchiveReuse;
+class ArchiveMemberStream;
 
 // Reads files back from a card past this machine's page cache, so that what is compared is
 // what the drive gives back, not the pages kept from writing it. A card that lies (a driver
@@ -30,6 +32,11 @@ public:
     // missing or not a regular file differs. Fails, naming the file and the system's reason,
     // when either cannot be read.
     Expected<bool> holdsFile(const QString &cardFile, const QString &source);
+
+    // For each of the card's files, whether it holds exactly the bytes of the member the
+    // stream stands at, which is read once for them all, to its end and its CRC's check; as
+    // holdsFile() otherwise.
+    Expected<QList<bool>> holdMember(ArchiveMemberStream &member, const QStringList &cardFiles);
 
     // Whether the card's file holds exactly these bytes; as holdsFile().
     Expected<bool> holdsBytes(const QString &cardFile, QByteArrayView bytes);
@@ -55,7 +62,6 @@ private:
 
     BytesMoved m_bytesRead;
     size_t m_watchedChunk = WatchedChunk;
-    std::unique_ptr<ArchiveReuse> m_archive; // the archive of the last member compared
     std::vector<char> m_cardBuffer;
     std::vector<char> m_sourceBuffer;
 };

@@ -39,18 +39,17 @@ VerifyResult verifyPlacedFiles(
                 now.reading.isEmpty() ? pace.what() : checking(now.reading), now.finished, now.bytesRead);
         });
     }
-    for (qsizetype i = 0; i < toRead.size(); ++i) {
-        const PlacedFile &file = *toRead.at(i);
+    QList<ReadBackPool::Check> checks;
+    checks.reserve(toRead.size());
+    for (qsizetype i = 0; i < toRead.size(); ++i)
+        checks.append({ i, toRead.at(i)->cardFile, toRead.at(i)->source, toRead.at(i)->bytes });
+    pool.startAll(checks, [&](const ReadBackPool::Check &check) {
         const ReadBackPool::Standing now = progress ? pool.standing() : ReadBackPool::Standing();
         // The file about to start is named when a place is free for it; while it waits for
         // one, a file being read is.
-        const bool placeFree = i - now.finished < ReadBackPool::DefaultInFlight;
-        const QString named = placeFree || now.reading.isEmpty() ? checking(file.cardFile) : checking(now.reading);
-        if (!pace.at(named, now.finished, now.bytesRead, true))
-            break;
-        if (!pool.start(i, file.cardFile, file.source, file.bytes))
-            break;
-    }
+        const QString named = !now.full || now.reading.isEmpty() ? checking(check.cardFile) : checking(now.reading);
+        return pace.at(named, now.finished, now.bytesRead, true);
+    });
     if (pace.cancelled())
         pool.cancel();
     const ReadBackPool::Results results = pool.finish();
