@@ -321,6 +321,73 @@ private Q_SLOTS:
             QStringList { u"Could not look at \"%1\": its drive does not answer."_qs.arg(location) });
     }
 
+    // The card commands look at the card and change it beside the window's thread: a card
+    // that stops answering as the work starts leaves the window free, whose own timer lets
+    // the card go on. Should the work hold the window, that timer cannot run, and a watchdog
+    // lets the card go on after ten seconds instead.
+    void cardWorkLeavesTheWindowFree_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("burn") << u"burn"_qs;
+        QTest::newRow("update") << u"update"_qs;
+        QTest::newRow("check card") << u"check"_qs;
+    }
+    void cardWorkLeavesTheWindowFree()
+    {
+        QFETCH(QString, command);
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::writeFile(root() + u"free/backing/GAMES/OLD.BIN"_qs, "old");
+        test::writeFile(root() + u"free/backing/MENU.VXM"_qs, QByteArray(64, ' '));
+        test::LyingCard card(root() + u"free/"_qs);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        std::atomic<bool> resumed = false;
+        std::atomic<bool> byWatchdog = false;
+        std::mutex mutex;
+        std::condition_variable told;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (!told.wait_for(lock, std::chrono::seconds(10), [&] { return done; }) && !resumed.exchange(true)) {
+                card.answerAgain();
+                byWatchdog = true;
+            }
+        });
+        const auto stopWatching = qScopeGuard([&] {
+            {
+                const std::lock_guard lock(mutex);
+                done = true;
+            }
+            told.notify_all();
+            watchdog.join();
+        });
+        QTimer letGo;
+        letGo.setSingleShot(true);
+        letGo.setInterval(300);
+        QObject::connect(&letGo, &QTimer::timeout, [&] {
+            if (!resumed.exchange(true))
+                card.answerAgain();
+        });
+
+        QAction *item = command == u"burn" ? m_frame->mnuBurn
+            : command == u"update"         ? m_frame->mnuUpdate
+                                           : m_frame->mnuCheckCard;
+        QVERIFY(test::withDestinationDialog([item] { item->trigger(); },
+            [&](frmBurnTo &dialog) {
+                dialog.cboBurnLocation->lineEdit()->setText(card.root());
+                dialog.cmdOK->click();
+                // Accepted: the work starts once the dialog has gone.
+                card.stopAnswering();
+                letGo.start();
+            }));
+        QVERIFY(resumed);
+        QVERIFY(!byWatchdog);
+        if (command == u"check")
+            QVERIFY(reportShown());
+        else
+            QCOMPARE(DialogSeam::messages().size(), 1);
+    }
+
     // A burn onto a card that holds old files: its dialog is up before the card is touched,
     // the first deletion included (the card lists what changed it, in order).
     void progressDialogIsUpBeforeTheFirstDeletion()
