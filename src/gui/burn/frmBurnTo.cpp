@@ -175,7 +175,7 @@ void frmBurnTo::Form_Activate()
             Qt::QueuedConnection);
     };
     try {
-        std::thread(std::move(read)).detach();
+        std::thread(read).detach(); // a copy: `read` stays whole should no thread be had
     } catch (const std::system_error &) {
         read();
     }

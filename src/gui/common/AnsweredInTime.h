@@ -30,15 +30,16 @@ auto answeredInTime(Look look, std::chrono::milliseconds patience) -> std::optio
         std::optional<Answer> answer;
     };
     const auto shared = std::make_shared<Shared>();
+    auto task = [shared, look = std::move(look)]() mutable {
+        Answer answer = look();
+        const std::lock_guard lock(shared->mutex);
+        shared->answer.emplace(std::move(answer));
+        shared->answered.notify_all();
+    };
     try {
-        std::thread([shared, look = std::move(look)]() mutable {
-            Answer answer = look();
-            const std::lock_guard lock(shared->mutex);
-            shared->answer.emplace(std::move(answer));
-            shared->answered.notify_all();
-        }).detach();
+        std::thread(task).detach(); // a copy: the task stays whole should no thread be had
     } catch (const std::system_error &) {
-        return look();
+        task();
     }
     const auto deadline = std::chrono::steady_clock::now() + patience;
     std::unique_lock lock(shared->mutex);

@@ -136,7 +136,7 @@ QList<Drive> lookAtDrives(const QList<MountedVolume> &volumes, std::chrono::mill
             looks->ended.notify_all();
         };
         try {
-            std::thread(std::move(look)).detach();
+            std::thread(look).detach(); // a copy: `look` stays whole should no thread be had
         } catch (const std::system_error &) {
             look(); // no thread to be had: looked at here, however long it takes
         }
