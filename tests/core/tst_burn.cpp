@@ -897,7 +897,7 @@ private Q_SLOTS:
 
     void machineDrivesEndWithSeparator()
     {
-        QStringList drives = machineDrives();
+        QStringList drives = machineDriveRoots();
         QVERIFY(!drives.isEmpty());
         QCOMPARE(drives.first(), u"/"_qs);
         for (const QString &drive : drives)

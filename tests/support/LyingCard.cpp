@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
@@ -190,6 +191,7 @@ bool LyingCard::fail(const QString &what)
 
 bool LyingCard::unmount()
 {
+    answerAgain();
     const QByteArray path = QFile::encodeName(m_mountPoint);
     if (m_mounted) {
         // A daemon that still runs unmounts cleanly; a pulled card's mount is detached.
@@ -210,6 +212,21 @@ bool LyingCard::unmount()
         m_daemon->waitForFinished();
     }
     return !m_mounted;
+}
+
+void LyingCard::stopAnswering()
+{
+    if (m_daemon && m_daemon->state() != QProcess::NotRunning && !m_stopped) {
+        ::kill(pid_t(m_daemon->processId()), SIGSTOP);
+        m_stopped = true;
+    }
+}
+
+void LyingCard::answerAgain()
+{
+    if (m_daemon && m_stopped)
+        ::kill(pid_t(m_daemon->processId()), SIGCONT);
+    m_stopped = false;
 }
 
 void LyingCard::pull()
