@@ -2,6 +2,7 @@
 #include "CardCommand.h"
 
 #include "CliDefinition.h"
+#include "CliJson.h"
 #include "CliProgress.h"
 #include "CommandTable.h"
 
@@ -12,6 +13,51 @@
 #include "core/common/Paths.h"
 
 namespace vexmire::cli {
+
+namespace {
+
+int writeDryRunJson(CliContext &context, const DryRun &run)
+{
+    QJsonArray steps;
+    for (const BurnStep &step : run.steps)
+        steps.append(stepObject(step));
+    return writeJson(context,
+        { { QStringLiteral("steps"), steps }, { QStringLiteral("not_a_card"), run.notACard.holdsFiles() } });
+}
+
+// What the work did to the four folders, file by file (the counts of the update's message),
+// and to the menu file.
+int writeResultJson(CliContext &context, const BurnResult &result)
+{
+    // The menu file's steps come first: kept, or (deleted and) written.
+    const QString menuFile = result.steps.isEmpty() ? QString() : result.steps.first().target;
+    bool menuWritten = false;
+    QJsonArray copied;
+    QJsonArray kept;
+    QJsonArray deleted;
+    for (const BurnStep &step : result.steps) {
+        if (step.target == menuFile) {
+            menuWritten = menuWritten || step.kind == BurnStep::Kind::Write;
+            continue;
+        }
+        QJsonObject object = stepObject(step);
+        object.remove(QStringLiteral("step"));
+        if (step.kind == BurnStep::Kind::Copy)
+            copied.append(object);
+        else if (step.kind == BurnStep::Kind::Keep)
+            kept.append(object);
+        else
+            deleted.append(object);
+    }
+    const QJsonObject menu { { QStringLiteral("path"), absoluteFromWorkingFolder(menuFile) },
+        { QStringLiteral("written"), menuWritten } };
+    return writeJson(context,
+        { { QStringLiteral("message"), result.message }, { QStringLiteral("menu_file"), menu },
+            { QStringLiteral("copied"), copied }, { QStringLiteral("kept"), kept },
+            { QStringLiteral("deleted"), deleted } });
+}
+
+} // namespace
 
 int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
 {
@@ -45,6 +91,11 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
         progress.clear();
         if (!run)
             return context.fail(run.status());
+        if (call.isSet(QStringLiteral("json"))) {
+            if (run->notACard.holdsFiles())
+                context.inform(run->notACard.note());
+            return writeDryRunJson(context, *run);
+        }
         for (const BurnStep &step : run->steps)
             context.out() << stepLine(step) << '\n';
         if (run->notACard.holdsFiles())
@@ -59,6 +110,8 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
         context.inform(result.note);
     if (!result.complete())
         return context.fail(result.message);
+    if (call.isSet(QStringLiteral("json")))
+        return writeResultJson(context, result);
     context.out() << result.message << '\n';
     return Done;
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliDefinition.h"
+#include "CliJson.h"
 #include "CliProgress.h"
 #include "Commands.h"
 
@@ -9,6 +10,36 @@
 #include "core/common/Paths.h"
 
 namespace vexmire::cli {
+
+namespace {
+
+QString kindWord(CardDifference::Kind kind)
+{
+    switch (kind) {
+    case CardDifference::Kind::Missing:
+        return QStringLiteral("missing");
+    case CardDifference::Kind::Differs:
+        return QStringLiteral("differs");
+    case CardDifference::Kind::Extra:
+        break;
+    }
+    return QStringLiteral("extra");
+}
+
+int writeCheckJson(CliContext &context, const CardCheck &check)
+{
+    QJsonArray differences;
+    for (const CardDifference &difference : check.differences) {
+        QJsonObject object { { QStringLiteral("kind"), kindWord(difference.kind) } };
+        insertPath(object, QStringLiteral("path"), difference.path, difference.pathBytes);
+        differences.append(object);
+    }
+    return writeJson(context,
+        { { QStringLiteral("matches"), check.matches() }, { QStringLiteral("differences"), differences } },
+        check.matches() ? Done : CardDiffers);
+}
+
+} // namespace
 
 int runCheck(CliContext &context, const CommandCall &call)
 {
@@ -33,6 +64,8 @@ int runCheck(CliContext &context, const CommandCall &call)
         return context.fail(QStringLiteral("The check was cancelled: the card was not compared."));
     if (!check->leftAside.isEmpty())
         context.inform(check->leftAside);
+    if (call.isSet(QStringLiteral("json")))
+        return writeCheckJson(context, *check);
     if (check->matches()) {
         context.out() << QStringLiteral("The card matches the definition.") << '\n';
         return Done;

@@ -20,7 +20,10 @@ struct BurnStep
 
     Kind kind = Kind::Delete;
     QString source;
-    QString target;
+    QString target; // a card file's name as its bytes decode; see targetBytes
+    // The target's bytes as the system stores them, when they are not valid UTF-8: `target`
+    // then shows each odd byte as \xNN, which another name could also hold. Empty otherwise.
+    QByteArray targetBytes;
 
     friend bool operator==(const BurnStep &, const BurnStep &) = default;
 };
@@ -32,7 +35,8 @@ QList<BurnStep> stepsOf(const BurnPlan &plan);
 
 // The step as one line of a dry run, TAB-separated, with absolute paths:
 // "delete<TAB>PATH", "copy<TAB>SOURCE<TAB>TARGET", "keep<TAB>TARGET", "write<TAB>PATH".
-// Control characters in a path are written as \xNN, so that a line stays one line.
+// Control characters and characters that move text are written as messages write them
+// (escapeControls()), so that a line stays one line and a field one column.
 QString stepLine(const BurnStep &step);
 
 } // namespace vexmire
