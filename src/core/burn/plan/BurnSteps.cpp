@@ -20,7 +20,7 @@ BurnStep deletion(const StaleFile &file)
     const QString decoded = QString::fromUtf8(file.nativePath);
     if (decoded.toUtf8() == file.nativePath)
         return { BurnStep::Kind::Delete, QString(), decoded, {} };
-    return { BurnStep::Kind::Delete, QString(), file.path, file.nativePath };
+    return { BurnStep::Kind::Delete, QString(), displayName(file.nativePath), file.nativePath };
 }
 
 } // namespace
