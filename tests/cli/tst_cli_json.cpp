@@ -175,6 +175,42 @@ private Q_SLOTS:
         QCOMPARE(rows.first().at(1), u"Skyo\\x09d\\x0Ae\\x1Bf\\u2028g"_s);
     }
 
+    // Each character that would split a line or a column, or move text on a terminal, as
+    // messages write it, in any field of show's lines; the document holds it as it is. (A
+    // definition holds no CR: it ends a line there. The scan below shows one.)
+    void tsvEscaping_data()
+    {
+        QTest::addColumn<int>("character");
+        QTest::addColumn<QString>("shown");
+        const QList<std::pair<int, const char *>> rows { { 0x09, "\\x09" }, { 0x0A, "\\x0A" },
+            { 0x1B, "\\x1B" }, { 0x7F, "\\x7F" }, { 0x85, "\\x85" }, { 0x9B, "\\x9B" },
+            { 0x2028, "\\u2028" }, { 0x2029, "\\u2029" }, { 0x202A, "\\u202A" }, { 0x202E, "\\u202E" },
+            { 0x2066, "\\u2066" }, { 0x2069, "\\u2069" } };
+        for (const auto &[character, shown] : rows)
+            QTest::addRow("U+%04X", character) << character << QString::fromLatin1(shown);
+    }
+    void tsvEscaping()
+    {
+        QFETCH(int, character);
+        QFETCH(QString, shown);
+        const QString text = u"A"_s + QChar(character) + u"B"_s;
+        GameTable table;
+        table.Games.append(test::entry(text, m_root + text + u".bin"_s, QString(), u"R"_s + QChar(character),
+            text.left(8), text.left(8)));
+        QVERIFY(writeDefinitionFile(m_root + u"games.vxn"_s, table).ok());
+        const auto [lines, json] = bothRuns({ u"show"_s, u"games.vxn"_s });
+        QCOMPARE(lines.exitCode, 0);
+        const QList<QStringList> rows = rowsOf(lines.out);
+        QCOMPARE(rows.size(), 1);
+        const QString escaped = u"A"_s + shown + u"B"_s;
+        QCOMPARE(rows.first(),
+            (QStringList { u"1"_s, escaped, m_root + escaped + u".bin"_s, QString(), u"R"_s + shown, escaped,
+                escaped }));
+        const QJsonObject entry = documentOf(json).value(u"entries"_s).toArray().first().toObject();
+        QCOMPARE(entry.value(u"menu_entry"_s).toString(), text);
+        QCOMPARE(entry.value(u"rom_image"_s).toString(), m_root + text + u".bin"_s);
+    }
+
     // identify: one image the master list knows, one it does not, by a name that is odd.
     void identify()
     {
