@@ -3,6 +3,7 @@
 // or its message hold, run for run, with texts exactly as held; its lines keep one entry a line
 // and one field a column, whatever a text or a file name holds.
 #include "support/TestArchives.h"
+#include "support/TestRun.h"
 #include "support/TestSupport.h"
 
 #include "core/common/FileMessages.h"
@@ -243,9 +244,7 @@ private Q_SLOTS:
     // line break among them; the document lists every image.
     void scan()
     {
-        const QString missing = test::missingArchiveTools();
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(u"cannot make archives: "_s + missing));
+        VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
         const QString member = u"line\r\nbreak.bin"_s;
         test::makeArchive(m_root + u"roms/pack.zip"_s, test::ArchiveKind::Zip, { { member, "packed" } });
         const auto [lines, json] = bothRuns({ u"scan"_s, u"roms"_s });
