@@ -10,7 +10,7 @@ namespace vexmire::cli {
 CommandOption jsonOption()
 {
     return { QStringLiteral("json"), QString(),
-        QStringLiteral("write the result as one JSON document (its fields in vexmire-cli(1))") };
+        QStringLiteral("write one JSON document (its fields: vexmire-cli(1))") };
 }
 
 void insertPath(QJsonObject &object, const QString &key, const QString &text, const QByteArray &bytes)
