@@ -140,6 +140,14 @@ private Q_SLOTS:
             << QStringList { u"add"_s, u"games.vxn"_s, u"--menu-entry"_s, QString() } << QStringList();
         QTest::newRow("past the last argument") << QStringList { u"show"_s, u"games.vxn"_s, QString() }
                                                 << QStringList();
+        // bash splits "--rom=PATH" at the "=".
+        QTest::newRow("add --rom=") << QStringList { u"add"_s, u"games.vxn"_s, u"--rom"_s, u"="_s } << files;
+        QTest::newRow("add --rom=r")
+            << QStringList { u"add"_s, u"games.vxn"_s, u"--rom"_s, u"="_s, u"r"_s } << QStringList { u"rom.bin"_s };
+        QTest::newRow("after --rom=PATH")
+            << QStringList { u"add"_s, u"--rom"_s, u"="_s, u"rom.bin"_s, QString() } << definitions;
+        QTest::newRow("--program-folder=DIR")
+            << QStringList { u"--program-folder"_s, u"="_s, u"cards"_s, u"show"_s, QString() } << definitions;
         QTest::newRow("a prefix") << QStringList { u"sort"_s, u"g"_s } << QStringList { u"games.vxn"_s };
     }
     void arguments()
