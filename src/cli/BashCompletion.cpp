@@ -46,7 +46,7 @@ QString commandCase(const Command &command)
         options.append(QStringLiteral("--") + option.name);
         if (option.takesValue()) {
             valued.append(QStringLiteral("--") + option.name);
-            valueCases += QStringLiteral("                --%1) _vexmire_cli_offer %2; return ;;\n")
+            valueCases += QStringLiteral("                --%1) _vexmire_cli_offer %2 \"$cur\"; return ;;\n")
                               .arg(option.name, kindOf(option.valueName));
         }
     }
@@ -75,10 +75,10 @@ QString bashCompletion()
     return QStringLiteral(R"(# bash completion for vexmire-cli                                 -*- shell-script -*-
 # Made from vexmire-cli's table of commands when it was built.
 
-# Offers the words of one kind for the word being completed.
+# Offers the words of one kind ($1) that begin with $2.
 _vexmire_cli_offer()
 {
-    local cur=${COMP_WORDS[COMP_CWORD]}
+    local cur=$2
     case $1 in
         definition)
             compopt -o filenames 2>/dev/null
@@ -99,10 +99,16 @@ _vexmire_cli_offer()
 _vexmire_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    # bash splits "--rom=PATH" into "--rom", "=" and "PATH".
+    if [[ $cur == = ]]; then
+        cur=
+    elif [[ $prev == = ]]; then
+        prev=${COMP_WORDS[COMP_CWORD - 2]}
+    fi
     local i=1 command=
     while ((i < COMP_CWORD)); do
         case ${COMP_WORDS[i]} in
-            --program-folder) ((i += 2)) ;;
+            --program-folder) [[ ${COMP_WORDS[i + 1]} == = ]] && ((i += 3)) || ((i += 2)) ;;
             -*) ((i += 1)) ;;
             *)
                 command=${COMP_WORDS[i]}
@@ -112,7 +118,7 @@ _vexmire_cli()
     done
     if [[ -z $command ]]; then
         if [[ $prev == --program-folder ]]; then
-            _vexmire_cli_offer folder
+            _vexmire_cli_offer folder "$cur"
         elif [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W '--program-folder --help --version' -- "$cur"))
         else
@@ -134,7 +140,12 @@ _vexmire_cli()
         if [[ -z $ended && ${COMP_WORDS[j]} == -- ]]; then
             ended=1
         elif [[ -z $ended && ${COMP_WORDS[j]} == -* ]]; then
-            [[ $valued == *" ${COMP_WORDS[j]} "* ]] && ((j++))
+            if [[ $valued == *" ${COMP_WORDS[j]} "* ]]; then
+                [[ ${COMP_WORDS[j + 1]} == = ]] && ((j++))
+                ((j++))
+            fi
+        elif [[ -z $ended && ${COMP_WORDS[j]} == = ]]; then
+            :
         else
             ((position++))
         fi
@@ -147,7 +158,7 @@ _vexmire_cli()
         ((repeats && ${#kinds[@]} > 0)) || return
         position=$((${#kinds[@]} - 1))
     fi
-    _vexmire_cli_offer "${kinds[position]}"
+    _vexmire_cli_offer "${kinds[position]}" "$cur"
 } &&
     complete -F _vexmire_cli vexmire-cli
 )")
