@@ -363,8 +363,11 @@ private Q_SLOTS:
             QCOMPARE(menu.value(u"written"_s).toBool(), work == u"burn");
             if (work == u"update") {
                 // The user's own files, copied back in after the burn: each one named.
-                QCOMPARE(QString::fromUtf8(lines.out), u"Update complete: 0 copied, 3 kept, 3 deleted.\n"_s);
-                QCOMPARE(document.value(u"kept"_s).toArray().size(), 3);
+                QCOMPARE(QString::fromUtf8(lines.out), u"Update complete: 1 copied, 2 kept, 3 deleted.\n"_s);
+                QCOMPARE(document.value(u"copied"_s).toArray(),
+                    (QJsonArray { QJsonObject { { u"source"_s, m_root + u"roms/Skyrace.bin"_s },
+                        { u"target"_s, jsonCard + u"GAMES/Skyrace.BIN"_s } } }));
+                QCOMPARE(document.value(u"kept"_s).toArray().size(), 2);
                 QList<QByteArray> deleted;
                 for (const QJsonValue &value : document.value(u"deleted"_s).toArray())
                     deleted.append(bytesOf(value.toObject(), u"path"_s));
@@ -376,8 +379,17 @@ private Q_SLOTS:
                 QCOMPARE(QString::fromUtf8(lines.out), u"Burn complete.\n"_s);
                 QCOMPARE(document.value(u"copied"_s).toArray().size(), 3);
                 QCOMPARE(document.value(u"deleted"_s).toArray().size(), 3);
+                // The card burned matches: check says so in both forms.
+                const auto [matches, matchesJson] = bothRuns({ u"check"_s, u"games.vxn"_s, jsonCard });
+                QCOMPARE(matches.exitCode, 0);
+                QCOMPARE(matchesJson.exitCode, 0);
+                QCOMPARE(matches.out, QByteArray("The card matches the definition.\n"));
+                QCOMPARE(documentOf(matchesJson),
+                    (QJsonObject { { u"matches"_s, true }, { u"differences"_s, QJsonArray() } }));
+                // Then the user's files come back, and one image changes.
                 addStrangers(plainCard);
                 addStrangers(jsonCard);
+                test::writeFile(m_root + u"roms/Skyrace.bin"_s, "sky, revised");
             }
         }
 
