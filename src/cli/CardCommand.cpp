@@ -29,32 +29,22 @@ int writeDryRunJson(CliContext &context, const DryRun &run)
 // and to the menu file.
 int writeResultJson(CliContext &context, const BurnResult &result)
 {
-    // The menu file's steps come first: kept, or (deleted and) written.
-    const QString menuFile = result.steps.isEmpty() ? QString() : result.steps.first().target;
-    bool menuWritten = false;
-    QJsonArray copied;
-    QJsonArray kept;
-    QJsonArray deleted;
-    for (const BurnStep &step : result.steps) {
-        if (step.target == menuFile) {
-            menuWritten = menuWritten || step.kind == BurnStep::Kind::Write;
-            continue;
+    const auto listed = [](const QList<BurnStep> &steps) {
+        QJsonArray files;
+        for (const BurnStep &step : steps) {
+            QJsonObject object = stepObject(step);
+            object.remove(QStringLiteral("step"));
+            files.append(object);
         }
-        QJsonObject object = stepObject(step);
-        object.remove(QStringLiteral("step"));
-        if (step.kind == BurnStep::Kind::Copy)
-            copied.append(object);
-        else if (step.kind == BurnStep::Kind::Keep)
-            kept.append(object);
-        else
-            deleted.append(object);
-    }
-    const QJsonObject menu { { QStringLiteral("path"), absoluteFromWorkingFolder(menuFile) },
-        { QStringLiteral("written"), menuWritten } };
+        return files;
+    };
+    const CardChanges &changes = result.changes;
+    const QJsonObject menu { { QStringLiteral("path"), absoluteFromWorkingFolder(changes.menuFile) },
+        { QStringLiteral("written"), changes.menuWritten } };
     return writeJson(context,
         { { QStringLiteral("message"), result.message }, { QStringLiteral("menu_file"), menu },
-            { QStringLiteral("copied"), copied }, { QStringLiteral("kept"), kept },
-            { QStringLiteral("deleted"), deleted } });
+            { QStringLiteral("copied"), listed(changes.copied) }, { QStringLiteral("kept"), listed(changes.kept) },
+            { QStringLiteral("deleted"), listed(changes.deleted) } });
 }
 
 } // namespace

@@ -43,8 +43,8 @@ struct BurnResult
     // refusal()): the window asks its question() and, on Yes, runs again with
     // BurnOptions::notACard set.
     NotACard notACard;
-    // What the run did, once everything is written (complete or unchecked): stepsOf() its plan.
-    QList<BurnStep> steps;
+    // What the run did, once everything is written (complete or unchecked): changesOf() its plan.
+    CardChanges changes;
 
     bool complete() const { return outcome == Outcome::Complete; }
 };

@@ -417,7 +417,7 @@ BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress, C
 {
     BurnResult result = BurnRun(plan, progress, work, options, recorded).run();
     if (result.outcome == BurnResult::Outcome::Complete || result.outcome == BurnResult::Outcome::Unchecked)
-        result.steps = stepsOf(plan);
+        result.changes = changesOf(plan);
     return result;
 }
 

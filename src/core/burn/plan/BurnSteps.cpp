@@ -48,6 +48,24 @@ QList<BurnStep> stepsOf(const BurnPlan &plan)
     return steps;
 }
 
+CardChanges changesOf(const BurnPlan &plan)
+{
+    CardChanges changes;
+    changes.menuFile = plan.menuFile;
+    changes.menuWritten = !plan.menuKept;
+    for (const CardFolder &folder : plan.folders) {
+        for (const StaleFile &stale : folder.staleFiles)
+            changes.deleted.append(deletion(stale));
+        for (const CardFileCopy &copy : folder.copies) {
+            if (copy.keep)
+                changes.kept.append({ BurnStep::Kind::Keep, QString(), copy.target, {} });
+            else
+                changes.copied.append({ BurnStep::Kind::Copy, copy.source, copy.target, {} });
+        }
+    }
+    return changes;
+}
+
 QString stepLine(const BurnStep &step)
 {
     switch (step.kind) {

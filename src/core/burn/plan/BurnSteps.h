@@ -33,6 +33,20 @@ struct BurnStep
 // copies and kept files in the plan's order. Creating a missing folder is not a step.
 QList<BurnStep> stepsOf(const BurnPlan &plan);
 
+// What a burn or an update did to the card, file by file: the files of the four folders
+// (those an update's counts count) apart from the menu file.
+struct CardChanges
+{
+    QString menuFile;
+    bool menuWritten = false; // false: an update kept it
+    QList<BurnStep> copied; // Copy steps, in the order of the steps
+    QList<BurnStep> kept; // Keep steps
+    QList<BurnStep> deleted; // Delete steps
+};
+
+// The changes of the planned burn or update: stepsOf() it, sorted by kind.
+CardChanges changesOf(const BurnPlan &plan);
+
 // The step as one line of a dry run, TAB-separated, with absolute paths:
 // "delete<TAB>PATH", "copy<TAB>SOURCE<TAB>TARGET", "keep<TAB>TARGET", "write<TAB>PATH".
 // Control characters and characters that move text are written as messages write them
