@@ -58,7 +58,8 @@ QString commandCase(const Command &command)
         + QStringLiteral("            kinds=(%1)\n").arg(kinds.join(u' '))
         + QStringLiteral("            repeats=%1\n").arg(repeats ? 1 : 0);
     if (!valueCases.isEmpty())
-        text += QStringLiteral("            case $prev in\n") + valueCases + QStringLiteral("            esac\n");
+        text += QStringLiteral("            case $prev in\n") + valueCases
+            + QStringLiteral("            esac\n");
     return text + QStringLiteral("            ;;\n");
 }
 
@@ -72,7 +73,8 @@ QString bashCompletion()
         names.append(command.name);
         cases += commandCase(command);
     }
-    return QStringLiteral(R"(# bash completion for vexmire-cli                                 -*- shell-script -*-
+    return QStringLiteral(
+        R"(# bash completion for vexmire-cli                                 -*- shell-script -*-
 # Made from vexmire-cli's table of commands when it was built.
 
 # Offers the words of one kind ($1) that begin with $2.

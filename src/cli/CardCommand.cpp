@@ -43,7 +43,8 @@ int writeResultJson(CliContext &context, const BurnResult &result)
         { QStringLiteral("written"), changes.menuWritten } };
     return writeJson(context,
         { { QStringLiteral("message"), result.message }, { QStringLiteral("menu_file"), menu },
-            { QStringLiteral("copied"), listed(changes.copied) }, { QStringLiteral("kept"), listed(changes.kept) },
+            { QStringLiteral("copied"), listed(changes.copied) },
+            { QStringLiteral("kept"), listed(changes.kept) },
             { QStringLiteral("deleted"), listed(changes.deleted) } });
 }
 

@@ -50,8 +50,8 @@ class TestCliCompletion : public QObject
         bash.setWorkingDirectory(m_dir->path());
         bash.start(u"bash"_s, { u"--norc"_s, u"--noprofile"_s, u"-c"_s, script });
         if (!bash.waitForFinished(30000) || bash.exitCode() != 0) {
-            QTest::qFail(qPrintable(u"bash failed: "_s + QString::fromUtf8(bash.readAllStandardError())), __FILE__,
-                __LINE__);
+            QTest::qFail(qPrintable(u"bash failed: "_s + QString::fromUtf8(bash.readAllStandardError())),
+                __FILE__, __LINE__);
             return {};
         }
         const QList<QByteArray> lines = bash.readAllStandardOutput().split('\n');
@@ -138,12 +138,12 @@ private Q_SLOTS:
             << QStringList { u"add"_s, u"--rom"_s, u"rom.bin"_s, QString() } << definitions;
         QTest::newRow("add --menu-entry T")
             << QStringList { u"add"_s, u"games.vxn"_s, u"--menu-entry"_s, QString() } << QStringList();
-        QTest::newRow("past the last argument") << QStringList { u"show"_s, u"games.vxn"_s, QString() }
-                                                << QStringList();
+        QTest::newRow("past the last argument")
+            << QStringList { u"show"_s, u"games.vxn"_s, QString() } << QStringList();
         // bash splits "--rom=PATH" at the "=".
         QTest::newRow("add --rom=") << QStringList { u"add"_s, u"games.vxn"_s, u"--rom"_s, u"="_s } << files;
-        QTest::newRow("add --rom=r")
-            << QStringList { u"add"_s, u"games.vxn"_s, u"--rom"_s, u"="_s, u"r"_s } << QStringList { u"rom.bin"_s };
+        QTest::newRow("add --rom=r") << QStringList { u"add"_s, u"games.vxn"_s, u"--rom"_s, u"="_s, u"r"_s }
+                                     << QStringList { u"rom.bin"_s };
         QTest::newRow("after --rom=PATH")
             << QStringList { u"add"_s, u"--rom"_s, u"="_s, u"rom.bin"_s, QString() } << definitions;
         QTest::newRow("--program-folder=DIR")

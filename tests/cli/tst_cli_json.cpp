@@ -40,7 +40,8 @@ QJsonObject documentOf(const test::ProcessResult &run)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        QTest::qFail(qPrintable(u"not a JSON object: "_s + error.errorString() + u'\n' + QString::fromUtf8(run.out)),
+        QTest::qFail(
+            qPrintable(u"not a JSON object: "_s + error.errorString() + u'\n' + QString::fromUtf8(run.out)),
             __FILE__, __LINE__);
         return {};
     }
@@ -83,7 +84,7 @@ QString stepLine(const QJsonObject &step)
     const auto shown = [&step](const QString &key) {
         // A name that is not UTF-8 is shown as messages show it: its text already says so.
         return step.contains(key + u"_bytes"_s) ? step.value(key).toString()
-                                               : escapeControls(step.value(key).toString());
+                                                : escapeControls(step.value(key).toString());
     };
     if (kind == u"copy")
         return u"copy\t"_s + shown(u"source"_s) + u'\t' + shown(u"target"_s);
@@ -161,8 +162,8 @@ private Q_SLOTS:
         const QJsonArray entries = document.value(u"entries"_s).toArray();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(entries.size(), 2);
-        const QStringList keys { u"menu_entry"_s, u"rom_image"_s, u"manual"_s, u"rom_name"_s, u"bankswitching"_s,
-            u"startup"_s };
+        const QStringList keys { u"menu_entry"_s, u"rom_image"_s, u"manual"_s, u"rom_name"_s,
+            u"bankswitching"_s, u"startup"_s };
         for (qsizetype k = 0; k < rows.size(); ++k) {
             const QJsonObject entry = entries.at(k).toObject();
             QCOMPARE(rows.at(k).size(), 7);
@@ -184,9 +185,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("character");
         QTest::addColumn<QString>("shown");
         const QList<std::pair<int, const char *>> rows { { 0x09, "\\x09" }, { 0x0A, "\\x0A" },
-            { 0x1B, "\\x1B" }, { 0x7F, "\\x7F" }, { 0x85, "\\x85" }, { 0x9B, "\\x9B" },
-            { 0x2028, "\\u2028" }, { 0x2029, "\\u2029" }, { 0x202A, "\\u202A" }, { 0x202E, "\\u202E" },
-            { 0x2066, "\\u2066" }, { 0x2069, "\\u2069" } };
+            { 0x1B, "\\x1B" }, { 0x7F, "\\x7F" }, { 0x85, "\\x85" }, { 0x9B, "\\x9B" }, { 0x2028, "\\u2028" },
+            { 0x2029, "\\u2029" }, { 0x202A, "\\u202A" }, { 0x202E, "\\u202E" }, { 0x2066, "\\u2066" },
+            { 0x2069, "\\u2069" } };
         for (const auto &[character, shown] : rows)
             QTest::addRow("U+%04X", character) << character << QString::fromLatin1(shown);
     }
@@ -223,7 +224,8 @@ private Q_SLOTS:
         const QJsonArray found = documentOf(json).value(u"images"_s).toArray();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(found.size(), 2);
-        const QStringList keys { u"menu_entry"_s, u"rom_name"_s, u"bankswitching"_s, u"startup"_s, u"rom_image"_s };
+        const QStringList keys { u"menu_entry"_s, u"rom_name"_s, u"bankswitching"_s, u"startup"_s,
+            u"rom_image"_s };
         for (qsizetype k = 0; k < rows.size(); ++k) {
             const QJsonObject image = found.at(k).toObject();
             QCOMPARE(rows.at(k).size(), 6);
@@ -269,9 +271,10 @@ private Q_SLOTS:
             (QStringList { m_root + u"roms/Skyrace.bin"_s, m_root + u"roms/"_s + oddText() + u".bin"_s,
                 m_root + u"roms/pack.zip/"_s + member }));
         const QStringList expected = QStringList { u"Scan of directory "_s + m_root + u"roms/"_s, QString(),
-                                         u"ROM images not recognized in master list:"_s }
+            u"ROM images not recognized in master list:"_s }
             + unrecognised
-            + QStringList { QString(), u"ROM images recognized: 1"_s, u"ROM images not recognized: 2"_s, QString() };
+            + QStringList { QString(), u"ROM images recognized: 1"_s, u"ROM images not recognized: 2"_s,
+                  QString() };
         QCOMPARE(report, expected);
         QVERIFY(report.contains(m_root + u"roms/pack.zip/line\\x0D\\x0Abreak.bin"_s));
         QCOMPARE(document.value(u"recognised_count"_s).toInt(), 1);
@@ -339,7 +342,8 @@ private Q_SLOTS:
             for (const QJsonValue &value : document.value(u"steps"_s).toArray()) {
                 QJsonObject step = value.toObject();
                 const QString kind = step.take(u"step"_s).toString();
-                const QString path = step.value(step.contains(u"path"_s) ? u"path"_s : u"target"_s).toString();
+                const QString path
+                    = step.value(step.contains(u"path"_s) ? u"path"_s : u"target"_s).toString();
                 if (path == card + u"MENU.VXM"_s)
                     continue;
                 (kind == u"copy" ? copied : kind == u"keep" ? kept : deleted).append(step);
