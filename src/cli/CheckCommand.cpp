@@ -35,7 +35,8 @@ int writeCheckJson(CliContext &context, const CardCheck &check)
         differences.append(object);
     }
     return writeJson(context,
-        { { QStringLiteral("matches"), check.matches() }, { QStringLiteral("differences"), differences } },
+        { { QStringLiteral("matches"), check.matches() }, { QStringLiteral("differences"), differences },
+            { QStringLiteral("left_aside"), check.leftAside } },
         check.matches() ? Done : CardDiffers);
 }
 

@@ -389,7 +389,7 @@ private Q_SLOTS:
                 QCOMPARE(matchesJson.exitCode, 0);
                 QCOMPARE(matches.out, QByteArray("The card matches the definition.\n"));
                 QCOMPARE(documentOf(matchesJson),
-                    (QJsonObject { { u"matches"_s, true }, { u"differences"_s, QJsonArray() } }));
+                    (QJsonObject { { u"matches"_s, true }, { u"differences"_s, QJsonArray() }, { u"left_aside"_s, QString() } }));
                 // Then the user's files come back, and one image changes.
                 addStrangers(plainCard);
                 addStrangers(jsonCard);
