@@ -142,7 +142,12 @@ private Q_SLOTS:
         test::writeFile(m_root + u"roms/"_s + oddText() + u".bin"_s, "odd");
     }
 
-    void cleanup() { m_work.reset(); }
+    // The names that are not UTF-8 go too, which QTemporaryDir could not name.
+    void cleanup()
+    {
+        QVERIFY(test::removeTree(m_work->path()));
+        m_work.reset();
+    }
 
     // show: the six fields of each entry, the odd one in every field it can reach.
     void show()
