@@ -11,8 +11,15 @@
 #include "core/burn/plan/BurnSteps.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
+#include "core/editor/ModuleCheck.h"
 
 namespace vexmire::cli {
+
+void informMissingModules(CliContext &context, const GameTable &table)
+{
+    if (const QString missing = missingModulesNote(table, context.programFolder()); !missing.isEmpty())
+        context.inform(missing);
+}
 
 namespace {
 
@@ -82,6 +89,7 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
         progress.clear();
         if (!run)
             return context.fail(run.status());
+        informMissingModules(context, *table);
         if (call.isSet(QStringLiteral("json"))) {
             if (run->notACard.holdsFiles())
                 context.inform(run->notACard.note());
@@ -99,6 +107,8 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
     progress.clear();
     if (!result.note.isEmpty())
         context.inform(result.note);
+    if (result.outcome != BurnResult::Outcome::Refused)
+        informMissingModules(context, *table);
     if (!result.complete())
         return context.fail(result.message);
     if (call.isSet(QStringLiteral("json")))

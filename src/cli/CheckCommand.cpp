@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CardCommand.h"
 #include "CliDefinition.h"
 #include "CliJson.h"
 #include "CliProgress.h"
@@ -65,6 +66,7 @@ int runCheck(CliContext &context, const CommandCall &call)
         return context.fail(QStringLiteral("The check was cancelled: the card was not compared."));
     if (!check->leftAside.isEmpty())
         context.inform(check->leftAside);
+    informMissingModules(context, *table);
     if (call.isSet(QStringLiteral("json")))
         return writeCheckJson(context, *check);
     if (check->matches()) {
