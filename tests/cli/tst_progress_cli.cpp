@@ -236,6 +236,9 @@ private Q_SLOTS:
         QVERIFY2(checking.size() >= 4, run.terminal.right(400).constData());
         QVERIFY(std::is_sorted(checking.begin(), checking.end()));
         QVERIFY(run.terminal.contains(" MB/s, about "));
+        // Each phase counts the files it works on from the first.
+        QVERIFY2(run.terminal.contains("Writing \"MENU.VXM\" (1 of 4)"), run.terminal.left(400).constData());
+        QVERIFY2(!run.terminal.contains("(0 of "), run.terminal.left(400).constData());
         // Nothing but progress lines, the last one cleared.
         QVERIFY(!run.terminal.contains('\n'));
         QVERIFY(run.terminal.endsWith("\r\x1b[K"));

@@ -521,7 +521,10 @@ BurnResult BurnRun::readBack()
 BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress, CardWork work,
     const BurnOptions &options, const CardRecord *recorded)
 {
-    return BurnRun(plan, progress, work, options, recorded).run();
+    BurnResult result = BurnRun(plan, progress, work, options, recorded).run();
+    if (result.outcome == BurnResult::Outcome::Complete || result.outcome == BurnResult::Outcome::Unchecked)
+        result.changes = changesOf(plan);
+    return result;
 }
 
 } // namespace vexmire
