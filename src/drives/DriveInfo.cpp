@@ -44,10 +44,12 @@ void fillRoom(DriveInfo &drive)
 QList<DriveInfo> mountTableDrives()
 {
     QList<DriveInfo> drives;
-    for (const QString &root : machineDrives()) {
+    for (const Drive &listed : machineDrives()) {
         DriveInfo drive;
-        drive.mountPoint = root;
-        fillRoom(drive);
+        drive.mountPoint = listed.root;
+        // One that did not answer would hold this look as it held the listing.
+        if (listed.answering)
+            fillRoom(drive);
         drives.append(drive);
     }
     return drives;

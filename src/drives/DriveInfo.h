@@ -35,7 +35,7 @@ QString cardName(const DriveInfo &drive);
 // on a volume that does not answer: call it off the window's thread.
 void fillRoom(DriveInfo &drive);
 
-// The drives of the mount table (Drives.h), each with its room.
+// The drives of the mount table (Drives.h), each with its room where it answered.
 QList<DriveInfo> mountTableDrives();
 
 // The drive among `drives` whose file system holds `path`: the longest mount point that is
