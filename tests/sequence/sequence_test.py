@@ -742,6 +742,11 @@ class TimeUp(BaseException):
 def write_case(folder, kind, seed, steps, failure):
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, f"found-{kind}-{seed}.json")
+    # Never over a case kept before: a later run of the same seed may find another.
+    again = 1
+    while os.path.exists(path):
+        again += 1
+        path = os.path.join(folder, f"found-{kind}-{seed}-again{again}.json")
     with open(path, "w", encoding="utf-8") as file:
         json.dump({"fs": kind, "seed": seed, "failure": failure, "steps": steps}, file, indent=1)
         file.write("\n")
