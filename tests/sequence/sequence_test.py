@@ -120,6 +120,13 @@ def walk_files(root):
     return found
 
 
+def users_files(root):
+    """The files below root but the program's own hidden ones: a kill in the middle of
+    writing its marker may leave the marker's temporary file, and the folder no card."""
+    return {relative: content for relative, content in walk_files(root).items()
+            if not any(part.startswith(".vexmire-") for part in relative.split(os.sep))}
+
+
 def visible_card(root):
     """The card as the device sees it: MENU.VXM and the files of the four folders, names
     ignoring letter case (a FAT driver may show more at the root, such as the label)."""
@@ -439,13 +446,13 @@ class Sequence:
             code, _, err = self.cli("update", self.definition, self.card.mount, "--dry-run")
             accepted = code == 0
             no_card = "holds no menu file" in err
-            card_before = walk_files(self.card.mount)
+            card_before = users_files(self.card.mount)
         sources = self.source_digests()
         code, out, _ = self.run_command(what, [verb, self.definition, self.card.mount, *options],
                                         sources, kill_after_ms)
         if code is None:
             what = f"the update after a kill of {what} at {kill_after_ms} ms"
-            untouched = walk_files(self.card.mount) == card_before
+            untouched = users_files(self.card.mount) == card_before
             if not os.path.exists(os.path.join(self.card.mount, ".vexmire-aside")):
                 # Killed after its aside folder was gone: what it consumed is in place.
                 self.follow_consumed_sources(what, sources, proven=False)
