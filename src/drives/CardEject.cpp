@@ -7,8 +7,20 @@
 #include "core/common/FileMessages.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace vexmire::cardEject {
+
+namespace {
+
+// As the kernel resolves it, so that a link to the card still finds the card.
+QString canonicalOrAsGiven(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+} // namespace
 
 Status ready()
 {
@@ -26,7 +38,7 @@ Outcome ejectAfter(const QString &destination, const QString &completeMessage)
     Status ejected = Status::failure(QStringLiteral("it is not a drive that UDisks2 knows"));
     if (const auto drives = udisks2::drives(); !drives) {
         ejected = drives.status();
-    } else if (const auto drive = driveHolding(*drives, destination)) {
+    } else if (const auto drive = driveHolding(*drives, canonicalOrAsGiven(destination))) {
         name = cardName(*drive);
         ejected = udisks2::eject(*drive);
     }

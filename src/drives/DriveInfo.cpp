@@ -57,9 +57,7 @@ QList<DriveInfo> mountTableDrives()
 
 std::optional<DriveInfo> driveHolding(const QList<DriveInfo> &drives, const QString &path)
 {
-    // Compared as the kernel resolves it, so that a link to the card still finds the card.
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    const QString wanted = withTrailingSeparator(canonical.isEmpty() ? QDir::cleanPath(path) : canonical);
+    const QString wanted = withTrailingSeparator(QDir::cleanPath(path));
     std::optional<DriveInfo> best;
     for (const DriveInfo &drive : drives) {
         const QString root = withTrailingSeparator(drive.mountPoint);

@@ -39,7 +39,7 @@ void fillRoom(DriveInfo &drive);
 QList<DriveInfo> mountTableDrives();
 
 // The drive among `drives` whose file system holds `path`: the longest mount point that is
-// `path` or one of its parents.
+// `path` or one of its parents, by the names alone (nothing is looked at on the disk).
 std::optional<DriveInfo> driveHolding(const QList<DriveInfo> &drives, const QString &path);
 
 } // namespace vexmire
