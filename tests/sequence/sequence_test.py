@@ -28,6 +28,7 @@ them the run skips (exit 77) naming what is missing, or fails when CI is set.
 
 import argparse
 import ctypes
+import errno
 import faulthandler
 import hashlib
 import json
@@ -549,8 +550,12 @@ class Sequence:
         path = entry["rom"]
         if os.path.isfile(path):
             self.counter += 1
-            with open(path, "wb") as file:
-                file.write(image_bytes(self.counter, pages))
+            # Written over and cut, not opened with O_TRUNC: fusefat refuses that open of
+            # a file it holds, after it has cut the file already.
+            with open(path, "r+b") as file:
+                data = image_bytes(self.counter, pages)
+                file.write(data)
+                file.truncate(len(data))
 
     @user_step
     def rename_source(self, index):
@@ -592,8 +597,18 @@ class Sequence:
         if source.startswith(self.card.mount + os.sep):
             os.rename(source, moved)
         else:
-            # Copied and removed: a FAT driver may not take a file's times and modes.
-            shutil.copyfile(source, moved)
+            # Copied and removed: a FAT driver may not take a file's times and modes. And
+            # proven first: fusefat was seen to store other bytes than it was sent, which
+            # would lose the image in this step, before any command of ours ran.
+            with open(source, "rb") as file:
+                data = file.read()
+            with open(moved, "wb") as file:
+                file.write(data)
+                file.flush()
+                os.fsync(file.fileno())
+            if digest(moved) != hashlib.sha256(data).hexdigest():
+                os.unlink(moved)
+                raise OSError(errno.EIO, "the card's driver stored other bytes than were written")
             os.unlink(source)
         entry["rom"] = moved
         self.save()
