@@ -454,8 +454,9 @@ class Sequence:
         if code is None:
             what = f"the update after a kill of {what} at {kill_after_ms} ms"
             untouched = users_files(self.card.mount) == card_before
-            if not os.path.exists(os.path.join(self.card.mount, ".vexmire-aside")):
-                # Killed after its aside folder was gone: what it consumed is in place.
+            if not os.path.exists(os.path.join(self.card.mount, ".vexmire-aside", "moved.list")):
+                # Killed with nothing left set aside (the folder may still hold the marker):
+                # what it consumed is in its target.
                 self.follow_consumed_sources(what, sources, proven=False)
             code, _, err = self.run_command(what, ["update", self.definition, self.card.mount], sources)
             still_no_card = no_card and untouched and "holds no menu file" in err
