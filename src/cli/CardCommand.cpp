@@ -6,6 +6,8 @@
 #include "CliProgress.h"
 #include "CommandTable.h"
 
+#include "drives/CardEject.h"
+
 #include "core/burn/operations/CardUpdate.h"
 #include "core/burn/plan/BurnDestination.h"
 #include "core/burn/plan/BurnSteps.h"
@@ -34,7 +36,7 @@ int writeDryRunJson(CliContext &context, const DryRun &run)
 
 // What the work did to the four folders, file by file (the counts of the update's message),
 // and to the menu file.
-int writeResultJson(CliContext &context, const BurnResult &result)
+int writeResultJson(CliContext &context, const BurnResult &result, const QString &message)
 {
     const auto listed = [](const QList<BurnStep> &steps) {
         QJsonArray files;
@@ -49,7 +51,7 @@ int writeResultJson(CliContext &context, const BurnResult &result)
     const QJsonObject menu { { QStringLiteral("path"), absoluteFromWorkingFolder(changes.menuFile) },
         { QStringLiteral("written"), changes.menuWritten } };
     return writeJson(context,
-        { { QStringLiteral("message"), result.message }, { QStringLiteral("menu_file"), menu },
+        { { QStringLiteral("message"), message }, { QStringLiteral("menu_file"), menu },
             { QStringLiteral("copied"), listed(changes.copied) },
             { QStringLiteral("kept"), listed(changes.kept) },
             { QStringLiteral("deleted"), listed(changes.deleted) } });
@@ -80,6 +82,11 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
     options.compareAll = work == CardWork::Update && call.isSet(QStringLiteral("compare-all"));
     options.definitionFile = absoluteFromWorkingFolder(positional.at(0));
     options.notACard = whenNotWhole == WhenNotWhole::Force;
+    const bool eject = call.isSet(QStringLiteral("eject")) && !call.isSet(QStringLiteral("dry-run"));
+    if (eject) {
+        if (const Status ready = cardEject::ready(); !ready)
+            return context.fail(ready);
+    }
     // Messages said so far come before the progress line.
     context.err().flush();
     CliProgress progress;
@@ -111,9 +118,18 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
         informMissingModules(context, *table);
     if (!result.complete())
         return context.fail(result.message);
+    QString message = result.message;
+    if (eject) {
+        // The burn's lock on the destination is gone by now, so the card is not held busy.
+        const cardEject::Outcome ejected = cardEject::ejectAfter(*destination, result.message);
+        // What was asked was not all done: a failure, so no document.
+        if (!ejected.ejected)
+            return context.fail(ejected.message);
+        message = ejected.message;
+    }
     if (call.isSet(QStringLiteral("json")))
-        return writeResultJson(context, result);
-    context.out() << result.message << '\n';
+        return writeResultJson(context, result, message);
+    context.out() << message << '\n';
     return Done;
 }
 

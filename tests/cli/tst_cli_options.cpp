@@ -112,6 +112,9 @@ private Q_SLOTS:
                 QStringList args { command.name, u"--"_s + option.name };
                 if (option.takesValue())
                     args.append(u"x"_s);
+                // A command that takes no arguments is given one too many instead.
+                if (command.synopsis.isEmpty())
+                    args.append(u"extra"_s);
                 QTest::addRow("%s --%s", qPrintable(command.name), qPrintable(option.name)) << args;
             }
         }

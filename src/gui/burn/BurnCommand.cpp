@@ -8,6 +8,8 @@
 #include "gui/common/LongCommand.h"
 #include "gui/common/Module1.h"
 
+#include "drives/CardEject.h"
+
 #include "core/burn/operations/Burn.h"
 #include "core/common/FileMessages.h"
 #include "core/editor/ModuleCheck.h"
@@ -21,6 +23,21 @@ void runOnCard(DefinitionView &window, CardWork work)
     if (!askForCardLocation(
             window, work == CardWork::Burn ? frmBurnTo::Purpose::Burn : frmBurnTo::Purpose::Update))
         return;
+    const QString title = work == CardWork::Burn ? QStringLiteral("Burn") : QStringLiteral("Update card");
+    // An eject that cannot happen is said before the card is touched (the service is asked
+    // beside the window's thread: a bus that does not answer may take seconds to say so).
+    const bool eject = frmBurnTo::ejectWhenDone();
+    if (eject) {
+        Status ready;
+        {
+            LongCommand command(window.widget(), title);
+            ready = command.run([](const ProgressCallback &) { return cardEject::ready(); });
+        }
+        if (!ready) {
+            DialogSeam::message(window.widget(), ready.message());
+            return;
+        }
+    }
     // The accepted destination stays in BurnLocation whatever the outcome, so the next burn
     // offers it again.
     BurnOptions options;
@@ -28,8 +45,7 @@ void runOnCard(DefinitionView &window, CardWork work)
     BurnResult result;
     for (;;) {
         {
-            LongCommand command(window.widget(),
-                work == CardWork::Burn ? QStringLiteral("Burn") : QStringLiteral("Update card"));
+            LongCommand command(window.widget(), title);
             command.showNow(lookingAtTheCard());
             result = command.run([&](const ProgressCallback &progress) {
                 return workOnCard(
@@ -42,6 +58,15 @@ void runOnCard(DefinitionView &window, CardWork work)
         if (!DialogSeam::question(window.widget(), result.notACard.question()))
             return;
         options.notACard = true;
+    }
+    if (eject && result.complete()) {
+        LongCommand command(window.widget(), title);
+        command.showNow(QStringLiteral("Ejecting \"%1\"").arg(escapeControls(Module1::BurnLocation)));
+        result.message = command
+                             .run([&](const ProgressCallback &) {
+                                 return cardEject::ejectAfter(Module1::BurnLocation, result.message);
+                             })
+                             .message;
     }
     // The card may be complete and still hold no module that an entry names.
     QStringList parts;

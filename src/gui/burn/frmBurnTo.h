@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "drives/DriveInfo.h"
+
 #include "core/burn/card/Drives.h"
 
 #include <QDialog>
@@ -8,6 +10,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -40,6 +43,12 @@ public:
 
     // The drives listed, once the source has answered (for the tests).
     bool drivesListed() const { return m_drivesListed; }
+    // What is known of the drives (label, room, removable), once it is known (for the tests).
+    bool drivesDescribed() const { return m_drivesDescribed; }
+
+    // Whether the card is to be ejected once the work is done: the check box as OK last left
+    // it, remembered from run to run.
+    static bool ejectWhenDone();
 
     QLabel *Label1 = nullptr; // the field's caption, under the name it has always had
     QComboBox *cboBurnLocation = nullptr;
@@ -48,6 +57,10 @@ public:
     QPushButton *cmdBrowse = nullptr;
     // Never visible: the source of the machine's drives; Drive1 is the drive list's name of old.
     QComboBox *Drive1 = nullptr;
+    // The drive that holds the destination: "VEXCARD, 64.0 MB, 60.1 MB free, removable".
+    QLabel *lblDrive = nullptr;
+    // "Eject the card when done"; not offered when the card is only checked.
+    QCheckBox *chkEject = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -59,11 +72,16 @@ private:
     void placeFieldAfterCaption();
     void Form_Activate();
     void listDrives(const QList<Drive> &drives);
+    void describeDrives(const QList<DriveInfo> &drives);
+    void showDestinationDrive();
     void cmdBrowse_Click();
     void cmdOK_Click();
     void cmdCancel_Click();
 
     bool m_drivesListed = false;
+    bool m_drivesDescribed = false;
+    Purpose m_purpose = Purpose::Burn;
+    QList<DriveInfo> m_driveInfo;
 };
 
 } // namespace vexmire::gui
