@@ -28,6 +28,7 @@ them the run skips (exit 77) naming what is missing, or fails when CI is set.
 
 import argparse
 import ctypes
+import errno
 import faulthandler
 import hashlib
 import json
@@ -118,6 +119,13 @@ def walk_files(root):
                     found[relative] = content
         folders[:] = [f for f in folders if not os.path.islink(os.path.join(folder, f))]
     return found
+
+
+def users_files(root):
+    """The files below root but the program's own hidden ones: a kill in the middle of
+    writing its marker may leave the marker's temporary file, and the folder no card."""
+    return {relative: content for relative, content in walk_files(root).items()
+            if not any(part.startswith(".vexmire-") for part in relative.split(os.sep))}
 
 
 def visible_card(root):
@@ -439,13 +447,13 @@ class Sequence:
             code, _, err = self.cli("update", self.definition, self.card.mount, "--dry-run")
             accepted = code == 0
             no_card = "holds no menu file" in err
-            card_before = walk_files(self.card.mount)
+            card_before = users_files(self.card.mount)
         sources = self.source_digests()
         code, out, _ = self.run_command(what, [verb, self.definition, self.card.mount, *options],
                                         sources, kill_after_ms)
         if code is None:
             what = f"the update after a kill of {what} at {kill_after_ms} ms"
-            untouched = walk_files(self.card.mount) == card_before
+            untouched = users_files(self.card.mount) == card_before
             if not os.path.exists(os.path.join(self.card.mount, ".vexmire-aside")):
                 # Killed after its aside folder was gone: what it consumed is in place.
                 self.follow_consumed_sources(what, sources, proven=False)
@@ -542,8 +550,12 @@ class Sequence:
         path = entry["rom"]
         if os.path.isfile(path):
             self.counter += 1
-            with open(path, "wb") as file:
-                file.write(image_bytes(self.counter, pages))
+            # Written over and cut, not opened with O_TRUNC: fusefat refuses that open of
+            # a file it holds, after it has cut the file already.
+            with open(path, "r+b") as file:
+                data = image_bytes(self.counter, pages)
+                file.write(data)
+                file.truncate(len(data))
 
     @user_step
     def rename_source(self, index):
@@ -585,8 +597,18 @@ class Sequence:
         if source.startswith(self.card.mount + os.sep):
             os.rename(source, moved)
         else:
-            # Copied and removed: a FAT driver may not take a file's times and modes.
-            shutil.copyfile(source, moved)
+            # Copied and removed: a FAT driver may not take a file's times and modes. And
+            # proven first: fusefat was seen to store other bytes than it was sent, which
+            # would lose the image in this step, before any command of ours ran.
+            with open(source, "rb") as file:
+                data = file.read()
+            with open(moved, "wb") as file:
+                file.write(data)
+                file.flush()
+                os.fsync(file.fileno())
+            if digest(moved) != hashlib.sha256(data).hexdigest():
+                os.unlink(moved)
+                raise OSError(errno.EIO, "the card's driver stored other bytes than were written")
             os.unlink(source)
         entry["rom"] = moved
         self.save()
@@ -742,6 +764,11 @@ class TimeUp(BaseException):
 def write_case(folder, kind, seed, steps, failure):
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, f"found-{kind}-{seed}.json")
+    # Never over a case kept before: a later run of the same seed may find another.
+    again = 1
+    while os.path.exists(path):
+        again += 1
+        path = os.path.join(folder, f"found-{kind}-{seed}-again{again}.json")
     with open(path, "w", encoding="utf-8") as file:
         json.dump({"fs": kind, "seed": seed, "failure": failure, "steps": steps}, file, indent=1)
         file.write("\n")
@@ -766,6 +793,9 @@ def search_round(machine, run_settings, kind, seed, started, cases):
         found = [FAILED_RUNS[-1]]
         note = "not shrunk to the end in time"
     except Exception as failure:
+        if not FAILED_RUNS:
+            # No sequence failed: hypothesis took the end of the time for a flaky test.
+            return []
         distinct = len(getattr(failure, "exceptions", [failure]))
         found = FAILED_RUNS[-distinct:]
         note = f"{distinct} distinct failures: {type(failure).__name__}: {failure}"
