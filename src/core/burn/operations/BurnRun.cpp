@@ -128,6 +128,12 @@ private:
     bool goOnWith(const QString &what) { return m_pace.step(what, m_done); }
     void finished() { m_written.append(m_notWritten.takeFirst()); }
     BurnResult stop(BurnResult::Outcome outcome, const QString &message);
+    QString keptAside() const
+    {
+        return QStringLiteral(
+            " The files that lay in the emptied folders are kept in \"%1\"; the next burn puts them back.")
+            .arg(escapeControls(m_plan.destination + CardAside::folderName()));
+    }
     BurnResult failed(const Status &failure);
     // `undone`: what the stop could not undo (a half-written file that stayed).
     BurnResult cancelled(const QString &undone = QString());
@@ -323,14 +329,16 @@ BurnResult BurnRun::flushAndProve()
     if (Status flushed = m_changes ? m_card.flush() : Status(); !flushed) {
         QString text = flushed.message() + QStringLiteral(" The files may not all have reached the drive.");
         if (!m_aside.isEmpty())
-            text += QStringLiteral(
-                " The files that lay in the emptied folders are kept in \"%1\"; the next burn "
-                "puts them back.")
-                        .arg(escapeControls(m_plan.destination + CardAside::folderName()));
+            text += keptAside();
         return { BurnResult::Outcome::Failed, text };
     }
     const BurnResult proven = readBack();
-    // Every copy has reached the drive (and was read back): only now may the moved files go.
+    // The moved files go only once every copy made from them has reached the drive and read
+    // back as its source (or, unchecked, is flushed): until then they are the only whole copy.
+    if (!m_aside.isEmpty() && proven.outcome == BurnResult::Outcome::Failed)
+        return stop(BurnResult::Outcome::Failed, proven.message);
+    if (!m_aside.isEmpty() && !proven.complete())
+        return { proven.outcome, proven.message + keptAside() };
     if (!m_aside.isEmpty()) {
         Status removed = m_aside.remove();
         if (removed)
