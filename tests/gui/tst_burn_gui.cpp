@@ -16,6 +16,7 @@
 #include "../core/tst_burn_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -100,7 +101,7 @@ private Q_SLOTS:
     // offered.
     void opensWithDrivesAndTheLastDestination()
     {
-        QStringList drives { u"/"_qs, u"/media/ann/CARD ONE/"_qs };
+        QList<Drive> drives { { u"/"_qs }, { u"/media/ann/CARD ONE/"_qs } };
         frmBurnTo::setDriveSource([&drives] { return drives; });
         const auto items = [](const QComboBox &box) {
             QStringList texts;
@@ -113,26 +114,38 @@ private Q_SLOTS:
             QCOMPARE(dialog.windowTitle(), u"Burn"_qs);
             QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
             QCOMPARE(dialog.cboBurnLocation->currentText(), u"/media/previous/"_qs);
+            QTRY_VERIFY(dialog.drivesListed());
+            QCOMPARE(dialog.cboBurnLocation->currentText(), u"/media/previous/"_qs);
             QCOMPARE(items(*dialog.cboBurnLocation), QStringList({ u"/"_qs, u"/media/ann/CARD ONE/"_qs }));
             QVERIFY(!dialog.Drive1->isVisible());
             dialog.cmdCancel->click();
         }));
 
-        drives.append(u"/run/media/ann/SECOND/"_qs);
+        drives.append({ u"/run/media/ann/SECOND/"_qs, false });
         QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            QTRY_VERIFY(dialog.drivesListed());
             QCOMPARE(items(*dialog.cboBurnLocation),
-                QStringList({ u"/"_qs, u"/media/ann/CARD ONE/"_qs, u"/run/media/ann/SECOND/"_qs }));
+                QStringList({ u"/"_qs, u"/media/ann/CARD ONE/"_qs, u"/run/media/ann/SECOND/ (not answering)"_qs }));
+            // Chosen from the list, a drive puts its root in the field, not its caption.
+            dialog.cboBurnLocation->setCurrentIndex(2);
+            Q_EMIT dialog.cboBurnLocation->activated(2);
+            QCOMPARE(dialog.cboBurnLocation->currentText(), u"/run/media/ann/SECOND/"_qs);
             dialog.cmdCancel->click();
         }));
     }
 
     // The dialog as a person meets it: its size, the places and captions of its controls,
     // their font, no default button, the focus in the field and Tab walking field, OK, Cancel,
-    // Browse and back.
+    // Browse, the eject's check box and back. Below the controls of old, the drive's line and
+    // the check box.
     void dialogLayout()
     {
         QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
-            QCOMPARE(dialog.size(), twipsSize(5385, 1425, &dialog));
+            QCOMPARE(dialog.size(), twipsSize(5385, 2085, &dialog));
+            QCOMPARE(dialog.lblDrive->geometry(), twipsRect(240, 1320, 4935, 255, &dialog));
+            QCOMPARE(dialog.chkEject->geometry(), twipsRect(240, 1650, 4935, 300, &dialog));
+            QCOMPARE(dialog.chkEject->text(), u"Eject the card when done"_qs);
+            QVERIFY(dialog.chkEject->isVisible());
             QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
             QVERIFY(!(dialog.windowFlags()
                 & (Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
@@ -153,7 +166,8 @@ private Q_SLOTS:
             }
             for (QWidget *control : { static_cast<QWidget *>(dialog.Label1),
                      static_cast<QWidget *>(dialog.cboBurnLocation), static_cast<QWidget *>(dialog.cmdOK),
-                     static_cast<QWidget *>(dialog.cmdCancel), static_cast<QWidget *>(dialog.cmdBrowse) }) {
+                     static_cast<QWidget *>(dialog.cmdCancel), static_cast<QWidget *>(dialog.cmdBrowse),
+                     static_cast<QWidget *>(dialog.lblDrive), static_cast<QWidget *>(dialog.chkEject) }) {
                 QCOMPARE(control->font().family(), u"MS Sans Serif"_qs);
                 QCOMPARE(control->font().pointSizeF(), 9.75);
             }
@@ -165,7 +179,7 @@ private Q_SLOTS:
             };
             QCOMPARE(focused(), dialog.cboBurnLocation);
             const QList<QWidget *> expected
-                = { dialog.cmdOK, dialog.cmdCancel, dialog.cmdBrowse, dialog.cboBurnLocation };
+                = { dialog.cmdOK, dialog.cmdCancel, dialog.cmdBrowse, dialog.chkEject, dialog.cboBurnLocation };
             QList<QWidget *> walked;
             for (qsizetype i = 0; i < expected.size(); ++i) {
                 QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
@@ -180,6 +194,7 @@ private Q_SLOTS:
     void offersTheMachinesDrivesByDefault()
     {
         QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            QTRY_VERIFY(dialog.drivesListed());
             QVERIFY(dialog.cboBurnLocation->count() >= 1);
             QCOMPARE(dialog.cboBurnLocation->itemText(0), u"/"_qs);
             dialog.cmdCancel->click();

@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecentDefinitions.h"
 
-#include <QSettings>
+#include "gui/common/UserSettings.h"
 
 namespace vexmire::gui {
 
 namespace {
 
 const QString kKey = QStringLiteral("recentDefinitions");
-
-QSettings userSettings()
-{
-    return QSettings(QStringLiteral("vexmire-commander"), QStringLiteral("vexmire-commander"));
-}
 
 void store(const QStringList &paths)
 {

@@ -8,7 +8,10 @@
 #include "gui/common/LongCommand.h"
 #include "gui/common/Module1.h"
 
+#include "drives/CardEject.h"
+
 #include "core/burn/operations/Burn.h"
+#include "core/common/FileMessages.h"
 #include "core/editor/ModuleCheck.h"
 
 namespace vexmire::gui {
@@ -20,6 +23,21 @@ void runOnCard(DefinitionView &window, CardWork work)
     if (!askForCardLocation(
             window, work == CardWork::Burn ? frmBurnTo::Purpose::Burn : frmBurnTo::Purpose::Update))
         return;
+    const QString title = work == CardWork::Burn ? QStringLiteral("Burn") : QStringLiteral("Update card");
+    // An eject that cannot happen is said before the card is touched (the service is asked
+    // beside the window's thread: a bus that does not answer may take seconds to say so).
+    const bool eject = frmBurnTo::ejectWhenDone();
+    if (eject) {
+        Status ready;
+        {
+            LongCommand command(window.widget(), title);
+            ready = command.run([](const ProgressCallback &) { return cardEject::ready(); });
+        }
+        if (!ready) {
+            DialogSeam::message(window.widget(), ready.message());
+            return;
+        }
+    }
     // The accepted destination stays in BurnLocation whatever the outcome, so the next burn
     // offers it again.
     BurnOptions options;
@@ -27,10 +45,12 @@ void runOnCard(DefinitionView &window, CardWork work)
     BurnResult result;
     for (;;) {
         {
-            LongCommand command(window.widget(),
-                work == CardWork::Burn ? QStringLiteral("Burn") : QStringLiteral("Update card"));
-            result = workOnCard(
-                work, window.table(), Module1::BurnLocation, Module1::AppFolder, command.callback(), options);
+            LongCommand command(window.widget(), title);
+            command.showNow(lookingAtTheCard());
+            result = command.run([&](const ProgressCallback &progress) {
+                return workOnCard(
+                    work, window.table(), Module1::BurnLocation, Module1::AppFolder, progress, options);
+            });
         }
         // A destination that does not look like a card: the user decides, No touching nothing.
         if (!result.notACard.holdsFiles() || options.notACard)
@@ -38,6 +58,15 @@ void runOnCard(DefinitionView &window, CardWork work)
         if (!DialogSeam::question(window.widget(), result.notACard.question()))
             return;
         options.notACard = true;
+    }
+    if (eject && result.complete()) {
+        LongCommand command(window.widget(), title);
+        command.showNow(QStringLiteral("Ejecting \"%1\"").arg(escapeControls(Module1::BurnLocation)));
+        result.message = command
+                             .run([&](const ProgressCallback &) {
+                                 return cardEject::ejectAfter(Module1::BurnLocation, result.message);
+                             })
+                             .message;
     }
     // The card may be complete and still hold no module that an entry names.
     QStringList parts;
@@ -52,6 +81,11 @@ void runOnCard(DefinitionView &window, CardWork work)
 }
 
 } // namespace
+
+QString lookingAtTheCard()
+{
+    return QStringLiteral("Looking at \"%1\"").arg(escapeControls(Module1::BurnLocation));
+}
 
 bool askForCardLocation(DefinitionView &window, frmBurnTo::Purpose purpose)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmBurnTo.h"
 
+#include "gui/common/AnsweredInTime.h"
 #include "gui/common/DialogButton.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/Fonts.h"
@@ -8,18 +9,27 @@
 #include "gui/common/SingleLineBox.h"
 #include "gui/common/Twips.h"
 
-#include "core/burn/card/Drives.h"
+#include "gui/common/UserSettings.h"
+
+#include "drives/UDisks2.h"
+
 #include "core/burn/plan/BurnDestination.h"
+#include "core/common/FileMessages.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+
+#include <system_error>
+#include <thread>
 
 namespace vexmire::gui {
 
@@ -46,6 +56,52 @@ Captions captionsFor(frmBurnTo::Purpose purpose)
     return { QStringLiteral("Burn"), QStringLiteral("Burn files to:") };
 }
 
+QString notAnsweringMessage(const QString &location)
+{
+    return QStringLiteral("Could not look at \"%1\": its drive does not answer.").arg(escapeControls(location));
+}
+
+const QString EjectKey = QStringLiteral("burn/ejectWhenDone");
+
+// Starts `work` on a thread of its own, which may outlive the dialog (a drive that does not
+// answer holds it); it hands its result back through the event loop, to the dialog if it is
+// still there.
+template<typename Work, typename Deliver>
+void beside(frmBurnTo *dialog, Work work, Deliver deliver)
+{
+    auto run = [work = std::move(work), deliver = std::move(deliver), dialog = QPointer<frmBurnTo>(dialog)]() {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [deliver, dialog, result = std::move(result)] {
+                if (dialog)
+                    deliver(dialog.data(), result);
+            },
+            Qt::QueuedConnection);
+    };
+    try {
+        std::thread(run).detach(); // a copy: `run` stays whole should no thread be had
+    } catch (const std::system_error &) {
+        run();
+    }
+}
+
+// What is known of the drives: UDisks2's account, else the room of each drive that answered.
+QList<DriveInfo> describedDrives(const QList<Drive> &listed)
+{
+    if (auto known = udisks2::drives())
+        return *known;
+    QList<DriveInfo> drives;
+    for (const Drive &drive : listed) {
+        DriveInfo info;
+        info.mountPoint = drive.root;
+        if (drive.answering)
+            fillRoom(info);
+        drives.append(info);
+    }
+    return drives;
+}
+
 frmBurnTo::DriveSource &driveSource()
 {
     static frmBurnTo::DriveSource source;
@@ -65,9 +121,12 @@ frmBurnTo::frmBurnTo(QWidget *parent, Purpose purpose)
         parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmBurnTo"));
+    m_purpose = purpose;
     const Captions captions = captionsFor(purpose);
     setWindowTitle(captions.window);
-    setFixedSize(twipsSize(5385, 1425, this));
+    // Taller than the form of old by the drive's line and, where the card is written, the
+    // check box; what lies above them stays where it was.
+    setFixedSize(twipsSize(5385, purpose == Purpose::Check ? 1740 : 2085, this));
     const QFont font = msSansSerifFont(kFontSize);
 
     Label1 = new QLabel(captions.field, this);
@@ -101,14 +160,37 @@ frmBurnTo::frmBurnTo(QWidget *parent, Purpose purpose)
     Drive1->setObjectName(QStringLiteral("Drive1"));
     Drive1->setVisible(false);
 
+    lblDrive = new QLabel(this);
+    lblDrive->setObjectName(QStringLiteral("lblDrive"));
+    lblDrive->setFont(font);
+    lblDrive->setGeometry(twipsRect(240, 1320, 4935, 255, this));
+
+    chkEject = new QCheckBox(QStringLiteral("Eject the card when done"), this);
+    chkEject->setObjectName(QStringLiteral("chkEject"));
+    chkEject->setFont(font);
+    chkEject->setGeometry(twipsRect(240, 1650, 4935, 300, this));
+    chkEject->setChecked(ejectWhenDone());
+    chkEject->setVisible(purpose != Purpose::Check);
+
     setTabOrder(cboBurnLocation, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
     setTabOrder(cmdCancel, cmdBrowse);
+    setTabOrder(cmdBrowse, chkEject);
     cboBurnLocation->setFocus();
 
     connect(cmdBrowse, &QPushButton::clicked, this, &frmBurnTo::cmdBrowse_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmBurnTo::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmBurnTo::cmdCancel_Click);
+    // A drive chosen from the list puts its root in the field, without the words after it.
+    connect(cboBurnLocation, &QComboBox::activated, this, [this](int index) {
+        cboBurnLocation->setEditText(cboBurnLocation->itemData(index).toString());
+    });
+    connect(cboBurnLocation, &QComboBox::editTextChanged, this, &frmBurnTo::showDestinationDrive);
+}
+
+bool frmBurnTo::ejectWhenDone()
+{
+    return userSettings().value(EjectKey, false).toBool();
 }
 
 void frmBurnTo::placeFieldAfterCaption()
@@ -145,13 +227,43 @@ void frmBurnTo::showEvent(QShowEvent *event)
 
 void frmBurnTo::Form_Activate()
 {
-    // Read afresh at every showing, so a drive attached since the last burn is offered.
-    Drive1->clear();
-    Drive1->addItems(driveSource() ? driveSource()() : machineDrives());
-    cboBurnLocation->clear();
-    for (int i = 0; i < Drive1->count(); ++i)
-        cboBurnLocation->addItem(Drive1->itemText(i));
     cboBurnLocation->setEditText(Module1::BurnLocation);
+    // Read afresh at every showing, so a drive attached since the last burn is offered; beside
+    // the window's thread, as a drive may take seconds to answer, or never do.
+    DriveSource source = driveSource() ? driveSource() : [] { return machineDrives(); };
+    beside(this, std::move(source), [](frmBurnTo *dialog, const QList<Drive> &drives) {
+        dialog->listDrives(drives);
+        // The drives' labels and room come after, so that the list never waits for them.
+        beside(dialog, [drives] { return describedDrives(drives); },
+            [](frmBurnTo *described, const QList<DriveInfo> &info) { described->describeDrives(info); });
+    });
+}
+
+void frmBurnTo::listDrives(const QList<Drive> &drives)
+{
+    // What was typed meanwhile stays in the field.
+    const QString typed = cboBurnLocation->currentText();
+    Drive1->clear();
+    cboBurnLocation->clear();
+    for (const Drive &drive : drives) {
+        Drive1->addItem(drive.root);
+        cboBurnLocation->addItem(drive.caption(), drive.root);
+    }
+    cboBurnLocation->setEditText(typed);
+    m_drivesListed = true;
+}
+
+void frmBurnTo::describeDrives(const QList<DriveInfo> &drives)
+{
+    m_driveInfo = drives;
+    m_drivesDescribed = true;
+    showDestinationDrive();
+}
+
+void frmBurnTo::showDestinationDrive()
+{
+    const auto drive = driveHolding(m_driveInfo, TrimField(cboBurnLocation->currentText()));
+    lblDrive->setText(drive ? describeDrive(*drive) : QString());
 }
 
 void frmBurnTo::cmdBrowse_Click()
@@ -167,12 +279,25 @@ void frmBurnTo::cmdOK_Click()
     // Assigned before the checks: a refused location stays in BurnLocation while the dialog
     // is open, and Cancel clears it.
     Module1::BurnLocation = TrimField(cboBurnLocation->currentText());
-    const auto accepted = acceptBurnLocation(Module1::BurnLocation, Module1::AppFolder);
+    // The check looks at the folder's identity: on a volume that does not answer, that look
+    // would hold the window.
+    const auto answered = answeredInTime(
+        [location = Module1::BurnLocation, appFolder = Module1::AppFolder] {
+            return acceptBurnLocation(location, appFolder);
+        },
+        DrivePatience);
+    if (!answered) {
+        DialogSeam::message(this, notAnsweringMessage(Module1::BurnLocation));
+        return;
+    }
+    const Expected<QString> &accepted = *answered;
     if (!accepted) {
         DialogSeam::message(this, accepted.message());
         return;
     }
     Module1::BurnLocation = *accepted;
+    if (m_purpose != Purpose::Check)
+        userSettings().setValue(EjectKey, chkEject->isChecked());
     done(QDialog::Accepted);
 }
 

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "drives/DriveInfo.h"
+
+#include "core/burn/card/Drives.h"
+
 #include <QDialog>
 #include <QStringList>
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -30,9 +35,20 @@ public:
     static void showDialog(QWidget *over, Purpose purpose = Purpose::Burn);
 
     // Where every showing reads the drives it offers: the machine's drives (machineDrives())
-    // unless a test hands a list of its own; an empty function restores the machine's.
-    using DriveSource = std::function<QStringList()>;
+    // unless a test hands a list of its own; an empty function restores the machine's. It is
+    // called beside the window's thread (a drive may take seconds to answer, or never do), and
+    // the list fills once it has returned; the field can be typed in meanwhile.
+    using DriveSource = std::function<QList<Drive>()>;
     static void setDriveSource(DriveSource source);
+
+    // The drives listed, once the source has answered (for the tests).
+    bool drivesListed() const { return m_drivesListed; }
+    // What is known of the drives (label, room, removable), once it is known (for the tests).
+    bool drivesDescribed() const { return m_drivesDescribed; }
+
+    // Whether the card is to be ejected once the work is done: the check box as OK last left
+    // it, remembered from run to run.
+    static bool ejectWhenDone();
 
     QLabel *Label1 = nullptr; // the field's caption, under the name it has always had
     QComboBox *cboBurnLocation = nullptr;
@@ -41,6 +57,10 @@ public:
     QPushButton *cmdBrowse = nullptr;
     // Never visible: the source of the machine's drives; Drive1 is the drive list's name of old.
     QComboBox *Drive1 = nullptr;
+    // The drive that holds the destination: "VEXCARD, 64.0 MB, 60.1 MB free, removable".
+    QLabel *lblDrive = nullptr;
+    // "Eject the card when done"; not offered when the card is only checked.
+    QCheckBox *chkEject = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,9 +71,17 @@ private:
     // The field starts after its caption, however long the caption is.
     void placeFieldAfterCaption();
     void Form_Activate();
+    void listDrives(const QList<Drive> &drives);
+    void describeDrives(const QList<DriveInfo> &drives);
+    void showDestinationDrive();
     void cmdBrowse_Click();
     void cmdOK_Click();
     void cmdCancel_Click();
+
+    bool m_drivesListed = false;
+    bool m_drivesDescribed = false;
+    Purpose m_purpose = Purpose::Burn;
+    QList<DriveInfo> m_driveInfo;
 };
 
 } // namespace vexmire::gui

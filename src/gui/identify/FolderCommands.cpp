@@ -53,7 +53,9 @@ std::optional<Result> runFolderCommand(QWidget *parent, const QString &title, Wo
             result.emplace(masterList.status());
         } else {
             notice = masterList->notice;
-            result.emplace(work(*masterList->list, longCommand.callback()));
+            // The folder's listing and its images are read beside the window's thread.
+            result.emplace(longCommand.run(
+                [&](const ProgressCallback &progress) { return work(*masterList->list, progress); }));
         }
     }
     if (!notice.isEmpty())
