@@ -304,7 +304,11 @@ void ReadBackPool::compareMembers(CardReadBack &reader, const Job &job)
         }
         for (const qsizetype item : items) {
             const MemberCheck &check = job.members.at(item);
-            switch (handOff({ check.id, check.cardFile, QString(), *bytes, QString(), {} })) {
+            // An archive of one image is one comparison: other archives keep the threads busy.
+            const HandedOff handed = job.members.size() > 1
+                ? handOff({ check.id, check.cardFile, QString(), *bytes, QString(), {} })
+                : HandedOff::No;
+            switch (handed) {
             case HandedOff::Yes:
                 ended[size_t(item)] = true;
                 break;
