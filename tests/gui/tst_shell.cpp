@@ -810,7 +810,8 @@ private Q_SLOTS:
             QVERIFY(progress({ u"Copying"_s, 7, 20 }));
             const QList<QProgressDialog *> dialogs = progressDialogs();
             QCOMPARE(dialogs.size(), 1);
-            QCOMPARE(dialogs.first()->labelText(), u"Copying (7 of 20)"_s);
+            // Seven done: the eighth is the one worked on.
+            QCOMPARE(dialogs.first()->labelText(), u"Copying (8 of 20)"_s);
             QCOMPARE(dialogs.first()->windowModality(), Qt::ApplicationModal);
             dialogs.first()->cancel();
             QVERIFY(!progress({ u"Copying"_s, 8, 20 }));

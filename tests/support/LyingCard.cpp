@@ -97,6 +97,9 @@ QString LyingCard::missing()
         return QStringLiteral("FUSE is not available here: cannot open /dev/fuse (%1).")
             .arg(QString::fromLocal8Bit(std::strerror(errno)));
     ::close(fuse);
+    // An ordinary user mounts through the setuid helper of libfuse.
+    if (::geteuid() != 0 && findTool(u"fusermount"_qs).isEmpty())
+        return u"FUSE cannot be mounted by an ordinary user here: no fusermount (Debian package fuse3)."_qs;
     return QString();
 }
 
@@ -144,6 +147,9 @@ bool LyingCard::mount(Lie lie, const QString &liar)
     m_liar = liar;
     QStringList arguments { script(), m_backing, m_mountPoint, u"--log"_qs, m_log };
     arguments += throttleArguments();
+    // Root's own children use the mount too; an ordinary user's mount is the user's alone.
+    if (::geteuid() == 0)
+        arguments << u"--allow-other"_qs;
     if (lie == Lie::CorruptWrites)
         arguments << u"--corrupt"_qs << liar;
     else if (lie == Lie::DropWrites)
