@@ -82,7 +82,9 @@ int runAdd(CliContext &context, const CommandCall &call)
         const auto masterList = loadMasterList(context);
         if (!masterList)
             return Failed;
-        IdentifyRom(rom, edited, *masterList);
+        ContentLookup content(context.programFolder());
+        IdentifyRom(rom, edited, RomLookup(*masterList, &content));
+        informContentNotes(context, content);
     }
 
     EditedFields fields = shownFields(edited);

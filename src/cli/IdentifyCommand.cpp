@@ -16,9 +16,11 @@ int runIdentify(CliContext &context, const CommandCall &call)
     if (!masterList)
         return Failed;
 
+    ContentLookup content(context.programFolder());
+    const RomLookup lookup(*masterList, &content);
     for (const QString &arg : args) {
         GameEntry entry;
-        IdentifyRom(absoluteFromWorkingFolder(arg), entry, *masterList);
+        IdentifyRom(absoluteFromWorkingFolder(arg), entry, lookup);
         const QStringList line{
             isRecognised(entry) ? QStringLiteral("recognised") : QStringLiteral("unrecognised"),
             entry.MenuEntry.trimmed(),
@@ -29,6 +31,7 @@ int runIdentify(CliContext &context, const CommandCall &call)
         };
         context.out() << line.join(u'\t') << '\n';
     }
+    informContentNotes(context, content);
     return Done;
 }
 

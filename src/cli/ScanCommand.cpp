@@ -17,7 +17,9 @@ int runScan(CliContext &context, const CommandCall &call)
     if (!masterList)
         return Failed;
 
-    const auto scan = ScanFolder(folder, *masterList);
+    ContentLookup content(context.programFolder());
+    const auto scan = ScanFolder(folder, RomLookup(*masterList, &content));
+    informContentNotes(context, content);
     if (!scan)
         return context.fail(scan.message());
     // The report's lines as the window shows them, each ended by LF: written piece by piece

@@ -2,6 +2,7 @@
 #include "ScanReport.h"
 
 #include "IdentifyFolder.h"
+#include "dat/ContentLookup.h"
 
 #include "core/common/FileMessages.h"
 
@@ -21,7 +22,7 @@ QStringList ScanReport::lines() const
 }
 
 Expected<ScanOutcome> ScanFolder(
-    const QString &folder, const MasterList &masterList, const ProgressCallback &progress)
+    const QString &folder, const RomLookup &lookup, const ProgressCallback &progress)
 {
     ScanOutcome outcome;
     ScanReport &report = outcome.report;
@@ -29,11 +30,14 @@ Expected<ScanOutcome> ScanFolder(
     report.AddReportLine(QString());
     report.AddReportLine(QStringLiteral("ROM images not recognized in master list:"));
     QStringList unreadableArchives;
+    QStringList byContent;
     const auto walk = identifyFolder(
-        folder, masterList, QStringLiteral("Scanning \"%1\"").arg(escapeControls(folder)), progress,
-        [&report](const FolderImage &image) {
+        folder, lookup, QStringLiteral("Scanning \"%1\"").arg(escapeControls(folder)), progress,
+        [&report, &byContent](const FolderImage &image) {
             if (image.recognised) {
                 ++report.RecognisedCount;
+                if (image.matchedBy == MatchedBy::Content)
+                    byContent.append(image.path + u'\t' + image.datRomName.toString());
             } else {
                 ++report.NotRecognisedCount;
                 report.AddReportLine(image.path);
@@ -56,6 +60,12 @@ Expected<ScanOutcome> ScanFolder(
     report.AddReportLine(QStringLiteral("ROM images recognized: ") + QString::number(report.RecognisedCount));
     report.AddReportLine(
         QStringLiteral("ROM images not recognized: ") + QString::number(report.NotRecognisedCount));
+    if (lookup.content && lookup.content->datsWereUsed()) {
+        report.AddReportLine(QString());
+        report.AddReportLine(QStringLiteral("Recognised by their content:"));
+        for (const QString &line : std::as_const(byContent))
+            report.AddReportLine(line);
+    }
     return outcome;
 }
 

@@ -39,12 +39,14 @@ QString pickRomFolder(QWidget *parent)
     return picked.isEmpty() ? QString() : FolderOf(picked);
 }
 
-// Runs the work on the master list under the wait cursor, then says what it has to say: the
-// master list's notice, then the failure. The result, unless it failed or was cancelled.
+// Runs the work on the master list and the DAT files under the wait cursor, then says what it
+// has to say: the master list's notice, the notes on DAT files and images that could not be
+// read, then the failure. The result, unless it failed or was cancelled.
 template <typename Result, typename Work>
 std::optional<Result> runFolderCommand(QWidget *parent, const QString &title, Work work)
 {
     QString notice;
+    ContentLookup content = contentLookup();
     std::optional<Expected<Result>> result;
     {
         LongCommand longCommand(parent, title);
@@ -53,11 +55,13 @@ std::optional<Result> runFolderCommand(QWidget *parent, const QString &title, Wo
             result.emplace(masterList.status());
         } else {
             notice = masterList->notice;
-            result.emplace(work(*masterList->list, longCommand.callback()));
+            result.emplace(work(RomLookup(*masterList->list, &content), longCommand.callback()));
         }
     }
     if (!notice.isEmpty())
         DialogSeam::message(parent, notice);
+    if (const QStringList notes = content.notes(); !notes.isEmpty())
+        DialogSeam::message(parent, notes.join(u'\n'));
     if (!result->ok()) {
         DialogSeam::message(parent, result->message());
         return std::nullopt;
@@ -137,8 +141,8 @@ void runAddAllCommand(DefinitionView &window)
         return;
     const int before = window.table().GameCount();
     const auto added = runFolderCommand<AddAllResult>(parent, QStringLiteral("Add all"),
-        [&](const MasterList &masterList, const ProgressCallback &progress) {
-            return AddAllGames(window.table(), folder, masterList, progress);
+        [&](const RomLookup &lookup, const ProgressCallback &progress) {
+            return AddAllGames(window.table(), folder, lookup, progress);
         });
     if (!added)
         return;
@@ -152,8 +156,8 @@ void runAddImagesCommand(DefinitionView &window, const QStringList &images)
     QWidget *parent = window.widget();
     const int before = window.table().GameCount();
     const auto added = runFolderCommand<AddAllResult>(parent, QStringLiteral("Add all"),
-        [&](const MasterList &masterList, const ProgressCallback &progress) {
-            return Expected<AddAllResult>(AddRomImages(window.table(), images, masterList, progress));
+        [&](const RomLookup &lookup, const ProgressCallback &progress) {
+            return Expected<AddAllResult>(AddRomImages(window.table(), images, lookup, progress));
         });
     if (!added)
         return;
@@ -172,8 +176,8 @@ void runScanCommand(QMdiArea &workspace)
     if (folder.isEmpty())
         return;
     const auto outcome = runFolderCommand<ScanOutcome>(parent, QStringLiteral("Scan"),
-        [&](const MasterList &masterList, const ProgressCallback &progress) {
-            return ScanFolder(folder, masterList, progress);
+        [&](const RomLookup &lookup, const ProgressCallback &progress) {
+            return ScanFolder(folder, lookup, progress);
         });
     if (!outcome)
         return;
