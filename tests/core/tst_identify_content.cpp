@@ -12,10 +12,10 @@
 #include "core/identify/dat/LogiqxDat.h"
 
 #include "support/TestArchives.h"
+#include "support/TestDats.h"
 #include "support/TestRun.h"
 #include "support/TestSupport.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,68 +34,9 @@ const QByteArray MasterListText = "Skyrace Deluxe\tSKYRACE\t-\tSCHEMEA\tSTARTA\n
                                   "Comet Hunt\tCOMETHNT\t-\tSCHEMEA\tSTARTB\n"
                                   "Deep Sea\tDEEPSEA\t-\t\tSTARTB\n";
 
-// The CRC-32 of ZIP, bit by bit: an oracle that shares nothing with the program's.
-quint32 crc32Of(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFF;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
-    }
-    return ~crc;
-}
-
-QByteArray sha1Of(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
-}
-
-// One rom of a DAT made for a test: the name, and the bytes it describes.
-struct Rom
-{
-    QString name;
-    QByteArray bytes;
-    enum Sha1 { WithSha1, WithoutSha1, WrongSha1 } sha1 = WithSha1;
-    qint64 sizeOffset = 0; // a size that is not the bytes'
-};
-
-QByteArray sha1Text(const Rom &rom)
-{
-    if (rom.sha1 == Rom::WrongSha1)
-        return sha1Of(rom.bytes + "x");
-    return sha1Of(rom.bytes);
-}
-
-QByteArray xmlDat(const QList<Rom> &roms)
-{
-    QByteArray text = "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management "
-                      "Datafile//EN\" \"http://www.logiqx.com/Dats/datafile.dtd\">\n<datafile>\n"
-                      "  <header><name>test</name></header>\n";
-    for (const Rom &rom : roms) {
-        text += "  <game name=\"" + rom.name.toHtmlEscaped().toUtf8() + "\">\n    <rom name=\""
-            + rom.name.toHtmlEscaped().toUtf8() + "\" size=\"" + QByteArray::number(rom.bytes.size() + rom.sizeOffset)
-            + "\" crc=\"" + QByteArray::number(crc32Of(rom.bytes), 16).rightJustified(8, '0') + "\"";
-        if (rom.sha1 != Rom::WithoutSha1)
-            text += " sha1=\"" + sha1Text(rom) + "\"";
-        text += "/>\n  </game>\n";
-    }
-    return text + "</datafile>\n";
-}
-
-QByteArray cmpDat(const QList<Rom> &roms)
-{
-    QByteArray text = "clrmamepro (\n\tname \"test\"\n\tdescription \"made by the test\"\n)\n\n";
-    for (const Rom &rom : roms) {
-        text += "game (\n\tname \"" + rom.name.toUtf8() + "\"\n\trom ( name \"" + rom.name.toUtf8() + "\" size "
-            + QByteArray::number(rom.bytes.size() + rom.sizeOffset) + " crc "
-            + QByteArray::number(crc32Of(rom.bytes), 16).toUpper().rightJustified(8, '0');
-        if (rom.sha1 != Rom::WithoutSha1)
-            text += " sha1 " + sha1Text(rom);
-        text += " )\n)\n";
-    }
-    return text;
-}
+using test::cmpDat;
+using test::Rom;
+using test::xmlDat;
 
 const QByteArray SkyraceBytes = test::memberBytes(32 << 10, 1);
 const QByteArray LabyrinthsBytes = test::memberBytes(32 << 10, 2);
