@@ -112,6 +112,10 @@ private Q_SLOTS:
         };
 
         const auto [byName, openedByName] = traced({ u"identify"_qs, m_roms + u"Skyrace.bin"_qs });
+        // A container may forbid tracing; strace then says so and runs nothing.
+        VEXMIRE_REQUIRE_FACILITY(byName.err.contains("ptrace")
+                ? u"tracing by strace (ptrace is not permitted here)"_qs
+                : QString());
         QCOMPARE(byName.exitCode, 0);
         QVERIFY(byName.out.startsWith("recognised\tSkyrace Deluxe\t"));
         QVERIFY2(openedByName.contains(u"vxmmasterlist.txt"_qs), qPrintable(openedByName));
