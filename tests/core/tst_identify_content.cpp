@@ -388,6 +388,16 @@ private Q_SLOTS:
             u"Recognised by their content:"_qs, f.roms() + u"copy one.bin\tSkyrace.bin"_qs,
             f.roms() + u"copy two.bin\tSkyrace.bin"_qs };
         QCOMPARE(lines.mid(lines.size() - closing.size()), closing);
+
+        // How each image matched, for the scripts that read a scan.
+        QStringList matched;
+        for (const ScannedImage &image : std::as_const(scan->images))
+            matched.append(image.path.mid(f.roms().size()) + u' ' + matchedByText(image.matchedBy) + u' '
+                + image.datRomName);
+        QCOMPARE(matched,
+            (QStringList { u"copy one.bin content Skyrace.bin"_qs, u"copy two.bin content Skyrace.bin"_qs,
+                u"Labyrinths.bin name "_qs, u"pack.zip/CometHnt.bin name "_qs, u"Skyrace.bin name "_qs,
+                u"stranger.bin  "_qs }));
     }
 
     // Without a "dats" folder the scan report is exactly the name's, and so is an Add all.

@@ -31,10 +31,20 @@ private:
     QString m_text;
 };
 
+// One image of a scan, as the report counts it.
+struct ScannedImage
+{
+    QString path;
+    bool recognised = false;
+    MatchedBy matchedBy = MatchedBy::Nothing;
+    QString datRomName; // when it matched by its content
+};
+
 struct ScanOutcome
 {
     bool cancelled = false;
     ScanReport report; // complete only when not cancelled
+    QList<ScannedImage> images; // in the report's order
 };
 
 // Which ROM images of the folder the master list recognises: "Scan of directory " and the
