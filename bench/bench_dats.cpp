@@ -86,13 +86,14 @@ bool makeFolders(const QString &program, const QString &renamed, const QString &
         const QByteArray bytes = k < Images ? imageBytes(k) : QByteArray();
         const QByteArray sha1 = k < Images ? QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()
                                            : QByteArray::number(k).rightJustified(40, 'f');
-        const quint32 crc = k < Images ? quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())))
-                                       : quint32(k) * 2654435761u;
-        dat += "<game name=\"Game" + QByteArray::number(k) + " (World) (Rev 1)\">\n"
-            + "\t<description>Game" + QByteArray::number(k) + "</description>\n"
-            + "\t<rom name=\"Game" + QByteArray::number(k) + " (World) (Rev 1).bin\" size=\""
-            + QByteArray::number(ImageSize + (k < Images ? 0 : k % 3)) + "\" crc=\""
-            + QByteArray::number(crc, 16).rightJustified(8, '0') + "\" sha1=\"" + sha1 + "\"/>\n</game>\n";
+        const quint32 crc = k < Images
+            ? quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())))
+            : quint32(k) * 2654435761u;
+        dat += "<game name=\"Game" + QByteArray::number(k) + " (World) (Rev 1)\">\n" + "\t<description>Game"
+            + QByteArray::number(k) + "</description>\n" + "\t<rom name=\"Game" + QByteArray::number(k)
+            + " (World) (Rev 1).bin\" size=\"" + QByteArray::number(ImageSize + (k < Images ? 0 : k % 3))
+            + "\" crc=\"" + QByteArray::number(crc, 16).rightJustified(8, '0') + "\" sha1=\"" + sha1
+            + "\"/>\n</game>\n";
         if (k < Images
             && (!write(renamed + QStringLiteral("renamed %1.bin").arg(k), bytes)
                 || !write(named + QStringLiteral("Game%1.bin").arg(k), bytes)))
@@ -226,7 +227,8 @@ int main(int argc, char *argv[])
         ScanFigures seen;
         int pythonCount = -1;
         const auto ours = [&] { return scan(byContent, program, renamed, seen); };
-        const auto theirs = [&] { return runPython(python, program + u"dats/games.dat"_qs, renamed, pythonCount); };
+        const auto theirs
+            = [&] { return runPython(python, program + u"dats/games.dat"_qs, renamed, pythonCount); };
         if (!(round % 2 ? ours() && theirs() : theirs() && ours()))
             return 1;
         if (seen.recognised != Images || seen.imagesRead != Images || pythonCount != Images) {
@@ -243,7 +245,8 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    std::printf("Scan of %d renamed images of %d KiB against a DAT of %d games:\n", Images, ImageSize >> 10, Games);
+    std::printf(
+        "Scan of %d renamed images of %d KiB against a DAT of %d games:\n", Images, ImageSize >> 10, Games);
     report("scan (lists, DAT parsed, each image read, CRC-32, SHA-1)", byContent);
     report("python3: ElementTree, zlib.crc32, hashlib.sha1", python);
     ratio("ratio scan / python", byContent, python, 1.0);

@@ -74,8 +74,9 @@ bool writeClrMamePro(const DatRoms &roms, QByteArray &text)
         const QByteArray name = rom.name.toUtf8();
         if (name.contains('"') || QString::fromUtf8(name) != rom.name)
             return false;
-        unsigned char crc[4] = { static_cast<unsigned char>(rom.crc32 >> 24), static_cast<unsigned char>(rom.crc32 >> 16),
-            static_cast<unsigned char>(rom.crc32 >> 8), static_cast<unsigned char>(rom.crc32) };
+        unsigned char crc[4]
+            = { static_cast<unsigned char>(rom.crc32 >> 24), static_cast<unsigned char>(rom.crc32 >> 16),
+                  static_cast<unsigned char>(rom.crc32 >> 8), static_cast<unsigned char>(rom.crc32) };
         text += "game ( name \"g\" rom ( name \"" + name + "\" size " + QByteArray::number(rom.size) + " crc "
             + hex(crc, 4);
         if (rom.hasSha1)

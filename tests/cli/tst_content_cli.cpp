@@ -33,10 +33,7 @@ class TestContentCli : public QObject
     QString m_program;
     QString m_roms;
 
-    test::ProcessResult cli(const QStringList &args)
-    {
-        return test::runCli(m_program, args, m_work.path());
-    }
+    test::ProcessResult cli(const QStringList &args) { return test::runCli(m_program, args, m_work.path()); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -77,8 +74,8 @@ private Q_SLOTS:
         QStringList lines;
         for (const QStringList &fields : entries) {
             images.append(fields.at(1));
-            lines.append(QStringList { u"recognised"_qs, fields.at(0), fields.at(3), fields.at(4), fields.at(5),
-                fields.at(1) }
+            lines.append(QStringList {
+                u"recognised"_qs, fields.at(0), fields.at(3), fields.at(4), fields.at(5), fields.at(1) }
                              .join(u'\t'));
         }
         const auto identified = cli(QStringList { u"identify"_qs } + images);

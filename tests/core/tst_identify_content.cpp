@@ -127,8 +127,8 @@ std::vector<Case> identificationCases()
                 f.dat(u"a.dat"_qs, xmlDat({ { u"Labyrinths (World).bin"_qs, LabyrinthsBytes } }));
                 return f.image(u"lab.bin"_qs, LabyrinthsBytes);
             },
-            MatchedBy::Content, u"Labyrinths of the World"_qs, u"Labyrint"_qs, u"Labyrinths (World).bin"_qs, 1,
-            {} },
+            MatchedBy::Content, u"Labyrinths of the World"_qs, u"Labyrint"_qs, u"Labyrinths (World).bin"_qs,
+            1, {} },
         { "two DATs name one image: the first name the master list knows",
             [=](const Fixture &f) {
                 f.dat(u"a.dat"_qs, xmlDat({ { u"Comet Hunter (USA).bin"_qs, CometBytes } }));
@@ -212,8 +212,8 @@ std::vector<Case> identificationCases()
             },
             MatchedBy::Content, u"Skyrace Deluxe"_qs, u"Skyrace"_qs, u"Skyrace.bin"_qs, 1, {} },
         { "no dats folder: the name alone",
-            [=](const Fixture &f) { return f.image(u"whim.bin"_qs, SkyraceBytes); },
-            MatchedBy::Nothing, u"whim"_qs, u"whim"_qs, QString(), 0, {} },
+            [=](const Fixture &f) { return f.image(u"whim.bin"_qs, SkyraceBytes); }, MatchedBy::Nothing,
+            u"whim"_qs, u"whim"_qs, QString(), 0, {} },
     };
 }
 
@@ -299,33 +299,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         const QString sha = u"0123456789abcdef0123456789abcdef01234567"_qs;
         QTest::newRow("xml: games and machines, a nodump left out")
-            << QByteArray("<datafile><game name=\"g\"><rom name=\"a.bin\" size=\"10\" crc=\"0000ABCD\" sha1=\""
-                   + sha.toLatin1() + "\"/><rom name=\"nodump.bin\" size=\"10\" status=\"nodump\"/></game>"
-                   "<machine name=\"m\"><rom name=\"b.bin\" size=\"5\" crc=\"abcd\"/></machine></datafile>")
-            << QStringList { u"a.bin"_qs, u"10"_qs, u"abcd"_qs, sha, u"b.bin"_qs, u"5"_qs, u"abcd"_qs, u"-"_qs }
+            << QByteArray(
+                   "<datafile><game name=\"g\"><rom name=\"a.bin\" size=\"10\" crc=\"0000ABCD\" sha1=\""
+                   + sha.toLatin1()
+                   + "\"/><rom name=\"nodump.bin\" size=\"10\" status=\"nodump\"/></game>"
+                     "<machine name=\"m\"><rom name=\"b.bin\" size=\"5\" crc=\"abcd\"/></machine></datafile>")
+            << QStringList { u"a.bin"_qs, u"10"_qs, u"abcd"_qs, sha, u"b.bin"_qs, u"5"_qs, u"abcd"_qs,
+                   u"-"_qs }
             << QString();
-        QTest::newRow("xml: entities in names")
-            << QByteArray("<datafile><game name=\"g\"><rom name=\"A &amp; B.bin\" size=\"1\" crc=\"1\"/></game></datafile>")
-            << QStringList { u"A & B.bin"_qs, u"1"_qs, u"1"_qs, u"-"_qs } << QString();
+        QTest::newRow("xml: entities in names") << QByteArray(
+            "<datafile><game name=\"g\"><rom name=\"A &amp; B.bin\" size=\"1\" crc=\"1\"/></game></datafile>")
+                                                << QStringList { u"A & B.bin"_qs, u"1"_qs, u"1"_qs, u"-"_qs }
+                                                << QString();
         QTest::newRow("xml: not well formed")
             << QByteArray("<datafile><game name=\"g\"><rom name=\"a.bin\" size=\"1\" crc=\"1\"/></datafile>")
             << QStringList() << u"It is not well-formed XML (line 1, column"_qs;
         QTest::newRow("cmp: quoted names with brackets, unquoted ones, other keys")
-            << QByteArray("clrmamepro ( name \"x\" )\ngame (\n name \"g (World)\"\n rom ( name \"g (World).bin\" "
-                          "size 7 crc 0A0B0C0D md5 00 sha1 "
-                   + sha.toUpper().toLatin1() + " flags verified )\n rom ( name plain.bin size 3 crc 1 )\n)\n"
-                   "resource ( name r rom ( name nocrc.bin size 3 ) )\n")
-            << QStringList { u"g (World).bin"_qs, u"7"_qs, u"a0b0c0d"_qs, sha, u"plain.bin"_qs, u"3"_qs, u"1"_qs,
-                   u"-"_qs }
+            << QByteArray(
+                   "clrmamepro ( name \"x\" )\ngame (\n name \"g (World)\"\n rom ( name \"g (World).bin\" "
+                   "size 7 crc 0A0B0C0D md5 00 sha1 "
+                   + sha.toUpper().toLatin1()
+                   + " flags verified )\n rom ( name plain.bin size 3 crc 1 )\n)\n"
+                     "resource ( name r rom ( name nocrc.bin size 3 ) )\n")
+            << QStringList { u"g (World).bin"_qs, u"7"_qs, u"a0b0c0d"_qs, sha, u"plain.bin"_qs, u"3"_qs,
+                   u"1"_qs, u"-"_qs }
             << QString();
-        QTest::newRow("cmp: unbalanced") << QByteArray("game ( name \"g\" rom ( name a.bin size 1 crc 1 )")
-                                         << QStringList()
-                                         << u"It is not in the ClrMamePro format: line 1 has the end of the file where a name or \")\" belongs"_qs;
-        QTest::newRow("cmp: quote never closed") << QByteArray("game ( name \"g )\n")
-                                                 << QStringList()
-                                                 << u"It is not in the ClrMamePro format: a quote on line 1 is never closed"_qs;
-        QTest::newRow("cmp: plain text is no DAT") << QByteArray("hello world\n") << QStringList()
-                                                   << u"It is not in the ClrMamePro format: line 1 has \"world\" where \"(\" after \"hello\" belongs"_qs;
+        QTest::newRow("cmp: unbalanced")
+            << QByteArray("game ( name \"g\" rom ( name a.bin size 1 crc 1 )") << QStringList()
+            << u"It is not in the ClrMamePro format: line 1 has the end of the file where a name or \")\" belongs"_qs;
+        QTest::newRow("cmp: quote never closed")
+            << QByteArray("game ( name \"g )\n") << QStringList()
+            << u"It is not in the ClrMamePro format: a quote on line 1 is never closed"_qs;
+        QTest::newRow("cmp: plain text is no DAT")
+            << QByteArray("hello world\n") << QStringList()
+            << u"It is not in the ClrMamePro format: line 1 has \"world\" where \"(\" after \"hello\" belongs"_qs;
         QTest::newRow("cmp: nesting without end")
             << QByteArray("a " + QByteArray("( b ").repeated(100)) << QStringList()
             << u"It is not in the ClrMamePro format: line 1 has \"(\" where no deeper block belongs"_qs;
@@ -347,7 +354,8 @@ private Q_SLOTS:
         QStringList got;
         for (const DatRom &rom : *read) {
             got << rom.name << QString::number(rom.size) << QString::number(rom.crc32, 16)
-                << (rom.hasSha1 ? QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(rom.sha1.data()), 20).toHex())
+                << (rom.hasSha1 ? QString::fromLatin1(
+                        QByteArray(reinterpret_cast<const char *>(rom.sha1.data()), 20).toHex())
                                 : u"-"_qs);
         }
         QCOMPARE(got, roms);
@@ -361,14 +369,16 @@ private Q_SLOTS:
         f.dat(u"a.dat"_qs, xmlDat({ { u"Skyrace.bin"_qs, SkyraceBytes } }));
         f.image(u"Skyrace.bin"_qs, SkyraceBytes);
         f.image(u"Labyrinths.bin"_qs, LabyrinthsBytes);
-        test::makeArchive(f.roms() + u"pack.zip"_qs, test::ArchiveKind::Zip, { { u"CometHnt.bin"_qs, CometBytes } });
+        test::makeArchive(
+            f.roms() + u"pack.zip"_qs, test::ArchiveKind::Zip, { { u"CometHnt.bin"_qs, CometBytes } });
         const auto master = MasterListSource().load(f.program());
         QVERIFY(master.ok());
 
         ContentLookup byName(f.program());
         QStringList unreadable;
         int recognised = 0;
-        const auto walk = identifyFolder(f.roms(), RomLookup(*master->list, &byName), QString(), {},
+        const auto walk = identifyFolder(
+            f.roms(), RomLookup(*master->list, &byName), QString(), {},
             [&](const FolderImage &image) { recognised += image.recognised; }, unreadable);
         QVERIFY(walk.ok());
         QCOMPARE(recognised, 3);
@@ -384,8 +394,8 @@ private Q_SLOTS:
         QVERIFY(withCopies.datsWereRead());
         QCOMPARE(withCopies.imagesRead(), 2); // the stranger's size is no rom's
         const QStringList lines = scan->report.lines();
-        const QStringList closing { u"ROM images recognized: 5"_qs, u"ROM images not recognized: 1"_qs, QString(),
-            u"Recognised by their content:"_qs, f.roms() + u"copy one.bin\tSkyrace.bin"_qs,
+        const QStringList closing { u"ROM images recognized: 5"_qs, u"ROM images not recognized: 1"_qs,
+            QString(), u"Recognised by their content:"_qs, f.roms() + u"copy one.bin\tSkyrace.bin"_qs,
             f.roms() + u"copy two.bin\tSkyrace.bin"_qs };
         QCOMPARE(lines.mid(lines.size() - closing.size()), closing);
 

@@ -117,9 +117,11 @@ private Q_SLOTS:
 
         frmVXMDefinition *dropped = m_frame->openDefinitionWindow(u"Untitled 2"_qs);
         QVERIFY(dropped);
-        dropFiles(dropped, { m_roms + u"lab copy.bin"_qs, m_roms + u"pack.zip"_qs, m_roms + u"stranger.bin"_qs });
+        dropFiles(
+            dropped, { m_roms + u"lab copy.bin"_qs, m_roms + u"pack.zip"_qs, m_roms + u"stranger.bin"_qs });
         QCOMPARE(tableFields(dropped->table()),
-            (QList<QStringList> { test::contentFolderEntries(m_roms).at(0), test::contentFolderEntries(m_roms).at(2) }));
+            (QList<QStringList> {
+                test::contentFolderEntries(m_roms).at(0), test::contentFolderEntries(m_roms).at(2) }));
         const QStringList messages = DialogSeam::messages();
         QCOMPARE(messages.size(), 3);
         QCOMPARE(messages.at(1), test::contentFolderNote(Module1::AppFolder));
@@ -131,8 +133,7 @@ private Q_SLOTS:
         frmVXMDefinition *window = m_frame->openDefinitionWindow(u"Untitled"_qs);
         QVERIFY(window);
         QStringList shown, filled;
-        const bool showed = test::withModalDialog<frmEdit>(
-            [window] { window->cmdAdd->click(); },
+        const bool showed = test::withModalDialog<frmEdit>([window] { window->cmdAdd->click(); },
             [&](frmEdit &editor) {
                 DialogSeam::pushFileName(m_roms + u"my skyrace.bin"_qs);
                 editor.cmdBrowse->click();

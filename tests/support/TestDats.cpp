@@ -43,8 +43,9 @@ QByteArray xmlDat(const QList<Rom> &roms)
                       "  <header><name>test</name></header>\n";
     for (const Rom &rom : roms) {
         text += "  <game name=\"" + rom.name.toHtmlEscaped().toUtf8() + "\">\n    <rom name=\""
-            + rom.name.toHtmlEscaped().toUtf8() + "\" size=\"" + QByteArray::number(rom.bytes.size() + rom.sizeOffset)
-            + "\" crc=\"" + QByteArray::number(crc32Of(rom.bytes), 16).rightJustified(8, '0') + "\"";
+            + rom.name.toHtmlEscaped().toUtf8() + "\" size=\""
+            + QByteArray::number(rom.bytes.size() + rom.sizeOffset) + "\" crc=\""
+            + QByteArray::number(crc32Of(rom.bytes), 16).rightJustified(8, '0') + "\"";
         if (rom.sha1 != Rom::WithoutSha1)
             text += " sha1=\"" + sha1Text(rom) + "\"";
         text += "/>\n  </game>\n";
@@ -56,8 +57,8 @@ QByteArray cmpDat(const QList<Rom> &roms)
 {
     QByteArray text = "clrmamepro (\n\tname \"test\"\n\tdescription \"made by the test\"\n)\n\n";
     for (const Rom &rom : roms) {
-        text += "game (\n\tname \"" + rom.name.toUtf8() + "\"\n\trom ( name \"" + rom.name.toUtf8() + "\" size "
-            + QByteArray::number(rom.bytes.size() + rom.sizeOffset) + " crc "
+        text += "game (\n\tname \"" + rom.name.toUtf8() + "\"\n\trom ( name \"" + rom.name.toUtf8()
+            + "\" size " + QByteArray::number(rom.bytes.size() + rom.sizeOffset) + " crc "
             + QByteArray::number(crc32Of(rom.bytes), 16).toUpper().rightJustified(8, '0');
         if (rom.sha1 != Rom::WithoutSha1)
             text += " sha1 " + sha1Text(rom);
@@ -97,24 +98,31 @@ void makeContentFolders(const QString &program, const QString &roms)
 QStringList contentFolderReport(const QString &roms)
 {
     return { u"Scan of directory "_qs + roms, QString(), u"ROM images not recognized in master list:"_qs,
-        roms + u"stranger.bin"_qs, QString(), u"ROM images recognized: 4"_qs, u"ROM images not recognized: 1"_qs,
-        QString(), u"Recognised by their content:"_qs, roms + u"lab copy.bin\tLabyrinths (Europe) (Rev 1).bin"_qs,
-        roms + u"my skyrace.bin\tSkyrace (World).bin"_qs, roms + u"pack.zip/comet.bin\tCometHnt (USA) [!].bin"_qs };
+        roms + u"stranger.bin"_qs, QString(), u"ROM images recognized: 4"_qs,
+        u"ROM images not recognized: 1"_qs, QString(), u"Recognised by their content:"_qs,
+        roms + u"lab copy.bin\tLabyrinths (Europe) (Rev 1).bin"_qs,
+        roms + u"my skyrace.bin\tSkyrace (World).bin"_qs,
+        roms + u"pack.zip/comet.bin\tCometHnt (USA) [!].bin"_qs };
 }
 
 QList<QStringList> contentFolderEntries(const QString &roms)
 {
     return {
-        { u"Labyrinths"_qs, roms + u"lab copy.bin"_qs, QString(), u"Labyrint"_qs, u"SCHEMEB"_qs, u"STARTA"_qs },
-        { u"Skyrace Deluxe"_qs, roms + u"my skyrace.bin"_qs, QString(), u"Skyrace"_qs, u"SCHEMEA"_qs, u"STARTA"_qs },
-        { u"Comet Hunt"_qs, roms + u"pack.zip/comet.bin"_qs, QString(), u"CometHnt"_qs, u"SCHEMEA"_qs, u"STARTB"_qs },
-        { u"Skyrace Deluxe"_qs, roms + u"Skyrace.bin"_qs, QString(), u"Skyrace"_qs, u"SCHEMEA"_qs, u"STARTA"_qs },
+        { u"Labyrinths"_qs, roms + u"lab copy.bin"_qs, QString(), u"Labyrint"_qs, u"SCHEMEB"_qs,
+            u"STARTA"_qs },
+        { u"Skyrace Deluxe"_qs, roms + u"my skyrace.bin"_qs, QString(), u"Skyrace"_qs, u"SCHEMEA"_qs,
+            u"STARTA"_qs },
+        { u"Comet Hunt"_qs, roms + u"pack.zip/comet.bin"_qs, QString(), u"CometHnt"_qs, u"SCHEMEA"_qs,
+            u"STARTB"_qs },
+        { u"Skyrace Deluxe"_qs, roms + u"Skyrace.bin"_qs, QString(), u"Skyrace"_qs, u"SCHEMEA"_qs,
+            u"STARTA"_qs },
     };
 }
 
 QString contentFolderNote(const QString &program)
 {
-    return u"Could not read the DAT file \"%1dats/broken.dat\": It is not well-formed XML (line 2, column 11: "
+    return u"Could not read the DAT file \"%1dats/broken.dat\": It is not well-formed XML (line 2, column "
+           u"11: "
            "Opening and ending tag mismatch.). It was skipped."_qs.arg(program);
 }
 

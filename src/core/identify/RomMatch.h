@@ -19,8 +19,7 @@ struct RomLookup
     RomLookup(const MasterList &list, ContentLookup *dats = nullptr)
         : masterList(list)
         , content(dats)
-    {
-    }
+    { }
 
     const MasterList &masterList;
     ContentLookup *content;

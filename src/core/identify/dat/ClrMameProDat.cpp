@@ -26,8 +26,7 @@ class Tokens
 public:
     explicit Tokens(QByteArrayView bytes)
         : m_bytes(bytes)
-    {
-    }
+    { }
 
     // The next token; an unclosed quote ends the text and reports itself through `broken`.
     Token next()
@@ -62,7 +61,8 @@ public:
             return token;
         }
         const qsizetype start = m_at;
-        while (m_at < m_bytes.size() && !isSpace(m_bytes[m_at]) && m_bytes[m_at] != '(' && m_bytes[m_at] != ')')
+        while (
+            m_at < m_bytes.size() && !isSpace(m_bytes[m_at]) && m_bytes[m_at] != '(' && m_bytes[m_at] != ')')
             ++m_at;
         token.text = m_bytes.sliced(start, m_at - start);
         return token;
@@ -71,7 +71,10 @@ public:
     bool unclosedQuote() const { return m_unclosedQuote; }
 
 private:
-    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+    static bool isSpace(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    }
 
     QByteArrayView m_bytes;
     qsizetype m_at = 0;
@@ -85,8 +88,7 @@ public:
     explicit Reader(QByteArrayView bytes)
         : m_tokens(bytes)
         , m_utf8(readsAsUtf8(bytes))
-    {
-    }
+    { }
 
     Status read(DatRoms &roms)
     {
@@ -95,12 +97,14 @@ public:
                 return broken(key, QStringLiteral("a block's name"));
             const Token open = m_tokens.next();
             if (open.kind != TokenKind::Open)
-                return broken(open, QStringLiteral("\"(\" after \"%1\"").arg(escapeControls(text(key.text).left(40))));
+                return broken(
+                    open, QStringLiteral("\"(\" after \"%1\"").arg(escapeControls(text(key.text).left(40))));
             if (const Status block = readBlock(roms, 1, false); !block)
                 return block;
         }
         if (m_tokens.unclosedQuote())
-            return Status::failure(QStringLiteral("It is not in the ClrMamePro format: a quote is never closed"));
+            return Status::failure(
+                QStringLiteral("It is not in the ClrMamePro format: a quote is never closed"));
         return Status();
     }
 
@@ -124,7 +128,8 @@ private:
                 continue;
             }
             if (value.kind != TokenKind::Word)
-                return broken(value, QStringLiteral("a value after \"%1\"").arg(escapeControls(text(key.text).left(40))));
+                return broken(value,
+                    QStringLiteral("a value after \"%1\"").arg(escapeControls(text(key.text).left(40))));
             if (!isRom)
                 continue;
             if (key.text == "name")
@@ -147,14 +152,17 @@ private:
     {
         if (at.kind == TokenKind::End && m_tokens.unclosedQuote())
             return Status::failure(
-                QStringLiteral("It is not in the ClrMamePro format: a quote on line %1 is never closed").arg(at.line));
+                QStringLiteral("It is not in the ClrMamePro format: a quote on line %1 is never closed")
+                    .arg(at.line));
         const QString found = at.kind == TokenKind::End ? QStringLiteral("the end of the file")
             : at.kind == TokenKind::Open                ? QStringLiteral("\"(\"")
-            : at.kind == TokenKind::Close               ? QStringLiteral("\")\"")
-                                                        : QStringLiteral("\"%1\"").arg(escapeControls(text(at.text).left(40)));
-        return Status::failure(QStringLiteral("It is not in the ClrMamePro format: line %1 has %2 where %3 belongs")
-                                   .arg(at.line)
-                                   .arg(found, expected));
+            : at.kind == TokenKind::Close
+            ? QStringLiteral("\")\"")
+            : QStringLiteral("\"%1\"").arg(escapeControls(text(at.text).left(40)));
+        return Status::failure(
+            QStringLiteral("It is not in the ClrMamePro format: line %1 has %2 where %3 belongs")
+                .arg(at.line)
+                .arg(found, expected));
     }
 
     QString text(QByteArrayView bytes) const

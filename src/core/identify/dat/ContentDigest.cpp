@@ -47,7 +47,8 @@ public:
     {
         if (m_wantsSha1) {
             unsigned int length = 0;
-            if (!m_sha1 || EVP_DigestFinal_ex(m_sha1.get(), m_digest.sha1.data(), &length) != 1 || length != 20)
+            if (!m_sha1 || EVP_DigestFinal_ex(m_sha1.get(), m_digest.sha1.data(), &length) != 1
+                || length != 20)
                 return false;
             m_digest.hasSha1 = true;
         }
@@ -91,7 +92,8 @@ Expected<std::optional<ContentDigest>> digestContent(
         const QFileInfo info(imagePath);
         // A device or a pipe could be read without end.
         if (info.exists() && !info.isFile())
-            return Status::failure(couldNot(QStringLiteral("read"), imagePath, QStringLiteral("It is not a regular file")));
+            return Status::failure(
+                couldNot(QStringLiteral("read"), imagePath, QStringLiteral("It is not a regular file")));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return Status::failure(couldNot(QStringLiteral("read"), imagePath, file.errorString()));
         size = file.size();

@@ -7,8 +7,7 @@ namespace vexmire {
 
 ContentLookup::ContentLookup(const QString &programFolder)
     : m_programFolder(programFolder)
-{
-}
+{ }
 
 const DatCatalogue &ContentLookup::catalogue()
 {

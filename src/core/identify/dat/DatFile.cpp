@@ -12,7 +12,8 @@ namespace vexmire {
 
 namespace {
 
-const QString TooLarge = QStringLiteral("It is larger than %1 MiB, more than any DAT file holds").arg(MaxDatFileSize >> 20);
+const QString TooLarge
+    = QStringLiteral("It is larger than %1 MiB, more than any DAT file holds").arg(MaxDatFileSize >> 20);
 
 bool isPlainDatName(const QString &name)
 {
@@ -37,9 +38,10 @@ Expected<QByteArray> unpackDat(const QString &path)
     }
     if (dats.size() != 1)
         return refuse(path,
-            dats.isEmpty() ? QStringLiteral("The archive holds no \"*.dat\" file")
-                           : QStringLiteral("The archive holds %1 DAT files, and only an archive of one is read")
-                                 .arg(dats.size()));
+            dats.isEmpty()
+                ? QStringLiteral("The archive holds no \"*.dat\" file")
+                : QStringLiteral("The archive holds %1 DAT files, and only an archive of one is read")
+                      .arg(dats.size()));
     if (dats.first().size > MaxDatFileSize)
         return refuse(path, TooLarge);
     auto stream = ArchiveMemberStream::open(path, dats.first().path);
@@ -81,8 +83,9 @@ Expected<DatRoms> readDatBytes(QByteArrayView bytes)
 
 Expected<DatRoms> readDatFile(const QString &path)
 {
-    const auto bytes = path.endsWith(u".zip", Qt::CaseInsensitive) ? unpackDat(path)
-                                                                    : readWholeFile(path, MaxDatFileSize, TooLarge);
+    const auto bytes = path.endsWith(u".zip", Qt::CaseInsensitive)
+        ? unpackDat(path)
+        : readWholeFile(path, MaxDatFileSize, TooLarge);
     if (!bytes)
         return bytes.status();
     auto roms = readDatBytes(*bytes);

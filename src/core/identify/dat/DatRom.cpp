@@ -17,7 +17,8 @@ bool setRomChecksums(DatRom &rom, QStringView size, QStringView crc, QStringView
     std::array<unsigned char, 4> crcBytes {};
     if (!parseHexDigits(paddedCrc, crcBytes))
         return false;
-    rom.crc32 = quint32(crcBytes[0]) << 24 | quint32(crcBytes[1]) << 16 | quint32(crcBytes[2]) << 8 | crcBytes[3];
+    rom.crc32
+        = quint32(crcBytes[0]) << 24 | quint32(crcBytes[1]) << 16 | quint32(crcBytes[2]) << 8 | crcBytes[3];
     rom.hasSha1 = parseHexDigits(sha1.trimmed(), rom.sha1);
     return true;
 }

@@ -16,7 +16,8 @@ Expected<DatRoms> readLogiqxDat(QByteArrayView bytes)
         DatRom rom;
         rom.name = attributes.value(QLatin1String("name")).toString();
         if (!rom.name.isEmpty()
-            && setRomChecksums(rom, attributes.value(QLatin1String("size")), attributes.value(QLatin1String("crc")), attributes.value(QLatin1String("sha1"))))
+            && setRomChecksums(rom, attributes.value(QLatin1String("size")),
+                attributes.value(QLatin1String("crc")), attributes.value(QLatin1String("sha1"))))
             roms.append(std::move(rom));
     }
     if (xml.hasError())
