@@ -33,7 +33,8 @@ Expected<ScanOutcome> ScanFolder(
     QStringList byContent;
     const auto walk = identifyFolder(
         folder, lookup, QStringLiteral("Scanning \"%1\"").arg(escapeControls(folder)), progress,
-        [&report, &byContent](const FolderImage &image) {
+        [&report, &byContent, &images = outcome.images](const FolderImage &image) {
+            images.append({ image.path, image.recognised, image.matchedBy, image.datRomName.toString() });
             if (image.recognised) {
                 ++report.RecognisedCount;
                 if (image.matchedBy == MatchedBy::Content)
