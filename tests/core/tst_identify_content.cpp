@@ -122,6 +122,12 @@ std::vector<Case> identificationCases()
                 return f.image(u"whim.bin"_qs, SkyraceBytes);
             },
             MatchedBy::Content, u"Skyrace Deluxe"_qs, u"Skyrace"_qs, u"Skyrace (v1.1).bin"_qs, 1, {} },
+        { "a rom in its game's folder, behind a backslash",
+            [=](const Fixture &f) {
+                f.dat(u"a.dat"_qs, xmlDat({ { u"Games\\Skyrace (World).bin"_qs, SkyraceBytes } }));
+                return f.image(u"whim.bin"_qs, SkyraceBytes);
+            },
+            MatchedBy::Content, u"Skyrace Deluxe"_qs, u"Skyrace"_qs, u"Games\\Skyrace (World).bin"_qs, 1, {} },
         { "the tagged name first, ROMName cut to 8",
             [=](const Fixture &f) {
                 f.dat(u"a.dat"_qs, xmlDat({ { u"Labyrinths (World).bin"_qs, LabyrinthsBytes } }));

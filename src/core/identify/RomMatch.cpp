@@ -5,7 +5,20 @@
 
 #include "dat/ContentLookup.h"
 
+#include <algorithm>
+
 namespace vexmire {
+
+namespace {
+
+// A DAT names a rom inside its game's folder with either separator, whatever the system.
+QStringView datFileName(QStringView romName)
+{
+    const qsizetype separator = std::max(romName.lastIndexOf(u'/'), romName.lastIndexOf(u'\\'));
+    return romName.sliced(separator + 1);
+}
+
+} // namespace
 
 QString matchedByText(MatchedBy matchedBy)
 {
@@ -63,9 +76,10 @@ RomMatch matchRom(const QString &path, const RomLookup &lookup)
     if (!lookup.content)
         return match;
     for (const DatRom *rom : lookup.content->romsOf(path)) {
-        const QStringView baseName = romBaseNameView(rom->name);
+        const QStringView fileName = datFileName(rom->name);
+        const QStringView baseName = romBaseNameView(fileName);
         // The tags go from the whole name, so that a dot inside one ("(v1.1)") does not cut it.
-        const QString untagged = withoutBracketedTags(rom->name);
+        const QString untagged = withoutBracketedTags(fileName);
         for (const QStringView name : { baseName, romBaseNameView(untagged) }) {
             if (name.isEmpty())
                 continue;
