@@ -211,6 +211,13 @@ std::vector<Case> identificationCases()
                 return f.image(u"whim.bin"_qs, SkyraceBytes);
             },
             MatchedBy::Nothing, u"whim"_qs, u"whim"_qs, QString(), 1, {} },
+        { "an image that cannot be read: a note",
+            [=](const Fixture &f) {
+                f.dat(u"a.dat"_qs, xmlDat(skyrace));
+                return f.roms() + u"gone.bin"_qs;
+            },
+            MatchedBy::Nothing, u"gone"_qs, u"gone"_qs, QString(), 0,
+            { u"roms/gone.bin\": No such file or directory. It was not looked up in the DAT files."_qs } },
         { "the folder's name in another letter case",
             [=](const Fixture &f) {
                 test::writeFile(f.program() + u"DATS/a.dat"_qs, xmlDat(skyrace));
