@@ -196,7 +196,7 @@ std::vector<Case> identificationCases()
             },
             MatchedBy::Nothing, u"whim"_qs, u"whim"_qs, QString(), 0,
             { u"dats/a.zip\": The archive holds 2 DAT files, and only an archive of one is read. It was skipped."_qs,
-                u"dats/b.zip\": The archive holds no \"*.dat\" file. It was skipped."_qs } },
+                u"dats/b.zip\": The archive holds no DAT file (\"*.dat\", \"*.xml\"). It was skipped."_qs } },
         { "an archive member matched by content",
             [=](const Fixture &f) {
                 f.dat(u"a.dat"_qs, xmlDat(skyrace));

@@ -39,7 +39,7 @@ Expected<QByteArray> unpackDat(const QString &path)
     if (dats.size() != 1)
         return refuse(path,
             dats.isEmpty()
-                ? QStringLiteral("The archive holds no \"*.dat\" file")
+                ? QStringLiteral("The archive holds no DAT file (\"*.dat\", \"*.xml\")")
                 : QStringLiteral("The archive holds %1 DAT files, and only an archive of one is read")
                       .arg(dats.size()));
     if (dats.first().size > MaxDatFileSize)
