@@ -33,6 +33,11 @@ int runAddAll(CliContext &context, const CommandCall &call)
     if (!saveDefinition(context, path, *table))
         return Failed;
     context.out() << addAllSummary(added->added, table->GameCount()) << '\n';
+    if (added->alreadyHeld > 0) {
+        // After the count it belongs to, also where both streams reach one terminal.
+        context.out().flush();
+        context.inform(alreadyHeldNote(added->alreadyHeld));
+    }
     return Done;
 }
 

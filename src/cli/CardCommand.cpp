@@ -10,8 +10,15 @@
 #include "core/burn/plan/BurnSteps.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
+#include "core/editor/ModuleCheck.h"
 
 namespace vexmire::cli {
+
+void informMissingModules(CliContext &context, const GameTable &table)
+{
+    if (const QString missing = missingModulesNote(table, context.programFolder()); !missing.isEmpty())
+        context.inform(missing);
+}
 
 int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
 {
@@ -45,6 +52,7 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
         progress.clear();
         if (!run)
             return context.fail(run.status());
+        informMissingModules(context, *table);
         for (const BurnStep &step : run->steps)
             context.out() << stepLine(step) << '\n';
         if (run->notACard.holdsFiles())
@@ -57,6 +65,8 @@ int runCardCommand(CliContext &context, const CommandCall &call, CardWork work)
     progress.clear();
     if (!result.note.isEmpty())
         context.inform(result.note);
+    if (result.outcome != BurnResult::Outcome::Refused)
+        informMissingModules(context, *table);
     if (!result.complete())
         return context.fail(result.message);
     context.out() << result.message << '\n';

@@ -16,4 +16,8 @@ namespace vexmire::cli {
 // on standard output, one line each, with nothing touched).
 int runCardCommand(CliContext &context, const CommandCall &call, CardWork work);
 
+// An entry whose module the program folder lacks makes a card the device cannot start:
+// said on standard error before the result, which it does not change.
+void informMissingModules(CliContext &context, const GameTable &table);
+
 } // namespace vexmire::cli

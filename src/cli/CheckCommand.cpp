@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CardCommand.h"
 #include "CliDefinition.h"
 #include "CliProgress.h"
 #include "Commands.h"
@@ -33,6 +34,7 @@ int runCheck(CliContext &context, const CommandCall &call)
         return context.fail(QStringLiteral("The check was cancelled: the card was not compared."));
     if (!check->leftAside.isEmpty())
         context.inform(check->leftAside);
+    informMissingModules(context, *table);
     if (check->matches()) {
         context.out() << QStringLiteral("The card matches the definition.") << '\n';
         return Done;

@@ -87,6 +87,10 @@ int main(int argc, char *argv[])
     const vexmire::ProgramFolder programFolder = vexmire::findProgramFolder(
         vexmire::programFolderPlaces(QCoreApplication::applicationDirPath(), programFolderOption));
     CliContext context(programFolder.path, out, err);
+    if (!programFolder.named) {
+        context.inform(programFolder.named.message());
+        return finished(out, err, WrongUsage);
+    }
     if (!programFolder.prepared)
         context.inform(programFolder.prepared.message());
     if (args.isEmpty())

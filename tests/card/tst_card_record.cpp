@@ -95,6 +95,12 @@ private Q_SLOTS:
             QTest::qSleep(2100);
             test::writeFile(c.riverOnCard(), RecordedCard::otherRiver());
         }) << true << true << QString() << false;
+        // The size is what tells a cut copy whose time was put back from the whole one.
+        QTest::newRow("card file truncated, its time put back") << Change([](RecordedCard &c) {
+            run({ u"cp"_qs, u"-p"_qs, c.riverOnCard(), c.fx.root() + u"times"_qs });
+            test::writeFile(c.riverOnCard(), test::readFile(c.riverOnCard()).left(4096));
+            run({ u"touch"_qs, u"-r"_qs, c.fx.root() + u"times"_qs, c.riverOnCard() });
+        }) << true << true << QString() << false;
         QTest::newRow("record missing") << Change([](RecordedCard &c) { QVERIFY(QFile::remove(c.record())); })
                                         << true << false << QString() << true;
         QTest::newRow("record truncated") << Change([](RecordedCard &c) {
@@ -207,6 +213,13 @@ private Q_SLOTS:
         const auto checked
             = test::runProgram(cli, common + QStringList { u"check"_qs, definition, c.card.root() });
         QCOMPARE(checked.exitCode, 3);
+        // Its dry run neither: it lists the copy that the update then makes.
+        const auto planned = test::runProgram(cli,
+            common + QStringList { u"update"_qs, definition, c.card.root(), u"--compare-all"_qs, u"--dry-run"_qs });
+        QCOMPARE(planned.exitCode, 0);
+        const QStringList steps = QString::fromUtf8(planned.out).split(u'\n');
+        QVERIFY2(steps.contains(u"copy\t"_qs + c.river() + u'\t' + c.riverOnCard()), planned.out.constData());
+        QVERIFY2(!steps.contains(u"keep\t"_qs + c.riverOnCard()), planned.out.constData());
         c.card.resetCounts();
         const auto mended = test::runProgram(
             cli, common + QStringList { u"update"_qs, definition, c.card.root(), u"--compare-all"_qs });

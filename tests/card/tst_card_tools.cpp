@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/CardGames.h"
 #include "support/CardImage.h"
 #include "support/LyingCard.h"
 
@@ -6,8 +7,14 @@
 
 #include "core/definition/DefinitionFile.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
+
+#include <csignal>
 
 #include <memory>
 
@@ -167,6 +174,224 @@ private Q_SLOTS:
             (u"Game one\t"_qs + d + u"games/g1.bin\t"_qs + d + u"manuals/g1.txt\tG1\tF8\tST"_qs).toUpper());
     }
 
+    // A card another tool wrote, all in small letters, imported: its images are the targets'
+    // own files, under the folder's and the file's other spelling. Burns and updates, again
+    // and again, keep them where they lie; none is moved aside, lost, or kept by the record
+    // while it is gone.
+    void anotherToolsCardSurvivesRepeatedWork_data()
+    {
+        QTest::addColumn<CardKind>("kind");
+        QTest::addColumn<QStringList>("commands");
+        const QList<QPair<const char *, CardKind>> kinds = { { "local folder", CardKind::LocalFolder },
+            { "FAT32", CardKind::Fat32 }, { "exFAT", CardKind::Exfat } };
+        for (const auto &[name, kind] : kinds) {
+            QTest::addRow("%s: update, update, update", name)
+                << kind << QStringList { u"update"_qs, u"update"_qs, u"update"_qs };
+            QTest::addRow("%s: burn, update, update", name)
+                << kind << QStringList { u"burn"_qs, u"update"_qs, u"update"_qs };
+        }
+    }
+    void anotherToolsCardSurvivesRepeatedWork()
+    {
+        OPEN_CARD(card);
+        QFETCH(QStringList, commands);
+        const QString d = card.root();
+        QByteArray menu;
+        QList<QByteArray> images;
+        for (int k = 1; k <= 10; ++k) {
+            menu += record("Game " + QByteArray::number(k), "G" + QByteArray::number(k));
+            images.append(test::pagedImage(char('a' + k)));
+            test::writeFile(d + u"games/g%1.bin"_qs.arg(k), images.last());
+        }
+        test::writeFile(d + u"menu.vxm"_qs, menu);
+        for (const QString &module : { u"banking/F8.bnk"_qs, u"startup/st.str"_qs })
+            test::writeFile(d + module.toLower(), test::readFile(fx.program() + module));
+        const QString imported = fx.root() + u"imported.vxn"_qs;
+        const auto import = cli(fx, { u"import-card"_qs, d, imported });
+        QCOMPARE(import.out, QByteArray("Imported 10 games.\n"));
+
+        for (qsizetype i = 0; i < commands.size(); ++i) {
+            const auto run = cli(fx, { commands.at(i), imported, d });
+            const QByteArray step = QByteArray::number(i + 1) + ". " + commands.at(i).toUtf8() + ": ";
+            QVERIFY2(run.exitCode == 0, (step + run.err).constData());
+            QCOMPARE(run.err, QByteArray());
+            // Every image whole, still where the definition names it.
+            for (int k = 1; k <= 10; ++k)
+                QVERIFY2(test::readFile(d + u"games/g%1.bin"_qs.arg(k)) == images.at(k - 1),
+                    (step + "image " + QByteArray::number(k) + " is not whole where it lay").constData());
+            QVERIFY2(!QFileInfo::exists(d + u".vexmire-aside"_qs), (step + "an aside folder is left").constData());
+            // What a burn of the imported definition adds: the program folder's other modules.
+            if (i > 0 || commands.at(i) == u"burn"_qs)
+                QCOMPARE(run.out,
+                    commands.at(i) == u"burn"_qs ? QByteArray("Burn complete.\n")
+                                                 : QByteArray("Update complete: 0 copied, 15 kept, 0 deleted.\n"));
+        }
+        const auto check = cli(fx, { u"check"_qs, imported, d });
+        QCOMPARE(check.out, QByteArray("The card matches the definition.\n"));
+        QCOMPARE(check.exitCode, 0);
+    }
+
+    // On FAT and exFAT a definition may name the card's file in any spelling: "GAMES/G1.BIN"
+    // reaches "games/g1.bin", which is the target's file and stays, in its spelling.
+    void sourceSpelledOtherwiseIsTheCardsFile_data()
+    {
+        QTest::addColumn<CardKind>("kind");
+        QTest::newRow("FAT32 through fusefat") << CardKind::Fat32;
+        QTest::newRow("exFAT through exfat-fuse") << CardKind::Exfat;
+    }
+    void sourceSpelledOtherwiseIsTheCardsFile()
+    {
+        OPEN_CARD(card);
+        const QString d = card.root();
+        const QByteArray bytes = test::pagedImage('g');
+        test::writeFile(d + u"menu.vxm"_qs, record("Game one", "G1"));
+        test::writeFile(d + u"games/g1.bin"_qs, bytes);
+        GameTable table;
+        table.Games.append(test::entry(u"Game one"_qs, d + u"GAMES/G1.BIN"_qs, QString(), u"G1"_qs, u"F8"_qs, u"ST"_qs));
+        const QString definition = fx.root() + u"spelled.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        for (const QString &command : { u"burn"_qs, u"update"_qs, u"update"_qs }) {
+            const auto run = cli(fx, { command, definition, d });
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            QCOMPARE(test::filesIn(d + u"games"_qs), QStringList(u"g1.bin"_qs));
+            QCOMPARE(test::readFile(d + u"games/g1.bin"_qs), bytes);
+            QVERIFY(!QFileInfo::exists(d + u".vexmire-aside"_qs));
+        }
+    }
+
+    // One game's image is another game's card file, which an update keeps (by reading it,
+    // then by the record): a kept file is neither deleted nor written, so it is copied from
+    // where it lies and stays, however often the card is updated.
+    void sourceThatIsAnotherKeptTarget_data() { addCardKinds(); }
+    void sourceThatIsAnotherKeptTarget()
+    {
+        OPEN_CARD(card);
+        const QString d = card.root();
+        const QByteArray bytes = test::pagedImage('b');
+        test::writeFile(d + u"MENU.VXM"_qs, "burned before");
+        test::writeFile(d + u"GAMES/B.BIN"_qs, bytes);
+        GameTable table;
+        table.Games.append(test::entry(u"A"_qs, d + u"GAMES/B.BIN"_qs, QString(), u"A"_qs, u"F8"_qs, u"ST"_qs));
+        table.Games.append(
+            test::entry(u"B"_qs, fx.source(u"b.bin"_qs, bytes), QString(), u"B"_qs, u"F8"_qs, u"ST"_qs));
+        const QString definition = fx.root() + u"chain.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        for (const QString &command : { u"burn"_qs, u"update"_qs, u"update"_qs, u"update"_qs }) {
+            const auto run = cli(fx, { command, definition, d });
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            QCOMPARE(test::readFile(d + u"GAMES/B.BIN"_qs), bytes);
+            QCOMPARE(test::readFile(d + u"GAMES/A.BIN"_qs), bytes);
+        }
+        const auto check = cli(fx, { u"check"_qs, definition, d });
+        QCOMPARE(check.out, QByteArray("The card matches the definition.\n"));
+        QCOMPARE(check.exitCode, 0);
+    }
+
+    // The same card, its definition's other images outside the card and rewritten before
+    // each update, which is killed (SIGKILL) at a random moment: the card's own images stay
+    // whole where they lie, and the next update completes (no --force) and a check agrees.
+    void updateKilledWithSourcesOnTheCard_data() { addCardKinds(); }
+    void updateKilledWithSourcesOnTheCard()
+    {
+        OPEN_CARD(card);
+        const QString d = card.root();
+        QByteArray menu;
+        QList<QByteArray> images;
+        for (int k = 1; k <= 20; ++k) {
+            menu += record("Game " + QByteArray::number(k), "G" + QByteArray::number(k));
+            images.append(test::pagedImage(char('a' + k), 16 << 10));
+            test::writeFile(d + u"games/g%1.bin"_qs.arg(k), images.last());
+        }
+        test::writeFile(d + u"menu.vxm"_qs, menu);
+        const QString imported = fx.root() + u"imported.vxn"_qs;
+        QCOMPARE(cli(fx, { u"import-card"_qs, d, imported }).exitCode, 0);
+        auto read = readDefinitionFile(imported);
+        QVERIFY(read);
+        GameTable table = read->table;
+        QRandomGenerator random(2027);
+        const auto rewriteOutside = [&] {
+            for (int k = 1; k <= 20; ++k) {
+                QByteArray bytes(16 << 10, Qt::Uninitialized);
+                for (char &b : bytes)
+                    b = char(random.generate());
+                test::writeFile(fx.sources() + u"x%1.bin"_qs.arg(k), bytes);
+            }
+        };
+        rewriteOutside();
+        for (int k = 1; k <= 20; ++k)
+            table.Games.append(test::entry(u"Outside %1"_qs.arg(k), fx.sources() + u"x%1.bin"_qs.arg(k), QString(),
+                u"X%1"_qs.arg(k), u"F8"_qs, u"ST"_qs));
+        const QString definition = fx.root() + u"mixed.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+        const QStringList update { u"--program-folder"_qs, fx.program(), u"update"_qs, definition, d };
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(test::runProgram(test::binFolder() + u"vexmire-cli"_qs, update).exitCode, 0);
+        const qint64 updateTime = qMax<qint64>(timer.elapsed(), 20);
+
+        const auto ownImagesWhole = [&](const QString &when) {
+            for (int k = 1; k <= 20; ++k) {
+                if (test::readFile(d + u"games/g%1.bin"_qs.arg(k)) != images.at(k - 1))
+                    return u"%1: image %2 of the card is not whole where it lay"_qs.arg(when).arg(k);
+            }
+            return QString();
+        };
+        int killed = 0;
+        for (int round = 0; round < 12; ++round) {
+            rewriteOutside();
+            QProcess running;
+            running.start(test::binFolder() + u"vexmire-cli"_qs, update);
+            QVERIFY(running.waitForStarted());
+            QThread::usleep(random.bounded(quint32(updateTime * 1200)));
+            if (running.state() != QProcess::NotRunning && running.processId() > 0)
+                ::kill(pid_t(running.processId()), SIGKILL);
+            QVERIFY(running.waitForFinished(30000));
+            killed += running.exitStatus() == QProcess::CrashExit ? 1 : 0;
+            const QString problem = ownImagesWhole(u"round %1"_qs.arg(round));
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+        QVERIFY2(killed > 0, "Every update ended before its kill: this tried nothing.");
+        qInfo("%d of 12 updates killed while they ran", killed);
+        const auto last = test::runProgram(test::binFolder() + u"vexmire-cli"_qs, update);
+        QVERIFY2(last.exitCode == 0, last.err.constData());
+        const QString problem = ownImagesWhole(u"after the last update"_qs);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const auto check = cli(fx, { u"check"_qs, definition, d });
+        QCOMPARE(check.out, QByteArray("The card matches the definition.\n"));
+        QCOMPARE(check.exitCode, 0);
+    }
+
+    // A folder that tells letter case apart, holding "GAMES" (the card's) and "games" (the
+    // user's own, not the card's): a source in "games" is no card file, however its name
+    // compares ignoring case. It stays, and the card's file is written from it, not from the
+    // card's old file of that name.
+    void otherSpellingOfAFolderIsNotTheCards_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("burn") << u"burn"_qs;
+        QTest::newRow("update") << u"update"_qs;
+    }
+    void otherSpellingOfAFolderIsNotTheCards()
+    {
+        QFETCH(QString, command);
+        test::BurnFixture fx;
+        const QString d = fx.card();
+        test::writeFile(d + u"MENU.VXM"_qs, record("Game one", "G1"));
+        test::writeFile(d + u"GAMES/G1.BIN"_qs, test::pagedImage('o'));
+        test::writeFile(d + u"games/g1.bin"_qs, test::pagedImage('n'));
+        GameTable table;
+        table.Games.append(test::entry(u"Game one"_qs, d + u"games/g1.bin"_qs, QString(), u"G1"_qs, u"F8"_qs, u"ST"_qs));
+        const QString definition = fx.root() + u"own.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+
+        const auto run = cli(fx, { command, definition, d });
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(test::readFile(d + u"GAMES/G1.BIN"_qs), test::pagedImage('n'));
+        QCOMPARE(test::readFile(d + u"games/g1.bin"_qs), test::pagedImage('n'));
+        QCOMPARE(test::filesIn(d + u"GAMES"_qs), QStringList(u"G1.BIN"_qs));
+    }
+
     // A definition holds one line per field: a line break in a record (LF, CR, or a CR LF
     // pair) becomes one space, a note names the games, and the import goes on.
     void lineBreaksInARecordBecomeSpaces()
@@ -225,7 +450,16 @@ private Q_SLOTS:
         const QString second = fx.root() + u"second/"_qs;
         QVERIFY(QDir().mkpath(second));
         const auto burned = cli(fx, { u"burn"_qs, imported, second });
-        QCOMPARE(burned.err, QByteArray());
+        // The fixture's program folder holds none of these modules, which the burn says.
+        QCOMPARE(burned.err,
+            QByteArray("Entry 1 (\"Forty characters of menu text, all used!\") names the bankswitching module "
+                       "\"BANKSW01\", which the program folder does not hold.\n"
+                       "Entry 1 (\"Forty characters of menu text, all used!\") names the startup module "
+                       "\"STARTUP1\", which the program folder does not hold.\n"
+                       "Entry 2 (\"A menu text that ends in its last byte.Z\") names the bankswitching module "
+                       "\"12345678\", which the program folder does not hold.\n"
+                       "Entry 2 (\"A menu text that ends in its last byte.Z\") names the startup module "
+                       "\"ABCDEFGH\", which the program folder does not hold.\n"));
         QCOMPARE(burned.exitCode, 0);
         QCOMPARE(test::readFile(second + u"MENU.VXM"_qs), menu);
         QCOMPARE(test::readFile(second + u"GAMES/ROMNAME2.BIN"_qs), QByteArray("image 2"));

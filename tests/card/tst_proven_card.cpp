@@ -99,6 +99,60 @@ private Q_SLOTS:
         QCOMPARE(result.complete(), lie == Lie::None);
     }
 
+    // The image lies in the card's GAMES under another name, so the run moves it aside and
+    // copies it from there; the card corrupts the copy. Until the read-back has proven the
+    // copy, the file set aside is the only whole one: a failed read-back puts it back where
+    // it lay, a cancelled one leaves it aside, named. The next honest burn places it.
+    void setAsideStaysUntilProven_data()
+    {
+        QTest::addColumn<CardWork>("work");
+        QTest::addColumn<bool>("cancelCheck");
+        QTest::newRow("burn, the copy differs") << CardWork::Burn << false;
+        QTest::newRow("update, the copy differs") << CardWork::Update << false;
+        QTest::newRow("burn, check cancelled") << CardWork::Burn << true;
+        QTest::newRow("update, check cancelled") << CardWork::Update << true;
+    }
+    void setAsideStaysUntilProven()
+    {
+        QFETCH(CardWork, work);
+        QFETCH(bool, cancelCheck);
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::BurnFixture fx;
+        test::LyingCard card(fx.root(), Lie::CorruptWrites, u"GAMES/PIT.BIN"_qs);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        test::writeFile(card.root() + u"MENU.VXM"_qs, "burned before");
+        test::writeFile(card.root() + u"GAMES/pitfall.img"_qs, image('p'));
+        GameTable table;
+        table.Games.append(
+            test::entry(u"Pitfall"_qs, card.root() + u"GAMES/pitfall.img"_qs, QString(), u"PIT"_qs, u"F8"_qs));
+
+        const BurnResult result = ::work(work, table, card.root(), fx.program(), [&](const ProgressStep &step) {
+            return !(cancelCheck && step.what.startsWith(u"Checking"_qs));
+        });
+        QVERIFY(!result.complete());
+        // What the card really stores, past any cache.
+        const QString stored = card.backing() + (cancelCheck ? u".vexmire-aside/1"_qs : u"GAMES/pitfall.img"_qs);
+        QCOMPARE(test::readFile(stored), image('p'));
+        if (cancelCheck) {
+            QCOMPARE(result.outcome, BurnResult::Outcome::Unchecked);
+            QVERIFY2(result.message.endsWith(
+                         u" The files that lay in the emptied folders are kept in \"%1.vexmire-aside\"; the next "
+                         u"burn puts them back."_qs.arg(card.root())),
+                qPrintable(result.message));
+        } else {
+            QCOMPARE(result.message,
+                u"The card does not hold what was written: \"%1GAMES/PIT.BIN\" differs. The files that lay in "
+                u"the emptied folders are back where they were."_qs.arg(card.root()));
+            QVERIFY(!QFileInfo::exists(card.backing() + u".vexmire-aside"_qs));
+        }
+
+        QVERIFY2(card.remount(Lie::None), qPrintable(card.problem()));
+        const BurnResult honest = burnDefinition(table, card.root(), fx.program());
+        QVERIFY2(honest.complete(), qPrintable(honest.message));
+        QCOMPARE(test::readFile(card.backing() + u"GAMES/PIT.BIN"_qs), image('p'));
+        QVERIFY(!QFileInfo::exists(card.backing() + u".vexmire-aside"_qs));
+    }
+
     // Right after the copy the page cache holds the bytes as written: a read that kept it
     // would match. The read-back does not.
     void readBackIsPastThePageCache()

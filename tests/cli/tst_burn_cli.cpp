@@ -28,6 +28,7 @@ private Q_SLOTS:
         QVERIFY(m_work.isValid());
         m_root = test::folder(m_work.path());
         test::writeFile(m_root + u"program/banking/F8.bnk"_qs, "f8");
+        QVERIFY(QDir().mkpath(m_root + u"program/startup"_qs));
         test::writeFile(m_root + u"roms/pit.bin"_qs, "pitfall image");
         GameTable table;
         table.Games.append(

@@ -30,6 +30,7 @@ private Q_SLOTS:
         QDir(m_root).removeRecursively();
         QVERIFY(QDir().mkpath(m_root + u"card"_qs));
         test::writeFile(m_root + u"program/banking/F8.bnk"_qs, "f8");
+        QVERIFY(QDir().mkpath(m_root + u"program/startup"_qs));
         test::writeFile(m_root + u"roms/pit.bin"_qs, "pitfall image");
         test::writeFile(m_root + u"roms/river.bin"_qs, "river image");
         GameTable table;

@@ -48,6 +48,9 @@ private Q_SLOTS:
         m_programFolder = m_workFolder + u"program/"_qs;
         test::writeFile(
             m_programFolder + u"vxmmasterlist.txt"_qs, "Skyrace Deluxe\tSKYRACE\tx\tSCHEMEA\tSTARTA\n");
+        // Files the options name exist: one that does not is said on standard error.
+        for (const char *name : { "roms/Skyrace.bin", "docs/sky.txt", "cart/Skyrace.bin", "cart/home-made.v2.bin" })
+            test::writeFile(m_workFolder + QString::fromLatin1(name), "image");
     }
 
     void init() { QFile::remove(definitionPath("games.vxn")); }
@@ -56,39 +59,49 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("fields");
+        // What a typed text could not show, said on standard error.
+        QTest::addColumn<QStringList>("notes");
         QTest::newRow("ROM identified, paths made absolute")
             << QStringList { u"--rom"_qs, u"roms/Skyrace.bin"_qs, u"--manual"_qs, u"docs/sky.txt"_qs }
             << QStringList { u"Skyrace Deluxe"_qs, u"<work>/roms/Skyrace.bin"_qs, u"<work>/docs/sky.txt"_qs,
-                   u"SKYRACE"_qs, u"SCHEMEA"_qs, u"STARTA"_qs };
+                   u"SKYRACE"_qs, u"SCHEMEA"_qs, u"STARTA"_qs }
+            << QStringList {};
         QTest::newRow("relative paths with . and .. stored clean, as a file dialog gives them")
             << QStringList { u"--rom"_qs, u"./roms/../roms//Skyrace.bin"_qs, u"--manual"_qs,
                    u"docs/./sky.txt"_qs }
             << QStringList { u"Skyrace Deluxe"_qs, u"<work>/roms/Skyrace.bin"_qs, u"<work>/docs/sky.txt"_qs,
-                   u"SKYRACE"_qs, u"SCHEMEA"_qs, u"STARTA"_qs };
+                   u"SKYRACE"_qs, u"SCHEMEA"_qs, u"STARTA"_qs }
+            << QStringList {};
         QTest::newRow("options replace the identified fields as typed")
-            << QStringList { u"--rom"_qs, u"/cart/Skyrace.bin"_qs, u"--menu-entry"_qs,
+            << QStringList { u"--rom"_qs, u"<work>/cart/Skyrace.bin"_qs, u"--menu-entry"_qs,
                    u"  Skyrace, the long edition with extras"_qs, u"--rom-name"_qs, u"sky race 2"_qs,
                    u"--bankswitching"_qs, u"schemeLongName"_qs, u"--startup"_qs, u"startb"_qs }
-            << QStringList { u"Skyrace, the long edition with extras"_qs, u"/cart/Skyrace.bin"_qs, QString(),
-                   u"SKY RACE"_qs, u"schemeLo"_qs, u"startb"_qs };
+            << QStringList { u"Skyrace, the long edition with extras"_qs, u"<work>/cart/Skyrace.bin"_qs, QString(),
+                   u"SKY RACE"_qs, u"schemeLo"_qs, u"startb"_qs }
+            << QStringList { u"--rom-name was cut to 8 characters: \"SKY RACE\"."_qs,
+                   u"--bankswitching was cut to 8 characters: \"schemeLo\"."_qs };
         QTest::newRow("an unrecognised ROM completed by hand")
-            << QStringList { u"--rom"_qs, u"/cart/home-made.v2.bin"_qs, u"--bankswitching"_qs, u"B2"_qs,
+            << QStringList { u"--rom"_qs, u"<work>/cart/home-made.v2.bin"_qs, u"--bankswitching"_qs, u"B2"_qs,
                    u"--startup"_qs, u"S1"_qs }
-            << QStringList { u"home-made"_qs, u"/cart/home-made.v2.bin"_qs, QString(), u"HOME-MAD"_qs,
-                   u"B2"_qs, u"S1"_qs };
+            << QStringList { u"home-made"_qs, u"<work>/cart/home-made.v2.bin"_qs, QString(), u"HOME-MAD"_qs,
+                   u"B2"_qs, u"S1"_qs }
+            << QStringList {};
         QTest::newRow("a menu entry alone")
             << QStringList { u"--menu-entry"_qs, u"Divider"_qs }
-            << QStringList { u"Divider"_qs, QString(), QString(), QString(), QString(), QString() };
+            << QStringList { u"Divider"_qs, QString(), QString(), QString(), QString(), QString() }
+            << QStringList {};
         QTest::newRow("a ROM path of spaces chooses nothing")
             << QStringList { u"--rom"_qs, u"   "_qs, u"--menu-entry"_qs, u"Divider"_qs }
-            << QStringList { u"Divider"_qs, QString(), QString(), QString(), QString(), QString() };
+            << QStringList { u"Divider"_qs, QString(), QString(), QString(), QString(), QString() }
+            << QStringList {};
     }
     void addsOneEntry()
     {
         QFETCH(QStringList, args);
         QFETCH(QStringList, fields);
-        const auto run = cli(QStringList { u"add"_qs, u"games.vxn"_qs } + args);
-        QCOMPARE(run.err, QByteArray());
+        QFETCH(QStringList, notes);
+        const auto run = cli(QStringList { u"add"_qs, u"games.vxn"_qs } + withWorkFolder(args));
+        QCOMPARE(QString::fromUtf8(run.err), notes.isEmpty() ? QString() : notes.join(u'\n') + u'\n');
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QByteArray());
         const auto read = readDefinitionFile(definitionPath("games.vxn"));
@@ -194,7 +207,7 @@ private Q_SLOTS:
     {
         const QString empty = m_workFolder + u"empty/"_qs;
         QVERIFY(QDir().mkpath(empty));
-        const auto run = cli({ u"add"_qs, u"games.vxn"_qs, u"--rom"_qs, u"/cart/Skyrace.bin"_qs,
+        const auto run = cli({ u"add"_qs, u"games.vxn"_qs, u"--rom"_qs, m_workFolder + u"cart/Skyrace.bin"_qs,
                                  u"--bankswitching"_qs, u"SCHEMEA"_qs, u"--startup"_qs, u"STARTA"_qs },
             empty);
         QCOMPARE(run.exitCode, 0);
@@ -204,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(read.ok());
         // Identified from the file name alone.
         QCOMPARE(fieldsOf(read->table.Games.value(0)),
-            (QStringList { u"Skyrace"_qs, u"/cart/Skyrace.bin"_qs, QString(), u"SKYRACE"_qs, u"SCHEMEA"_qs,
+            (QStringList { u"Skyrace"_qs, m_workFolder + u"cart/Skyrace.bin"_qs, QString(), u"SKYRACE"_qs, u"SCHEMEA"_qs,
                 u"STARTA"_qs }));
     }
 

@@ -29,10 +29,11 @@ class TestCliDefinition : public QObject
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_work; // the working folder of the runs, with a trailing separator
+    std::unique_ptr<QTemporaryDir> m_program;
 
     test::ProcessResult cli(const QStringList &args)
     {
-        return test::runCli(m_work + u"program"_s, args, m_work);
+        return test::runCli(m_program->path(), args, m_work);
     }
 
 private Q_SLOTS:
@@ -41,6 +42,12 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_work = test::folder(m_dir->path());
+        // A named program folder that does not exist stops every command; it lies apart, so
+        // that the working folder holds only what the commands wrote.
+        m_program = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_program->isValid());
+        test::writeFile(m_program->filePath(u"banking/F8.bnk"_s), "f8");
+        test::writeFile(m_program->filePath(u"startup/std.str"_s), "std");
         QVERIFY(QFileInfo(test::cliProgram()).isExecutable());
     }
 
@@ -147,7 +154,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         VEXMIRE_REQUIRE_FACILITY(QFileInfo::exists(u"/dev/full"_s) ? QString() : u"/dev/full is missing."_s);
-        test::writeFile(m_work + u"games.vxn"_s, "1\r\nOne\r\n\r\n\r\nONE\r\nF8\r\nstd\r\n");
+        test::writeFile(m_work + u"games.vxn"_s, "1\r\nOne\r\n\r\n\r\nONE\r\nSCHEMEA\r\nSTARTA\r\n");
         test::writeFile(m_work + u"roms/x.bin"_s, "not a known image");
         QVERIFY(QDir(m_work).mkpath(u"card"_s));
         QProcess process;
@@ -165,7 +172,7 @@ private Q_SLOTS:
     void writingIntoAClosedPipeFails()
     {
         QFETCH(QStringList, args);
-        test::writeFile(m_work + u"games.vxn"_s, "1\r\nOne\r\n\r\n\r\nONE\r\nF8\r\nstd\r\n");
+        test::writeFile(m_work + u"games.vxn"_s, "1\r\nOne\r\n\r\n\r\nONE\r\nSCHEMEA\r\nSTARTA\r\n");
         test::writeFile(m_work + u"roms/x.bin"_s, "not a known image");
         QVERIFY(QDir(m_work).mkpath(u"card"_s));
         int ends[2];

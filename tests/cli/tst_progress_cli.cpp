@@ -196,6 +196,7 @@ private Q_SLOTS:
         m_work = std::make_unique<QTemporaryDir>();
         m_root = test::folder(m_work->path());
         test::writeFile(m_root + u"program/banking/F8.bnk"_qs, "f8");
+        QVERIFY(QDir().mkpath(m_root + u"program/startup"_qs));
         m_big = QByteArray(BigSize, 'b');
         for (qint64 at = 0; at < BigSize; at += 4096)
             m_big[at] = char(at >> 12);

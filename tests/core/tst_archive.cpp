@@ -96,6 +96,29 @@ private Q_SLOTS:
             u"Could not read \"%1/sub/Other.BIN\": The archive \"%1\" holds no such file."_qs.arg(archive));
     }
 
+    // A member whose path climbs out (".." ) or stands still (".") names no file of the
+    // archive: it is left out of the listing and of the ROM images, the others stay. The
+    // zip tool stores no such names, so they are put into the stored bytes afterwards (the
+    // same length, and no checksum covers a name).
+    void membersThatNameNoFileAreLeftOut()
+    {
+        const QString archive = path(u"climbing.zip"_qs);
+        test::makeArchive(archive, ArchiveKind::ZipStored,
+            { { u"up/evil.bin"_qs, "evil" }, { u"in/x/still.bin"_qs, "still" }, { u"ok.bin"_qs, "ok" } });
+        QByteArray bytes = test::readFile(archive);
+        bytes.replace("up/", "../").replace("in/x/", "in/./");
+        test::writeFile(archive, bytes);
+        const auto members = listArchive(archive);
+        QVERIFY2(members.ok(), qPrintable(members.message()));
+        QStringList listed;
+        for (const ArchiveMember &member : *members)
+            listed.append(member.path);
+        QCOMPARE(listed, QStringList(u"ok.bin"_qs));
+        const auto images = archiveRomImages(archive);
+        QVERIFY2(images.ok(), qPrintable(images.message()));
+        QCOMPARE(*images, QStringList(archive + u"/ok.bin"_qs));
+    }
+
     // The ROM images of an archive: ".bin" members in any letter case, in listing order
     // ("A.BIN" before "A/Z.BIN": '.' before '/').
     void romImagesOfAnArchive()

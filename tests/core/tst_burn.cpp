@@ -242,16 +242,32 @@ private Q_SLOTS:
         QCOMPARE(test::filesIn(card + u"manuals"_qs), QStringList());
     }
 
-    void missingModuleFoldersLeaveEmptyFolders()
+    // A program folder without its module folders would give a card the device cannot
+    // start: refused, naming the folder, the card untouched.
+    void missingModuleFoldersAreRefused_data()
     {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("banking") << u"banking"_qs << u"bankswitching"_qs;
+        QTest::newRow("startup") << u"startup"_qs << u"startup"_qs;
+    }
+    void missingModuleFoldersAreRefused()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, kind);
         BurnFixture fx;
-        QVERIFY(QDir(fx.program() + u"banking"_qs).removeRecursively());
+        QVERIFY(QDir().mkpath(fx.program() + u"banking"_qs));
+        QVERIFY(QDir().mkpath(fx.program() + u"startup"_qs));
+        QVERIFY(QDir(fx.program() + folder).removeRecursively());
         test::writeFile(fx.card() + u"BANKING/OLD.BNK"_qs, "stale");
         test::writeFile(fx.card() + u"MENU.VXM"_qs, "an earlier burn's menu");
+        const auto before = test::snapshot(fx.card());
         const BurnResult result = burnDefinition(GameTable(), fx.card(), fx.program());
-        QVERIFY2(result.complete(), qPrintable(result.message));
-        QVERIFY(QFileInfo(fx.card() + u"BANKING"_qs).isDir());
-        QVERIFY(test::filesIn(fx.card() + u"BANKING"_qs).isEmpty());
+        QCOMPARE(result.outcome, BurnResult::Outcome::Refused);
+        QCOMPARE(result.message,
+            u"The program folder \"%1\" holds no \"%2\" folder, so the card would get no %3 modules."_qs.arg(
+                fx.program(), folder, kind));
+        QCOMPARE(test::snapshot(fx.card()), before);
     }
 
     void sourcesInsideEmptiedFoldersSurvive()
@@ -667,6 +683,35 @@ private Q_SLOTS:
         QCOMPARE(early.outcome, BurnResult::Outcome::Cancelled);
         QCOMPARE(early.message, u"The burn was cancelled before it wrote anything."_qs);
         QVERIFY(test::snapshot(untouched.card()).isEmpty());
+    }
+
+    // A cancel while the last file is copied (a manual: MANUALS is filled last) stops the
+    // burn there as during any other file, though no later step is left to ask again: the
+    // half copy goes, and the burn says it was cancelled.
+    void cancelDuringTheLastFilePlaced()
+    {
+        BurnFixture fx;
+        const QByteArray big(3 << 20, 'm');
+        const GameTable table = tableOf({ test::entry(u"One"_qs, fx.source(u"1.bin"_qs, "one"),
+            fx.source(u"1.txt"_qs, big), u"ONE"_qs) });
+        int askedDuringManual = 0;
+        const auto stopWhileCopyingTheManual = [&](const ProgressStep &step) {
+            if (step.what != u"Copying \"1.txt\""_qs)
+                return true;
+            // The first call asks before the copy starts; waiting past the pace's interval
+            // makes the copy's first chunk ask again, from inside it.
+            if (++askedDuringManual == 1) {
+                QTest::qSleep(2 * ProgressPace::IntervalMs);
+                return true;
+            }
+            return false;
+        };
+        const BurnResult result = burnDefinition(table, fx.card(), fx.program(), stopWhileCopyingTheManual);
+        QCOMPARE(askedDuringManual, 2);
+        QCOMPARE(result.outcome, BurnResult::Outcome::Cancelled);
+        QCOMPARE(result.message, u"The burn was cancelled: \"%1\" is incomplete."_qs.arg(fx.card()));
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/ONE.BIN"_qs), QByteArray("one"));
+        QVERIFY(!QFileInfo::exists(fx.card() + u"MANUALS/ONE.TXT"_qs));
     }
 
     void copyLeavesTheSameFileAlone()

@@ -134,12 +134,20 @@ private Q_SLOTS:
     }
 
     // A member whose bytes do not match its CRC fails the burn when it is unpacked, naming
-    // it; nothing half-written stays, and the next burn from a good archive recovers.
+    // it; nothing half-written stays, and the next burn from a good archive recovers. A small
+    // member is compared with its card file once unpacked whole, a large one as it is unpacked.
+    void damagedMemberFailsAndTheNextBurnRecovers_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("small") << qsizetype(40000);
+        QTest::newRow("over 1 MiB") << qsizetype((1 << 20) + 40000);
+    }
     void damagedMemberFailsAndTheNextBurnRecovers()
     {
+        QFETCH(qsizetype, size);
         ArchiveCard fx;
         QVERIFY(burnDefinition(fx.table, fx.card(), fx.program()).complete());
-        const QByteArray bytes = test::memberBytes(40000, 7);
+        const QByteArray bytes = test::memberBytes(size, 7);
         const QString archive = fx.sources() + u"crc.zip"_qs;
         test::makeArchive(archive, ArchiveKind::ZipStored, { { u"g.bin"_qs, bytes } });
         test::damageStoredBytes(archive, bytes.mid(2000, 64));
@@ -228,6 +236,44 @@ private Q_SLOTS:
         QCOMPARE(games, expected);
         const auto checked = checkCard(table, fx.card(), fx.program());
         QVERIFY2(checked.ok() && checked->matches(), qPrintable(checked.message()));
+    }
+
+    // A solid 7z, whose members libarchive unpacks only in their order (and cannot skip inside
+    // the block): its members taken in reverse order, and one from its middle alone, are
+    // burned with their read-back, checked, and compared by an update that trusts no record.
+    void solidSevenZipInAnyOrder()
+    {
+        test::BurnFixture fx;
+        QList<test::ArchiveFile> files;
+        // Bytes that pack well, so that the block is far larger than what is read of it at once.
+        for (int k = 0; k < 8; ++k)
+            files.append({ u"m%1.bin"_qs.arg(k), test::memberBytes(4096, k).repeated(16) });
+        const QString archive = fx.sources() + u"solid.7z"_qs;
+        test::makeArchive(archive, ArchiveKind::SevenZipSolid, files);
+        for (const QList<int> &order : { QList<int> { 7, 6, 5, 4, 3, 2, 1, 0 }, QList<int> { 4 } }) {
+            GameTable table;
+            QMap<QString, QByteArray> expected;
+            for (const int k : order) {
+                const QString name = u"M%1"_qs.arg(k);
+                table.Games.append(
+                    test::entry(name, archive + u"/m%1.bin"_qs.arg(k), QString(), name, u"F8"_qs, u"ST"_qs));
+                expected.insert(name + u".BIN"_qs, files.at(k).bytes);
+            }
+            test::removeTree(fx.card());
+            QVERIFY(QDir().mkpath(fx.card()));
+            QCOMPARE(burnDefinition(table, fx.card(), fx.program()).message, u"Burn complete."_qs);
+            QMap<QString, QByteArray> games;
+            for (const QString &name : test::filesIn(fx.card() + u"GAMES"_qs))
+                games.insert(name, test::readFile(fx.card() + u"GAMES/"_qs + name));
+            QCOMPARE(games, expected);
+            const auto checked = checkCard(table, fx.card(), fx.program());
+            QVERIFY2(checked.ok(), qPrintable(checked.message()));
+            QVERIFY2(checked->matches(), qPrintable(checked->lines().join(u'\n')));
+            BurnOptions everyFile;
+            everyFile.compareAll = true;
+            QCOMPARE(updateCard(table, fx.card(), fx.program(), {}, everyFile).message,
+                u"Update complete: 0 copied, %1 kept, 0 deleted."_qs.arg(order.size() + 5));
+        }
     }
 
     // An archive may hold two members under one path: the first is the image, for the copy,

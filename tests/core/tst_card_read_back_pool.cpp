@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/TestArchives.h"
 #include "support/TestSupport.h"
 
 #include "core/burn/card/ReadBackPool.h"
@@ -82,6 +83,83 @@ private Q_SLOTS:
         QCOMPARE(differing, QList<int>({ 0, 8, 13, 21, 39, 41 }));
         QCOMPARE(pool.finishedCount(), qsizetype(42));
         QVERIFY(!results.same(42)); // never started
+    }
+
+    // Members of archives, taken against their archives' order and mixed with plain files,
+    // one member held by two card files: each archive is read once by one thread, and each
+    // result belongs to its own id, however few threads there are to read the card files
+    // beside it (a member up to 1 MiB is handed to them, a larger one compared as it is
+    // unpacked). A member the archive does not hold fails, named, and the rest is still known.
+    void membersOfArchivesKeepTheirIds_data()
+    {
+        QTest::addColumn<int>("inFlight");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("two threads") << 2;
+        QTest::newRow("eight threads") << 8;
+    }
+    void membersOfArchivesKeepTheirIds()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
+        QFETCH(int, inFlight);
+        CardAndSources files;
+        files.write(3, { 1 });
+        const QString zip = files.dir.path() + u"/src/set.zip"_qs;
+        const QString solid = files.dir.path() + u"/src/set.7z"_qs;
+        QList<test::ArchiveFile> zipped, packed;
+        for (int k = 0; k < 6; ++k)
+            zipped.append({ u"z%1.bin"_qs.arg(k), test::memberBytes(k == 4 ? (2 << 20) + 3 : 5000 + k, k) });
+        for (int k = 0; k < 4; ++k)
+            packed.append({ u"p%1.bin"_qs.arg(k), test::memberBytes(4096, 20 + k).repeated(16) });
+        test::makeArchive(zip, test::ArchiveKind::Zip, zipped);
+        test::makeArchive(solid, test::ArchiveKind::SevenZipSolid, packed);
+
+        QList<ReadBackPool::Check> checks;
+        QList<int> expectedDiffering;
+        const auto add = [&](const QString &source, QByteArray onCard, bool differs) {
+            const qsizetype id = checks.size();
+            const QString card = files.dir.path() + u"/card/m%1.BIN"_qs.arg(id);
+            if (differs) {
+                onCard[onCard.size() / 2] = char(~onCard.at(onCard.size() / 2));
+                expectedDiffering.append(int(id));
+            }
+            test::writeFile(card, onCard);
+            checks.append({ id, card, source, QByteArray() });
+        };
+        add(files.source(0), CardAndSources::bytesOf(0), false);
+        for (const int k : { 5, 2, 4, 0 })
+            add(zip + u"/z%1.bin"_qs.arg(k), zipped.at(k).bytes, k == 2);
+        add(files.source(1), CardAndSources::bytesOf(1), true);
+        for (const int k : { 3, 1, 2 })
+            add(solid + u"/p%1.bin"_qs.arg(k), packed.at(k).bytes, k == 1);
+        add(zip + u"/z4.bin"_qs, zipped.at(4).bytes, true); // the large member again
+        add(zip + u"/z1.bin"_qs, zipped.at(1).bytes, false);
+        add(solid + u"/p3.bin"_qs, packed.at(3).bytes, false); // the solid member again
+        add(files.source(2), CardAndSources::bytesOf(2), false);
+
+        ReadBackPool pool(inFlight);
+        QList<qsizetype> asked;
+        QVERIFY(pool.startAll(checks, [&](const ReadBackPool::Check &check) {
+            asked.append(check.id);
+            return true;
+        }));
+        // Asked once for each plain file and each archive, where the list meets it.
+        QCOMPARE(asked, QList<qsizetype>({ 0, 1, 5, 6, 12 }));
+        ReadBackPool::Results results = pool.finish();
+        QVERIFY2(results.failure.ok(), qPrintable(results.failure.message()));
+        QList<int> differing;
+        for (int id = 0; id < checks.size(); ++id) {
+            if (!results.same(id))
+                differing.append(id);
+        }
+        QCOMPARE(differing, expectedDiffering);
+
+        ReadBackPool again(inFlight);
+        checks[2].source = zip + u"/gone.bin"_qs;
+        QVERIFY(again.startAll(checks.first(4)));
+        results = again.finish();
+        QCOMPARE(results.failure.message(),
+            u"Could not read \"%1/gone.bin\": The archive \"%1\" holds no such file."_qs.arg(zip));
+        QVERIFY(results.same(0) && !results.same(2));
     }
 
     // A source that cannot be read fails the comparison, named with the system's reason;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tst_burn_fixture.h"
 
+#include "support/TestArchives.h"
+
 #include "core/burn/operations/Burn.h"
 #include "core/burn/operations/CardCheck.h"
 #include "core/burn/operations/CardUpdate.h"
@@ -283,6 +285,30 @@ private Q_SLOTS:
         QCOMPARE(test::filesIn(fx.card() + u"GAMES"_qs),
             QStringList({ u"BOOM.BIN"_qs, u"PIT.BIN"_qs, u"RIVER.BIN"_qs }));
         QCOMPARE(test::readFile(fx.card() + u"GAMES/BOOM.BIN"_qs), BurnedCard::image('k'));
+    }
+
+    // An archive that lies at its member's target name is not that image: the member is
+    // unpacked over it, from where the archive was set aside, by a burn as by an update.
+    void anArchiveAtItsMembersTargetIsWrittenOver_data()
+    {
+        QTest::addColumn<CardWork>("work");
+        QTest::newRow("burn") << CardWork::Burn;
+        QTest::newRow("update") << CardWork::Update;
+    }
+    void anArchiveAtItsMembersTargetIsWrittenOver()
+    {
+        QFETCH(CardWork, work);
+        VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
+        BurnedCard fx;
+        const QByteArray member = test::memberBytes(6000, 3);
+        test::makeArchive(fx.card() + u"GAMES/PIT.BIN"_qs, test::ArchiveKind::Zip, { { u"roms/pit.bin"_qs, member } });
+        GameTable table = fx.table;
+        table.Games[0].ROMFileName.store(fx.card() + u"GAMES/PIT.BIN/roms/pit.bin"_qs);
+        const BurnResult result = work == CardWork::Burn ? burnDefinition(table, fx.card(), fx.program())
+                                                         : updateCard(table, fx.card(), fx.program());
+        QVERIFY2(result.complete(), qPrintable(result.message));
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/PIT.BIN"_qs), member);
+        QVERIFY(!QFileInfo::exists(fx.card() + u".vexmire-aside"_qs));
     }
 
     // A name on the card with a line break or a control character stays on its one line.

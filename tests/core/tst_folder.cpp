@@ -283,6 +283,38 @@ private Q_SLOTS:
         }
         QVERIFY(probe.steps.first().what.contains(roms.path()));
     }
+    // Reading the archives' directories is the long part: the progress counts the archives
+    // read (k of them before the k-th), then the images; a cancel between two archives stops
+    // there, reads no further archive and adds nothing.
+    void progressCountsTheArchives()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
+        RomFolderFixture roms({ u"a.bin"_qs });
+        const QString f = roms.path();
+        test::makeArchive(f + u"b.zip"_qs, test::ArchiveKind::Zip, { { u"skyrace.bin"_qs, "s" } });
+        test::makeArchive(f + u"c.7z"_qs, test::ArchiveKind::SevenZip, { { u"b.bin"_qs, "b" } });
+        test::makeArchive(f + u"d.zip"_qs, test::ArchiveKind::Zip, { { u"d.bin"_qs, "d" } });
+        ProgressProbe probe;
+        const auto scan = ScanFolder(f, masterList, probe.callback());
+        QVERIFY2(scan.ok() && !scan->cancelled, qPrintable(scan.message()));
+        QList<std::pair<qsizetype, qsizetype>> counts;
+        for (const ProgressStep &step : std::as_const(probe.steps))
+            counts.append({ step.done, step.total });
+        const QList<std::pair<qsizetype, qsizetype>> expected { { 0, 0 }, { 0, 3 }, { 1, 3 }, { 2, 3 },
+            { 3, 3 }, { 0, 4 }, { 1, 4 }, { 2, 4 }, { 3, 4 }, { 4, 4 } };
+        QCOMPARE(counts, expected);
+
+        GameTable table;
+        ProgressProbe stopped { 3, {} }; // answers no at "1 of 3": b.zip read, c.7z not
+        const auto added = AddAllGames(table, f, masterList, stopped.callback());
+        QVERIFY(added.ok());
+        QVERIFY(added->cancelled);
+        QCOMPARE(table.GameCount(), 0);
+        QCOMPARE(stopped.steps.size(), 3);
+        QCOMPARE(stopped.steps.last().done, 1);
+        QCOMPARE(stopped.steps.last().total, 3);
+    }
+
     // Files and archives side by side: members ending in ".bin" are images in listing order
     // of the archive's name, then of the member's path; bad archives are named and skipped.
     void archivesAmongTheImages()

@@ -3,6 +3,7 @@
 // folders, a link loop, a link that leads nowhere, names that differ only in letter case and
 // hidden names; on a local folder, whose file system reports each entry's type, and on a FUSE
 // card of the tests' own, which reports none (every entry's type is looked up).
+#include "core/burn/card/CardEntryKind.h"
 #include "core/burn/operations/Burn.h"
 #include "core/common/FileSystem.h"
 #include "core/definition/GameTable.h"
@@ -203,6 +204,29 @@ private Q_SLOTS:
         const QString folder = folderOf(where);
         QVERIFY(!folder.isEmpty());
         QCOMPARE(resolveIgnoringCase(folder, name), folder + resolved);
+    }
+
+    // The card's own names (MENU.VXM, the four folders) are found as resolveIgnoringCase()
+    // finds a name: spelt exactly so, else the first of the letter-case twins in listing
+    // order, whatever order the folder lists them in.
+    void cardNamesFoundAsResolved_data() { resolving_data(); }
+    void cardNamesFoundAsResolved()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, name);
+        QFETCH(QString, resolved);
+        QString expected = resolved;
+        // The burn's lookup hides no name: the hidden ones are its own files.
+        if (name.startsWith(u'.'))
+            expected = name.toLower();
+        if (where == u"card")
+            VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        const QString folder = folderOf(where);
+        QVERIFY(!folder.isEmpty());
+        const auto entries = DirectoryEntries::read(folder, LinkRule::Keep);
+        QVERIFY2(entries, qPrintable(entries.message()));
+        const DirectoryEntries::Entry *found = findEntry(*entries, name);
+        QCOMPARE(found ? QFile::decodeName(found->name.toByteArray()) : name, expected);
     }
 
     void foldersThatCannotBeListed_data()

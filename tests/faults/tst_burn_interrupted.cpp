@@ -33,8 +33,10 @@ bool exists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-// Games whose images lie in the card's GAMES under the names the burn gives them, so that
-// every burn moves them aside, empties GAMES and copies them back. The card is a small
+// Games whose images lie in the card's GAMES beside the names the burn gives them (an
+// image that is its own target's file stays where it is), so that every burn moves them
+// aside, empties GAMES and copies them to their targets. A burn that ends removes them as
+// any old file of GAMES: they are laid there again before the next. The card is a small
 // volume of its own, so that the burn's flush waits for nothing else on the machine.
 struct CardWithSources
 {
@@ -50,10 +52,10 @@ struct CardWithSources
             for (char &b : bytes)
                 b = char(random.generate());
             images.insert(name + u".BIN"_qs, bytes);
-            test::writeFile(card() + u"GAMES/"_qs + name + u".BIN"_qs, bytes);
-            table.Games.append(test::entry(u"Game "_qs + name, card() + u"GAMES/"_qs + name + u".BIN"_qs,
-                QString(), name, u"F8"_qs, u"ST"_qs));
+            table.Games.append(test::entry(u"Game "_qs + name, source(name + u".BIN"_qs), QString(), name,
+                u"F8"_qs, u"ST"_qs));
         }
+        laySources();
         test::writeFile(card() + u"MENU.VXM"_qs, "old menu");
         definition = fx.root() + u"card games.vxn"_qs;
         const Status written = writeDefinitionFile(definition, table);
@@ -61,6 +63,19 @@ struct CardWithSources
     }
 
     QString card() const { return volume.root(); }
+    // Where the image of the target of that name lies.
+    QString source(const QString &target) const
+    {
+        return card() + u"GAMES/"_qs + target.chopped(4) + u".IMG"_qs;
+    }
+    // Each image that is not at its place (a burn that ended removed it) is laid there again.
+    void laySources() const
+    {
+        for (auto it = images.cbegin(); it != images.cend(); ++it) {
+            if (!exists(source(it.key())))
+                test::writeFile(source(it.key()), it.value());
+        }
+    }
     QString aside() const { return card() + u".vexmire-aside/"_qs; }
 
     QStringList cli() const
@@ -68,8 +83,8 @@ struct CardWithSources
         return { u"--program-folder"_qs, fx.program(), u"burn"_qs, definition, card() };
     }
 
-    // Every image is whole somewhere on the card: at its place in GAMES, or in the aside
-    // folder under a name its list gives. Returns the images found only aside.
+    // Every image is whole somewhere on the card: in GAMES (at its place or its target), or
+    // in the aside folder under a name its list gives. Returns the images found only aside.
     int checkNothingLost(QString &problem) const
     {
         QHash<QByteArray, int> onCard;
@@ -239,6 +254,7 @@ private Q_SLOTS:
         QRandomGenerator random(7);
         int leftAside = 0;
         for (int round = 0; round < 40; ++round) {
+            card.laySources();
             QProcess burn;
             burn.start(cliPath(), card.cli());
             QVERIFY(burn.waitForStarted());
@@ -255,13 +271,15 @@ private Q_SLOTS:
 
         // A burn that runs to the end puts back what the last kill left, and says how much.
         const int waiting = card.waitingAside();
+        card.laySources();
         const auto whole = test::runProgram(cliPath(), card.cli());
-        QCOMPARE(whole.exitCode, 0);
+        QVERIFY2(whole.exitCode == 0, whole.err.constData());
         QCOMPARE(QString::fromUtf8(whole.err), waiting > 0 ? putBackNote(card.card(), waiting) : QString());
         QVERIFY(!exists(card.aside()));
 
         // The last kill comes once every image is aside, so that the final burn has them all
         // to put back.
+        card.laySources();
         QProcess burn;
         burn.start(cliPath(), card.cli());
         QVERIFY(burn.waitForStarted());
@@ -437,6 +455,7 @@ private Q_SLOTS:
         bool puttingBackCaught = false;
         for (int attempt = 0; attempt < 20 && !puttingBackCaught; ++attempt) {
             // A burn killed once every image is aside.
+            card.laySources();
             QProcess burn;
             burn.start(cliPath(), card.cli());
             QVERIFY(burn.waitForStarted());

@@ -312,10 +312,29 @@ private Q_SLOTS:
         QTest::newRow("user files in Games, update --force")
             << u"user files"_qs << QStringList({ u"update"_qs, u"--force"_qs, u"%F"_qs, u"%D"_qs }) << 0
             << QString();
+        // Every file counted once: all named when there are three, a file the update keeps
+        // not at all.
+        QTest::newRow("three user files in Games")
+            << u"user files:3"_qs << burn << 1
+            << u"Could not burn to \"%D\": it holds no menu file, but its folders hold 3 files that the burn would "
+               u"delete: \"Games/letter.doc\", \"Games/list.xls\" and \"Games/notes.txt\". --force burns anyway."_qs;
+        QTest::newRow("a user file and a right copy in Games, update")
+            << u"user file and a right copy"_qs << update << 1
+            << u"Could not update \"%D\": it holds no menu file, but its folders hold 1 file that the update would "
+               u"delete: \"Games/letter.doc\". --force updates anyway."_qs;
+        QTest::newRow("a user file and a right copy in Games, burn")
+            << u"user file and a right copy"_qs << burn << 1
+            << u"Could not burn to \"%D\": it holds no menu file, but its folders hold 2 files that the burn would "
+               u"delete: \"Games/letter.doc\" and \"Games/ONE.BIN\". --force burns anyway."_qs;
         QTest::newRow("fresh card, empty folders") << u"fresh"_qs << burn << 0 << QString();
         QTest::newRow("burned before") << u"burned before"_qs << burn << 0 << QString();
         QTest::newRow("menu file in small letters") << u"menu.vxm"_qs << burn << 0 << QString();
         QTest::newRow("a record of an earlier burn") << u"record"_qs << update << 0 << QString();
+        // A burn stopped after it set a source aside, before it wrote the menu file.
+        QTest::newRow("an aside folder of a stopped burn")
+            << u"left aside"_qs << update << 0
+            << u"A burn that stopped part-way had moved 1 file of the card into \"%D.vexmire-aside\": it is back "
+               u"where it was."_qs;
 
         const QString inside
             = u"The definition \"%F\" lies in the card's \"%1\" folder, which the burn empties; move it out first."_qs;
@@ -369,9 +388,17 @@ private Q_SLOTS:
         QString d = fx.card();
         QString definition = fx.root() + u"def/games.vxn"_qs;
         std::unique_ptr<test::FolderBind> bind;
-        if (setup == u"user files") {
-            for (const QString &name : { u"letter.doc"_qs, u"photo.jpg"_qs, u"notes.txt"_qs, u"list.xls"_qs })
+        if (setup.startsWith(u"user files"_qs)) {
+            const QStringList names { u"letter.doc"_qs, u"notes.txt"_qs, u"list.xls"_qs, u"photo.jpg"_qs };
+            for (const QString &name : names.mid(0, setup.endsWith(u":3"_qs) ? 3 : 4))
                 test::writeFile(d + u"Games/"_qs + name, "the user's " + name.toUtf8());
+        } else if (setup == u"left aside") {
+            test::writeFile(d + u"Games/OLD.BIN"_qs, "an old image");
+            test::writeFile(d + u".vexmire-aside/moved.list"_qs, "1\tGames/mine.bin\n");
+            test::writeFile(d + u".vexmire-aside/1"_qs, "the user's image");
+        } else if (setup == u"user file and a right copy") {
+            test::writeFile(d + u"Games/letter.doc"_qs, "the user's letter");
+            test::writeFile(d + u"Games/ONE.BIN"_qs, "image");
         } else if (setup == u"fresh") {
             for (const QString &name : { u"BANKING"_qs, u"Games"_qs })
                 QVERIFY(QDir().mkpath(d + name));

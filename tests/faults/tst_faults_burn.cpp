@@ -6,11 +6,13 @@
 #include "../core/tst_burn_fixture.h"
 
 #include "core/burn/card/CardCopy.h"
+#include "core/burn/card/CardRecord.h"
 #include "core/burn/card/MenuRecord.h"
 #include "core/burn/operations/Burn.h"
 #include "core/burn/operations/CardCheck.h"
 #include "core/definition/DefinitionFile.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -473,6 +475,33 @@ private Q_SLOTS:
                     ? QStringList({ u"fsync file"_qs, u"fsync folder"_qs, u"sync"_qs, u"syncfs"_qs })
                     : QStringList(u"syncfs"_qs));
         }
+    }
+
+    // A record present means the card was verified in that state: its new name reaches the
+    // drive once renamed (the file's fsync, under its new name, and the folder's), and its
+    // removal before the card changes (the folder's fsync).
+    void recordNameAndRemovalFlushed()
+    {
+        test::BurnFixture fx;
+        const QString folder = QFileInfo(fx.card()).canonicalFilePath();
+        QStringList calls;
+        CardCopy::DriveSync sync = CardCopy::DriveSync::system();
+        sync.syncFile = [&calls](int fd) {
+            calls.append(QFileInfo(u"/proc/self/fd/"_qs + QString::number(fd)).symLinkTarget());
+            return ::fsync(fd);
+        };
+        CardCopy card(fx.card(), sync);
+        CardRecord record;
+        record.add({ u"GAMES/ONE.BIN"_qs, { 9, 1 }, { fx.source(u"one.bin"_qs, "image one"), 9, 1, 1, 1 } });
+        const QString written = folder + u'/' + CardRecord::fileName();
+
+        QVERIFY(writeCardRecord(card, fx.card(), record).ok());
+        QVERIFY(QFile::exists(written));
+        QCOMPARE(calls, QStringList({ written, folder }));
+        calls.clear();
+        QVERIFY(removeCardRecord(card, fx.card()).ok());
+        QVERIFY(!QFile::exists(written));
+        QCOMPARE(calls, QStringList(folder));
     }
 
     // On a kernel file system a sync of it starts in the background once 8 MiB are written,

@@ -99,7 +99,9 @@ private Q_SLOTS:
         read->table.Games[2].ROMName.store(u"Ell\u00e9n"_qs);
         QVERIFY(writeDefinitionFile(absolute, read->table).ok());
         run = cli(program, { u"burn"_qs, definition, card });
-        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err),
+            u"Entry 3 (\"%1\") names the bankswitching module \"E0\", which the program folder does not hold.\n"_qs
+                .arg(greekMenu));
         QCOMPARE(run.out, QByteArray("Burn complete.\n"));
         QMap<QString, QByteArray> expected;
         expected.insert(u"MENU.VXM"_qs,

@@ -76,6 +76,7 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         Module1::AppFolder = root() + u"program/"_qs;
         test::writeFile(Module1::AppFolder + u"banking/F8.bnk"_qs, "f8");
+        test::writeFile(Module1::AppFolder + u"startup/ST.str"_qs, "st");
         test::writeFile(root() + u"roms/pit.bin"_qs, "pitfall");
         QVERIFY(QDir().mkpath(card()));
         m_frame = std::make_unique<frmMain>();
@@ -277,7 +278,7 @@ private Q_SLOTS:
         QTest::newRow("user files, Yes") << false << u"user files"_qs << true << true << u"Burn complete."_qs;
         QTest::newRow("user files, update, No") << true << u"user files"_qs << false << true << QString();
         QTest::newRow("user files, update, Yes") << true << u"user files"_qs << true << true
-                                                 << u"Update complete: 2 copied, 0 kept, 2 deleted."_qs;
+                                                 << u"Update complete: 3 copied, 0 kept, 2 deleted."_qs;
         QTest::newRow("fresh card") << false << u"fresh"_qs << false << false << u"Burn complete."_qs;
         QTest::newRow("burned before")
             << false << u"burned before"_qs << false << false << u"Burn complete."_qs;

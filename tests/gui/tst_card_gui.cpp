@@ -99,6 +99,8 @@ private Q_SLOTS:
         test::resetShell();
         m_dir = std::make_unique<QTemporaryDir>();
         Module1::AppFolder = root() + u"program/"_qs;
+        test::writeFile(Module1::AppFolder + u"banking/F8.bnk"_qs, "f8");
+        test::writeFile(Module1::AppFolder + u"startup/ST.str"_qs, "st");
         QVERIFY(QDir().mkpath(card()));
         m_frame = std::make_unique<frmMain>();
         m_frame->show();

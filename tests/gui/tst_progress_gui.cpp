@@ -167,6 +167,7 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         Module1::AppFolder = root() + u"program/"_qs;
         test::writeFile(Module1::AppFolder + u"banking/F8.bnk"_qs, "f8");
+        test::writeFile(Module1::AppFolder + u"startup/ST.str"_qs, "st");
         test::writeFile(bigSource(), bigImage('n'));
         m_frame = std::make_unique<frmMain>();
         m_frame->show();

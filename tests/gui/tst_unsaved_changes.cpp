@@ -398,6 +398,43 @@ private Q_SLOTS:
             QCOMPARE(test::readFile(first->DefinitionName()), serializeDefinition(first->table()));
     }
 
+    // What the platform's session manager is told: released once asked, and told to cancel
+    // the logout exactly when the user cancelled; never asked to wait where it may not ask.
+    void sessionManagerToldTheAnswer_data()
+    {
+        QTest::addColumn<bool>("mayAsk");
+        QTest::addColumn<QList<Choice>>("choices");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("Cancel") << true << QList { Choice::Cancel } << true;
+        QTest::newRow("Discard both") << true << QList { Choice::Discard, Choice::Discard } << false;
+        QTest::newRow("no asking allowed") << false << QList<Choice>() << false;
+    }
+    void sessionManagerToldTheAnswer()
+    {
+        QFETCH(bool, mayAsk);
+        QFETCH(QList<Choice>, choices);
+        QFETCH(bool, cancelled);
+        struct Manager
+        {
+            bool interaction = false;
+            int releases = 0;
+            int cancels = 0;
+            bool allowsInteraction() const { return interaction; }
+            void release() { ++releases; }
+            void cancel() { ++cancels; }
+        } manager { mayAsk };
+        QPointer<frmVXMDefinition> first = openModified(u"first.vxn"_s, { u"B"_s, u"A"_s });
+        QPointer<frmVXMDefinition> second = openModified(u"second.vxn"_s, { u"D"_s, u"C"_s });
+        QVERIFY(first && second);
+        for (Choice choice : choices)
+            DialogSeam::pushSaveChoice(choice);
+
+        m_frame->answerSessionEnd(manager);
+        QCOMPARE(DialogSeam::questions().size(), qsizetype(choices.size()));
+        QCOMPARE(manager.releases, mayAsk ? 1 : 0);
+        QCOMPARE(manager.cancels, cancelled ? 1 : 0);
+    }
+
     void aWindowWithADiscardWithdrawnAsksAgain()
     {
         QPointer<frmVXMDefinition> first = openFile(u"first.vxn"_s, { u"B"_s, u"A"_s });

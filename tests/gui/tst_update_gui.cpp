@@ -65,6 +65,7 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         Module1::AppFolder = root() + u"program/"_qs;
         test::writeFile(Module1::AppFolder + u"banking/F8.bnk"_qs, "f8");
+        test::writeFile(Module1::AppFolder + u"startup/ST.str"_qs, "st");
         test::writeFile(root() + u"roms/pit.bin"_qs, QByteArray(8192, 'p'));
         m_frame = std::make_unique<frmMain>();
         m_frame->show();
@@ -97,7 +98,7 @@ private Q_SLOTS:
             DialogSeam::reset();
             accept(dialog, card);
         }));
-        QCOMPARE(DialogSeam::messages(), QStringList { u"Update complete: 2 copied, 0 kept, 0 deleted."_qs });
+        QCOMPARE(DialogSeam::messages(), QStringList { u"Update complete: 3 copied, 0 kept, 0 deleted."_qs });
         QCOMPARE(test::readFile(card + u"GAMES/PIT.BIN"_qs), QByteArray(8192, 'p'));
 
         DialogSeam::reset();
@@ -106,7 +107,7 @@ private Q_SLOTS:
             QCOMPARE(dialog.cboBurnLocation->currentText(), card);
             dialog.cmdOK->click();
         }));
-        QCOMPARE(DialogSeam::messages(), QStringList { u"Update complete: 1 copied, 1 kept, 1 deleted."_qs });
+        QCOMPARE(DialogSeam::messages(), QStringList { u"Update complete: 1 copied, 2 kept, 1 deleted."_qs });
         QCOMPARE(QDir(card + u"GAMES"_qs).entryList(QDir::Files), QStringList { u"PITFALL.BIN"_qs });
 
         // Cancel keeps the destination and touches nothing.

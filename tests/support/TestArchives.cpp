@@ -36,11 +36,13 @@ void makeArchive(
     QVERIFY(QDir().mkpath(QFileInfo(archivePath).absolutePath()));
     QStringList arguments;
     QString program;
-    if (kind == ArchiveKind::SevenZip || kind == ArchiveKind::SevenZipStored) {
+    if (kind == ArchiveKind::SevenZip || kind == ArchiveKind::SevenZipStored || kind == ArchiveKind::SevenZipSolid) {
         program = QStringLiteral("7z");
         arguments = { QStringLiteral("a"), QStringLiteral("-bd"), QStringLiteral("-y") };
         if (kind == ArchiveKind::SevenZipStored)
             arguments.append(QStringLiteral("-mx=0"));
+        if (kind == ArchiveKind::SevenZipSolid)
+            arguments.append(QStringLiteral("-ms=on"));
         if (!password.isEmpty())
             arguments += { QStringLiteral("-p") + password, QStringLiteral("-mhe=on") };
     } else {

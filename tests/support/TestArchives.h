@@ -15,8 +15,9 @@ struct ArchiveFile
     QByteArray bytes;
 };
 
-// The stored kinds keep each member's bytes as they are, so that a test can damage them.
-enum class ArchiveKind { Zip, ZipStored, SevenZip, SevenZipStored };
+// The stored kinds keep each member's bytes as they are, so that a test can damage them; the
+// solid 7z packs all members into one block, which can only be unpacked from its start.
+enum class ArchiveKind { Zip, ZipStored, SevenZip, SevenZipStored, SevenZipSolid };
 
 // What the machine lacks to make archives ("zip (Debian package zip)"), empty when nothing.
 QString missingArchiveTools();

@@ -3,6 +3,7 @@
 
 #include "CopyMissingFiles.h"
 
+#include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
 #include "core/common/Paths.h"
 
@@ -28,6 +29,16 @@ QString userDataFolder(const ProgramFolderPlaces &places)
         + nativeSeparator();
 }
 
+// "The program folder "<DIR>" does not exist." when the named folder is none, DIR as named.
+ProgramFolder namedFolder(const QString &named)
+{
+    ProgramFolder folder { folderPath(named), Status(), Status() };
+    if (!isExistingFolder(folder.path))
+        folder.named = Status::failure(
+            QStringLiteral("The program folder \"%1\" does not exist.").arg(escapeControls(named)));
+    return folder;
+}
+
 } // namespace
 
 ProgramFolderPlaces programFolderPlaces(const QString &executableFolder, const QString &option)
@@ -51,17 +62,17 @@ bool holdsProgramFiles(const QString &folderWithSeparator)
 ProgramFolder findProgramFolder(const ProgramFolderPlaces &places)
 {
     if (!places.option.isEmpty())
-        return { folderPath(places.option), Status() };
+        return namedFolder(places.option);
     if (!places.environment.isEmpty())
-        return { folderPath(places.environment), Status() };
+        return namedFolder(places.environment);
     const QString besideExecutable = folderPath(places.executableFolder);
     if (!places.executableFolder.isEmpty() && holdsProgramFiles(besideExecutable))
-        return { besideExecutable, Status() };
+        return { besideExecutable, Status(), Status() };
 
     const QString folder = userDataFolder(places);
     if (holdsProgramFiles(folder))
-        return { folder, Status() };
-    return { folder, copyMissingFiles(places.samples, folder) };
+        return { folder, Status(), Status() };
+    return { folder, copyMissingFiles(places.samples, folder), Status() };
 }
 
 } // namespace vexmire

@@ -26,13 +26,17 @@ struct ProgramFolder
 {
     QString path; // with a trailing separator
     Status prepared; // why the folder in the user's data folder could not be made or filled
+    // The folder named by the option or the environment, when it is no folder: never
+    // replaced by another, whose modules a burn would then copy.
+    Status named;
 };
 
 // The program folder: `option`, else `environment`, else the executable's folder when it
 // holds "vxmmasterlist.txt" or a "banking" folder, else "vexmire-commander" in the user's
 // data folder. That last one, while it holds neither, is created and given the sample
 // files; a file already there is never replaced. The path is returned also when preparing
-// it failed, so that messages can name it.
+// it failed, or when `option` or `environment` names no folder ("named"), so that messages
+// can name it.
 ProgramFolder findProgramFolder(const ProgramFolderPlaces &places);
 
 // True when the folder holds "vxmmasterlist.txt" or a "banking" folder (names ignoring case).

@@ -18,6 +18,9 @@ namespace {
 
 using Reader = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
 
+// What a member's reading asks of the file at a time.
+constexpr std::size_t FileBlock = 16384;
+
 Reader newReader()
 {
     Reader reader(archive_read_new(), &archive_read_free);
@@ -59,7 +62,7 @@ QString entryPath(struct archive_entry *entry)
 }
 
 // The member's path as an image path continues it; empty for one that names no file.
-QString memberPath(struct archive_entry *entry)
+QString entryMemberPath(struct archive_entry *entry)
 {
     if (archive_entry_filetype(entry) != AE_IFREG)
         return QString();
@@ -92,7 +95,7 @@ template <typename Open> Expected<QList<ArchiveMember>> listWith(const QString &
             break;
         if (step < ARCHIVE_WARN)
             return refuse(archive_format(reader.get()) != 0);
-        QString path = memberPath(entry);
+        QString path = entryMemberPath(entry);
         if (path.isEmpty())
             continue;
         const qint64 size = archive_entry_size_is_set(entry) ? qint64(archive_entry_size(entry)) : 0;
@@ -147,9 +150,14 @@ Expected<std::unique_ptr<ArchiveMemberStream>> ArchiveMemberStream::openWith(
     if (!found)
         return found.status();
     if (!*found)
-        return Status::failure(couldNot(QStringLiteral("read"), archiveImagePath(name, member),
-            QStringLiteral("The archive \"%1\" holds no such file").arg(escapeControls(name))));
+        return noSuchMember(name, member);
     return stream;
+}
+
+Status noSuchMember(const QString &archivePath, const QString &memberPath)
+{
+    return Status::failure(couldNot(QStringLiteral("read"), archiveImagePath(archivePath, memberPath),
+        QStringLiteral("The archive \"%1\" holds no such file").arg(escapeControls(archivePath))));
 }
 
 Expected<std::unique_ptr<ArchiveMemberStream>> ArchiveMemberStream::open(
@@ -157,7 +165,7 @@ Expected<std::unique_ptr<ArchiveMemberStream>> ArchiveMemberStream::open(
 {
     const QByteArray native = QFile::encodeName(archivePath);
     return openWith(archivePath, memberPath, [&](struct archive *reader) {
-        return archive_read_open_filename(reader, native.constData(), 16384);
+        return archive_read_open_filename(reader, native.constData(), FileBlock);
     });
 }
 
@@ -169,29 +177,68 @@ Expected<std::unique_ptr<ArchiveMemberStream>> ArchiveMemberStream::openBytes(
     });
 }
 
+Expected<std::unique_ptr<ArchiveMemberStream>> ArchiveMemberStream::openAtStart(
+    const QString &archivePath, const QString &named)
+{
+    const QByteArray native = QFile::encodeName(archivePath);
+    std::unique_ptr<ArchiveMemberStream> stream(new ArchiveMemberStream(newReader().release(), archivePath));
+    if (archive_read_open_filename(stream->m_reader, native.constData(), FileBlock) != ARCHIVE_OK)
+        return Status::failure(couldNot(QStringLiteral("read"), named, archiveReason(stream->m_reader, false)));
+    return stream;
+}
+
 Expected<bool> ArchiveMemberStream::moveTo(const QString &wanted)
 {
     // An archive may hold two members under one path; the first is the one every reader
     // takes, so one that lay behind is not looked for further on.
     if (m_passed.contains(wanted))
         return false;
-    const QString imagePath = archiveImagePath(m_archive, wanted);
+    return moveToAny({ wanted }, archiveImagePath(m_archive, wanted));
+}
+
+Status ArchiveMemberStream::passUnread(const QString &named)
+{
+    if (!m_unread || (archive_format(m_reader) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_7ZIP)
+        return Status();
+    if (m_scratch.empty())
+        m_scratch.resize(64 << 10);
     for (;;) {
+        const la_ssize_t got = archive_read_data(m_reader, m_scratch.data(), m_scratch.size());
+        if (got < 0)
+            return Status::failure(couldNot(QStringLiteral("read"), named, archiveReason(m_reader, true)));
+        if (got == 0)
+            break;
+    }
+    m_unread = false;
+    return Status();
+}
+
+Expected<bool> ArchiveMemberStream::moveToAny(const QSet<QString> &wanted, const QString &named)
+{
+    for (;;) {
+        if (Status passed = passUnread(named); !passed)
+            return passed;
         struct archive_entry *entry = nullptr;
         const int step = archive_read_next_header(m_reader, &entry);
         if (step == ARCHIVE_EOF)
             return false;
         if (step < ARCHIVE_WARN)
-            return Status::failure(couldNot(
-                QStringLiteral("read"), imagePath, archiveReason(m_reader, archive_format(m_reader) != 0)));
-        const QString path = memberPath(entry);
-        m_passed.insert(path);
-        if (path != wanted)
+            return Status::failure(
+                couldNot(QStringLiteral("read"), named, archiveReason(m_reader, archive_format(m_reader) != 0)));
+        m_unread = true;
+        QString path = entryMemberPath(entry);
+        // Of two members under one path, the first is the one every reader takes.
+        if (path.isEmpty() || !wanted.contains(path) || m_passed.contains(path)) {
+            m_passed.insert(std::move(path));
             continue;
+        }
+        m_passed.insert(path);
+        const QString imagePath = archiveImagePath(m_archive, path);
         if (archive_entry_is_encrypted(entry))
             return Status::failure(
                 couldNot(QStringLiteral("read"), imagePath, QStringLiteral("It is encrypted")));
         m_imagePath = imagePath;
+        m_member = std::move(path);
         m_size = archive_entry_size_is_set(entry) ? qint64(archive_entry_size(entry)) : 0;
         m_ended = false;
         return true;
@@ -205,8 +252,10 @@ Expected<qint64> ArchiveMemberStream::read(char *buffer, qint64 capacity)
     const la_ssize_t got = archive_read_data(m_reader, buffer, std::size_t(capacity));
     if (got < 0)
         return Status::failure(couldNot(QStringLiteral("read"), m_imagePath, archiveReason(m_reader, true)));
-    if (got == 0)
+    if (got == 0) {
         m_ended = true;
+        m_unread = false;
+    }
     return qint64(got);
 }
 

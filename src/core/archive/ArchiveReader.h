@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 struct archive;
 
@@ -35,6 +36,9 @@ Expected<QList<ArchiveMember>> listArchive(const QString &archivePath);
 // The same from bytes in memory; `name` stands for the archive in messages.
 Expected<QList<ArchiveMember>> listArchiveBytes(const QByteArray &bytes, const QString &name);
 
+// The failure for a member that the archive does not hold, naming its image path.
+Status noSuchMember(const QString &archivePath, const QString &memberPath);
+
 // One member's bytes, unpacked as they are read, first to last; nothing is written to disk.
 // A read that reaches the end has checked the member's CRC: a mismatch, damage, or an
 // encrypted member fails that read, naming the image path (the archive's path, "/", the
@@ -49,6 +53,10 @@ public:
     // The same over bytes in memory, which must outlive the stream.
     static Expected<std::unique_ptr<ArchiveMemberStream>> openBytes(
         const QByteArray &bytes, const QString &name, const QString &memberPath);
+    // The archive before its first member, to be read on with moveToAny(); a failure names
+    // `named`, the image path that the reading is for.
+    static Expected<std::unique_ptr<ArchiveMemberStream>> openAtStart(
+        const QString &archivePath, const QString &named);
 
     ~ArchiveMemberStream();
     ArchiveMemberStream(const ArchiveMemberStream &) = delete;
@@ -60,15 +68,22 @@ public:
     // path lay behind, since of two members under one path the first is the one read; the
     // failure as for open().
     Expected<bool> moveTo(const QString &memberPath);
+    // The same for the first of the members further on whose path is among `wanted`; a
+    // failure names `named` (the image path sought).
+    Expected<bool> moveToAny(const QSet<QString> &wanted, const QString &named);
 
-    // The archive's name as the stream was opened with it.
-    const QString &archiveName() const { return m_archive; }
+    // The path inside the archive of the member the stream stands at.
+    const QString &memberPath() const { return m_member; }
     // The unpacked size the archive states for the member.
     qint64 size() const { return m_size; }
     // Up to `capacity` bytes into `buffer`; 0 at the end, once the member's check passed.
     Expected<qint64> read(char *buffer, qint64 capacity);
 
 private:
+    // Reads what is left of the member the stream stands at, when its format cannot be
+    // trusted to skip it (libarchive loses its place skipping inside a solid 7z block).
+    Status passUnread(const QString &named);
+
     ArchiveMemberStream(struct archive *reader, QString archiveName);
     template <typename Open>
     static Expected<std::unique_ptr<ArchiveMemberStream>> openWith(
@@ -77,8 +92,11 @@ private:
     struct archive *m_reader;
     QString m_archive;
     QString m_imagePath;
+    QString m_member;
     qint64 m_size = 0;
     bool m_ended = false;
+    bool m_unread = false; // a header was read whose member's bytes were not all read
+    std::vector<char> m_scratch;
     QSet<QString> m_passed; // the member paths whose headers the stream has gone past
 };
 

@@ -21,6 +21,15 @@ void GameTable::exchange(int first, int second)
     Games.swapItemsAt(first, second);
 }
 
+void GameTable::move(int from, int to)
+{
+    if (from < 0 || to < 0 || from >= GameCount() || to >= GameCount())
+        return;
+    const int step = to > from ? 1 : -1;
+    for (int at = from; at != to; at += step)
+        Games.swapItemsAt(at, at + step);
+}
+
 void GameTable::sortByMenuEntry()
 {
     // Sort positions rather than entries: the sort is quadratic, and exchanging six

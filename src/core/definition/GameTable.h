@@ -24,6 +24,10 @@ struct GameTable
     // Exchanges the entries at the two indices; out of range changes nothing.
     void exchange(int first, int second);
 
+    // Moves the entry at `from` to `to` by exchanges with its neighbour, as Up and Down do
+    // one step at a time; out of range changes nothing.
+    void move(int from, int to);
+
     // The exchange sort by the whole MenuEntry field, ordinal. Not stable: entries with
     // equal menu texts may change their order.
     void sortByMenuEntry();

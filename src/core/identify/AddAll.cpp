@@ -9,6 +9,7 @@
 #include "core/definition/DefinitionFile.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -78,6 +79,11 @@ template <typename Walk> Expected<AddAllResult> addWalked(GameTable &table, Walk
         result.cancelled = true;
         return result;
     }
+    QSet<QString> held;
+    for (const GameEntry &entry : std::as_const(table.Games))
+        held.insert(entry.ROMFileName.trimmed());
+    for (const GameEntry &entry : std::as_const(adding))
+        result.alreadyHeld += held.contains(entry.ROMFileName.trimmed()) ? 1 : 0;
     table.Games.append(adding);
     result.added = int(adding.size());
     QStringList notices = unreadableArchives;
@@ -116,6 +122,14 @@ QString addAllSummary(int added, int holds)
     return QStringLiteral("Added %1; the definition now holds %2.")
         .arg(gameCountText(added))
         .arg(holds);
+}
+
+QString alreadyHeldNote(int alreadyHeld)
+{
+    if (alreadyHeld <= 0)
+        return QString();
+    return alreadyHeld == 1 ? QStringLiteral("1 of them was already in the definition.")
+                            : QStringLiteral("%1 of them were already in the definition.").arg(alreadyHeld);
 }
 
 } // namespace vexmire

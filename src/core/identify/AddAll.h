@@ -15,6 +15,7 @@ struct AddAllResult
     bool cancelled = false;
     int added = 0;
     int notAdded = 0; // recognised images that did not fit into the full table
+    int alreadyHeld = 0; // added images whose ROM path an entry held before the add
     QString notice; // says which were not added, and why; empty when all were
     QStringList unrecognised; // the images the master list does not know, in their order
 };
@@ -40,5 +41,8 @@ AddAllResult AddRomImages(GameTable &table, const QStringList &images, const Rom
 
 // "Added N games; the definition now holds M." ("1 game" for one).
 QString addAllSummary(int added, int holds);
+
+// "3 of them were already in the definition." ("1 of them was"); empty for none.
+QString alreadyHeldNote(int alreadyHeld);
 
 } // namespace vexmire

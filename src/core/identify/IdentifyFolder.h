@@ -36,8 +36,8 @@ FolderWalk identifyImages(const QStringList &images, const RomLookup &lookup, co
     const ProgressCallback &progress, const ImageVisit &visit);
 
 // The same over the folder's ROM images (listRomImages: files and archive members), in
-// listing order, with 0 of 0 reported before the folder is listed and before each archive is
-// read. The messages of archives whose directory could not be read go to
+// listing order, with 0 of 0 reported before the folder is listed and k of the archives
+// before the k-th archive is read (listRomImages). The messages of archives whose directory could not be read go to
 // `unreadableArchives`. A folder that cannot be listed gives the failure.
 Expected<FolderWalk> identifyFolder(const QString &folder, const RomLookup &lookup, const QString &what,
     const ProgressCallback &progress, const ImageVisit &visit, QStringList &unreadableArchives);

@@ -80,18 +80,27 @@ Expected<RomImages> listRomImages(
     const auto files = listFolderPaths(folder, QStringLiteral("*.*"));
     if (!files)
         return files.status();
+    // Reading the archives' directories is the long part (thousands of archives on a slow
+    // card): the progress counts them.
+    qsizetype archives = 0;
+    for (const QString &path : *files)
+        archives += !isRomName(path) && isArchiveName(path) ? 1 : 0;
     RomImages images;
+    qsizetype read = 0;
     for (const QString &path : *files) {
         if (isRomName(path)) {
             images.images.append(path);
         } else if (isArchiveName(path)) {
-            if (!goOn(progress, { what, 0, 0 })) {
+            if (!goOn(progress, { what, read, archives })) {
                 images.cancelled = true;
                 return images;
             }
             appendArchive(images, path);
+            ++read;
         }
     }
+    if (archives > 0 && !goOn(progress, { what, archives, archives }))
+        images.cancelled = true;
     return images;
 }
 

@@ -30,8 +30,9 @@ struct RomImages
 // The folder's ROM images: its "*.bin" files, and the members ending in ".bin" (letter case
 // ignored) of its "*.zip" and "*.7z" files, each member's image path the archive's path
 // followed by the member's; in listing order of the file names, an archive's members in
-// listing order of their paths. `progress` hears `what`, 0 of 0, before each archive is
-// read, and may cancel. A folder that cannot be listed yields the failure.
+// listing order of their paths. `progress` hears `what` with k of the folder's archives
+// before the k-th archive is read and all of them once they are, and may cancel. A folder
+// that cannot be listed yields the failure.
 Expected<RomImages> listRomImages(
     const QString &folder, const QString &what = QString(), const ProgressCallback &progress = {});
 

@@ -26,10 +26,12 @@ std::unique_ptr<frmMain> Main(const QString &argumentText, const QString &execut
     Module1::UntitledCount = 0;
     const ProgramFolder folder = findProgramFolder(programFolderPlaces(executableFolder));
     Module1::AppFolder = folder.path;
-    Module1::AppFolderFailureShown = !folder.prepared.ok();
+    Module1::AppFolderFailureShown = !folder.prepared.ok() || !folder.named.ok();
     setProgramIdentity();
     auto frame = std::make_unique<frmMain>();
     frame->show();
+    if (!folder.named)
+        DialogSeam::message(frame.get(), folder.named.message());
     if (!folder.prepared)
         DialogSeam::message(frame.get(), folder.prepared.message());
     if (!argumentText.isEmpty())

@@ -46,14 +46,8 @@ frmMain::frmMain(QWidget *parent)
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &frmMain::updateRoutedItems);
     updateRoutedItems();
     // The platform shutting down counts as closing the frame.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
-        const bool mayAsk = manager.allowsInteraction();
-        const bool goOn = endSession(mayAsk);
-        if (mayAsk)
-            manager.release();
-        if (!goOn)
-            manager.cancel();
-    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager &manager) { answerSessionEnd(manager); });
     resize(twipsSize(9285, 7905, this) + QSize(0, menuBar()->sizeHint().height()));
     Form_Load();
 }

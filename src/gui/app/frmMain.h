@@ -46,6 +46,19 @@ public:
     // each modified window is asked about first, as on closing the frame; false when the
     // user cancelled, and the session should not end. Otherwise the destination is kept.
     bool endSession(bool mayAsk);
+    // The platform's request to save before the session ends, answered by endSession():
+    // the manager is released after asking and told to cancel the logout when the user
+    // cancelled. A template so that tests can hand in a manager of their own, since only
+    // the application makes a QSessionManager.
+    template <typename SessionManager> void answerSessionEnd(SessionManager &manager)
+    {
+        const bool mayAsk = manager.allowsInteraction();
+        const bool goOn = endSession(mayAsk);
+        if (mayAsk)
+            manager.release();
+        if (!goOn)
+            manager.cancel();
+    }
 
     QAction *mnuNew = nullptr;
     QAction *mnuOpen = nullptr;

@@ -9,6 +9,7 @@
 #include "gui/common/Module1.h"
 
 #include "core/burn/operations/Burn.h"
+#include "core/editor/ModuleCheck.h"
 
 namespace vexmire::gui {
 
@@ -38,8 +39,16 @@ void runOnCard(DefinitionView &window, CardWork work)
             return;
         options.notACard = true;
     }
-    DialogSeam::message(window.widget(),
-        result.note.isEmpty() ? result.message : result.note + QStringLiteral("\n\n") + result.message);
+    // The card may be complete and still hold no module that an entry names.
+    QStringList parts;
+    if (!result.note.isEmpty())
+        parts.append(result.note);
+    parts.append(result.message);
+    if (result.outcome != BurnResult::Outcome::Refused) {
+        if (const QString missing = missingModulesNote(window.table(), Module1::AppFolder); !missing.isEmpty())
+            parts.append(missing);
+    }
+    DialogSeam::message(window.widget(), parts.join(QStringLiteral("\n\n")));
 }
 
 } // namespace

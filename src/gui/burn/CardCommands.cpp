@@ -10,6 +10,7 @@
 #include "gui/common/Module1.h"
 
 #include "core/burn/operations/CardCheck.h"
+#include "core/editor/ModuleCheck.h"
 
 #include <optional>
 
@@ -32,11 +33,17 @@ bool runCheckCardCommand(DefinitionView &window)
     const CardCheck &result = check->value();
     if (result.cancelled)
         return false;
+    // A card can match and still hold no module that an entry names.
+    const QString missing = missingModulesNote(window.table(), Module1::AppFolder);
     if (result.matches()) {
-        DialogSeam::message(window.widget(), QStringLiteral("The card matches the definition."));
+        DialogSeam::message(window.widget(),
+            missing.isEmpty() ? QStringLiteral("The card matches the definition.")
+                              : QStringLiteral("The card matches the definition.\n\n") + missing);
         return false;
     }
     QStringList report;
+    if (!missing.isEmpty())
+        report += missing.split(u'\n');
     if (!result.leftAside.isEmpty())
         report.append(result.leftAside);
     report += result.lines();

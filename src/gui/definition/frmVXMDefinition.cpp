@@ -264,7 +264,7 @@ void frmVXMDefinition::cmdUp_Click()
     const int index = selectedIndex();
     if (index < 1)
         return;
-    m_table.exchange(index, index - 1);
+    m_table.move(index, index - 1);
     m_pendingSelection = index - 1;
     tableChanged();
 }
@@ -274,7 +274,7 @@ void frmVXMDefinition::cmdDown_Click()
     const int index = selectedIndex();
     if (index < 0 || index + 1 >= m_table.GameCount())
         return;
-    m_table.exchange(index, index + 1);
+    m_table.move(index, index + 1);
     m_pendingSelection = index + 1;
     tableChanged();
 }

@@ -80,6 +80,14 @@ void showAdded(DefinitionView &window, int gamesBefore)
         window.RefreshGameList();
 }
 
+// A folder added twice doubles its games: said with the count, as the CLI says it.
+void showAlreadyHeld(DefinitionView &window, const AddAllResult &added)
+{
+    if (added.alreadyHeld > 0)
+        DialogSeam::message(window.widget(),
+            addAllSummary(added.added, window.table().GameCount()) + u' ' + alreadyHeldNote(added.alreadyHeld));
+}
+
 QString unknownImagesMessage(const QStringList &images)
 {
     QString text = images.size() == 1
@@ -147,6 +155,7 @@ void runAddAllCommand(DefinitionView &window)
     if (!added)
         return;
     showAdded(window, before);
+    showAlreadyHeld(window, *added);
     if (!added->notice.isEmpty())
         DialogSeam::message(parent, added->notice);
 }
@@ -162,6 +171,7 @@ void runAddImagesCommand(DefinitionView &window, const QStringList &images)
     if (!added)
         return;
     showAdded(window, before);
+    showAlreadyHeld(window, *added);
     if (!added->unrecognised.isEmpty())
         DialogSeam::message(parent, unknownImagesMessage(added->unrecognised));
     if (!added->notice.isEmpty())

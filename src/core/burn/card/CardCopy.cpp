@@ -3,6 +3,8 @@
 
 #include "core/burn/card/SourceReader.h"
 
+#include "core/archive/ArchiveReader.h"
+
 #include "core/common/FileMessages.h"
 
 #include <QFile>
@@ -362,13 +364,67 @@ Expected<bool> CardCopy::copyUnpacked(SourceReader &in, const QString &target, c
     return true;
 }
 
+Expected<bool> CardCopy::copyMember(ArchiveMemberStream &member, const QStringList &targets, const BytesMoved &moved)
+{
+    std::vector<Descriptor> outs;
+    outs.reserve(size_t(targets.size()));
+    // The first failure is the one told; a target that could not be removed adds its words.
+    const auto failAll = [&](const Status &failure) {
+        Status told = failure;
+        for (size_t i = 0; i < outs.size(); ++i) {
+            if (Status ended = finish(outs[i], targets.at(qsizetype(i)), failure);
+                ended.message() != failure.message() && told.message() == failure.message())
+                told = ended;
+        }
+        return told;
+    };
+    for (const QString &target : targets) {
+        int error = 0;
+        outs.push_back(createAnew(QFile::encodeName(target), error));
+        if (!outs.back().valid()) {
+            outs.pop_back();
+            return failAll(writeFailure(target, systemReason(error)));
+        }
+    }
+    if (m_buffer.empty())
+        m_buffer.resize(BufferSize);
+    const qint64 chunk = moved ? ChunkWhileWatched : BufferSize;
+    qint64 copied = 0;
+    for (;;) {
+        const auto got = member.read(m_buffer.data(), chunk);
+        if (!got)
+            return failAll(got.status());
+        if (*got == 0)
+            break;
+        for (size_t i = 0; i < outs.size(); ++i) {
+            if (const int writeError = writeAll(outs[i].get(), m_buffer.data(), qsizetype(*got)))
+                return failAll(writeFailure(targets.at(qsizetype(i)), systemReason(writeError)));
+        }
+        copied += *got;
+        if (moved && !moved(*got * qint64(outs.size()))) {
+            Expected<bool> stopped = false;
+            for (size_t i = 0; i < outs.size(); ++i) {
+                if (auto removed = removeHalfWritten(outs[i], targets.at(qsizetype(i))); !removed && stopped)
+                    stopped = removed;
+            }
+            return stopped;
+        }
+    }
+    for (size_t i = 0; i < outs.size(); ++i) {
+        if (Status done = finish(outs[i], targets.at(qsizetype(i)), Status()); !done)
+            return done;
+    }
+    if (!targets.isEmpty())
+        m_lastWritten = targets.last();
+    noteWritten(copied * qint64(outs.size()));
+    return true;
+}
+
 Expected<bool> CardCopy::copy(const QString &source, const QString &target, const BytesMoved &moved)
 {
     const QByteArray targetName = QFile::encodeName(target);
     // The source was checked, but may have changed since: SourceReader never waits on a FIFO.
-    if (!m_archive)
-        m_archive = std::make_unique<ArchiveReuse>();
-    auto reader = SourceReader::open(source, m_archive.get());
+    auto reader = SourceReader::open(source);
     if (!reader)
         return reader.status();
     if (reader->isArchiveMember())
@@ -456,9 +512,6 @@ Status CardCopy::flush()
         return Status::failure(couldNot(QStringLiteral("flush the files to"), path, systemReason(error)));
     };
     waitForBackgroundSync();
-    // The copies are made: no archive stays open. Through FUSE an open file that is deleted
-    // lingers under a hidden name, and its folder (the aside folder) could not be removed.
-    m_archive.reset();
     // A failure of the sync in the background is this flush's: what it wrote may be lost.
     const int backgroundError = std::exchange(m_backgroundSyncError, 0);
     m_writtenSinceSync = 0;

@@ -20,7 +20,7 @@
 namespace vexmire {
 
 class ArchiveListings;
-class ArchiveReuse;
+class ArchiveMemberStream;
 class SourceReader;
 
 // A file that the burn will read. Fails, naming the file, unless it exists, is a regular
@@ -79,6 +79,12 @@ public:
     // source that is an archive member is unpacked straight into the target.
     Expected<bool> copy(const QString &source, const QString &target, const BytesMoved &moved = {});
 
+    // Unpacks the member the stream stands at into each of the targets at once, each made
+    // anew as copy() makes it: the member is read once however many targets it has. `moved`
+    // is told of the bytes written to them all; stopped or failed, every half-written target
+    // is removed, as by copy().
+    Expected<bool> copyMember(ArchiveMemberStream &member, const QStringList &targets, const BytesMoved &moved = {});
+
     // Creates the target anew (as copy() does) with the bytes.
     Status write(const QString &target, QByteArrayView bytes);
 
@@ -94,8 +100,7 @@ public:
     Status flushTogether(const QStringList &paths);
 
     // Returns once everything written so far has reached the drive; fails also when a sync
-    // made in the background since the last flush failed. The archive the last member was
-    // read from is closed.
+    // made in the background since the last flush failed.
     Status flush();
 
     // How much is written before a sync starts in the background.
@@ -113,7 +118,6 @@ private:
     QString m_lastWritten;
     bool m_tryCopyRange = true;
     std::vector<char> m_buffer;
-    std::unique_ptr<ArchiveReuse> m_archive; // the archive of the last member copied
     DriveSync m_sync;
     // The destination opened before anything is written, so that its syncs report every
     // failure to write back since; -1 through FUSE, or when it cannot be opened.

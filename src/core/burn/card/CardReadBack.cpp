@@ -3,12 +3,15 @@
 
 #include "core/burn/card/SourceReader.h"
 
+#include "core/archive/ArchiveReader.h"
+
 #include "core/common/FileMessages.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -153,9 +156,7 @@ CardReadBack &CardReadBack::operator=(CardReadBack &&) noexcept = default;
 
 Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &source)
 {
-    if (!m_archive)
-        m_archive = std::make_unique<ArchiveReuse>();
-    auto in = SourceReader::open(source, m_archive.get());
+    auto in = SourceReader::open(source);
     if (!in)
         return in.status();
 
@@ -181,6 +182,75 @@ Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &s
             return true;
         if (m_bytesRead && !m_bytesRead(fromCard))
             return stopped(cardFile);
+    }
+}
+
+namespace {
+
+// Up to `size` bytes of the member, fewer only at its end.
+Expected<qint64> readMemberFully(ArchiveMemberStream &member, char *into, qint64 size)
+{
+    qint64 got = 0;
+    while (got < size) {
+        const auto read = member.read(into + got, size - got);
+        if (!read)
+            return read.status();
+        if (*read == 0)
+            break;
+        got += *read;
+    }
+    return got;
+}
+
+} // namespace
+
+Expected<QList<bool>> CardReadBack::holdMember(ArchiveMemberStream &member, const QStringList &cardFiles)
+{
+    QList<bool> same(cardFiles.size(), false);
+    std::vector<std::optional<OpenFile>> cards(size_t(cardFiles.size()));
+    qsizetype matching = 0;
+    for (qsizetype i = 0; i < cardFiles.size(); ++i) {
+        OpenFile &card = cards[size_t(i)].emplace(cardFiles.at(i), O_NOFOLLOW | O_NONBLOCK);
+        const auto ready = openToCompare(cardFiles.at(i), member.size(), card);
+        if (!ready)
+            return ready.status();
+        same[i] = *ready;
+        matching += *ready ? 1 : 0;
+    }
+    makeBuffers();
+    const size_t chunk = chunkSize();
+    while (matching > 0) {
+        const auto read = readMemberFully(member, m_sourceBuffer.data(), qint64(chunk));
+        if (!read)
+            return read.status();
+        const auto fromSource = ssize_t(*read);
+        for (qsizetype i = 0; i < cardFiles.size(); ++i) {
+            if (!same.at(i))
+                continue;
+            const ssize_t fromCard = readFully(cards[size_t(i)]->get(), m_cardBuffer.data(), chunk);
+            if (fromCard < 0)
+                return readFailure(cardFiles.at(i), errno);
+            if (fromCard != fromSource
+                || std::memcmp(m_cardBuffer.data(), m_sourceBuffer.data(), size_t(fromCard)) != 0) {
+                same[i] = false;
+                --matching;
+            } else if (fromCard > 0 && m_bytesRead && !m_bytesRead(fromCard)) {
+                return stopped(cardFiles.at(i));
+            }
+        }
+        if (fromSource == 0)
+            return same;
+    }
+    // Every file differs; the member is read to its end all the same, so that a member whose
+    // bytes fail their CRC is told as such rather than as a card file that differs.
+    for (;;) {
+        const auto read = member.read(m_sourceBuffer.data(), qint64(chunk));
+        if (!read)
+            return read.status();
+        if (*read == 0)
+            return same;
+        if (m_bytesRead && !m_bytesRead(0))
+            return stopped(cardFiles.value(0));
     }
 }
 

@@ -5,14 +5,16 @@
 #include "core/common/Result.h"
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
 
 namespace vexmire {
 
-class ArchiveReuse;
+class ArchiveMemberStream;
 
 // Reads files back from a card past this machine's page cache, so that what is compared is
 // what the drive gives back, not the pages kept from writing it. A card that lies (a driver
@@ -30,6 +32,11 @@ public:
     // when either cannot be read.
     Expected<bool> holdsFile(const QString &cardFile, const QString &source);
 
+    // For each of the card's files, whether it holds exactly the bytes of the member the
+    // stream stands at, which is read once for them all, to its end and its CRC's check; as
+    // holdsFile() otherwise.
+    Expected<QList<bool>> holdMember(ArchiveMemberStream &member, const QStringList &cardFiles);
+
     // Whether the card's file holds exactly these bytes; as holdsFile().
     Expected<bool> holdsBytes(const QString &cardFile, QByteArrayView bytes);
 
@@ -43,7 +50,6 @@ private:
     Status stopped(const QString &cardFile) const;
 
     BytesMoved m_bytesRead;
-    std::unique_ptr<ArchiveReuse> m_archive; // the archive of the last member compared
     std::vector<char> m_cardBuffer;
     std::vector<char> m_sourceBuffer;
 };

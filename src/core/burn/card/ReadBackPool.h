@@ -6,6 +6,7 @@
 #include "core/common/Result.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -30,7 +31,8 @@ class ReadBackPool
 {
 public:
     // One comparison, as CardReadBack makes it with the reader of the thread that runs it;
-    // tests hand in their own to choose when each ends and how.
+    // tests hand in their own to choose when each ends and how. Members of archives are
+    // compared by reading their archive (startArchive()), never through it.
     using Comparison = std::function<Expected<bool>(
         CardReadBack &reader, const QString &cardFile, const QString &source, const QByteArray &bytes)>;
     static Comparison pastTheCache();
@@ -61,6 +63,32 @@ public:
     // the caller wants them reported). Waits first while `inFlight` are running. Returns
     // false, starting nothing, once a comparison has failed or the pool was cancelled.
     bool start(qsizetype id, const QString &cardFile, const QString &source, const QByteArray &bytes = {});
+
+    // Starts comparing card files with members of one archive, which one thread reads once,
+    // front to back, comparing each member as it passes (a member that several card files
+    // must hold is read once for them all), whatever the order given: a member sought from
+    // the archive's start again would make the time grow with the square of the members, and
+    // a solid 7z cannot be read in another order. Waits and answers as start() does.
+    struct MemberCheck
+    {
+        qsizetype id;
+        QString cardFile;
+        QString member; // the path inside the archive
+    };
+    bool startArchive(const QString &archive, QList<MemberCheck> checks);
+
+    // Starts every comparison of the list in its order, the members of one archive together
+    // (startArchive()) where the list meets the first of them; `before` is asked before each
+    // start and answers false to start no more. False once nothing more starts: `before`,
+    // a failure or a cancel stopped it.
+    struct Check
+    {
+        qsizetype id;
+        QString cardFile;
+        QString source; // empty: the bytes
+        QByteArray bytes;
+    };
+    bool startAll(const QList<Check> &checks, const std::function<bool(const Check &)> &before = {});
 
     // Starts nothing more, drops what waits to start, and stops the comparisons under way at
     // their next chunk; their failures are not reported.
@@ -98,8 +126,13 @@ private:
         QString cardFile;
         QString source;
         QByteArray bytes;
+        QString archive; // not empty: the members' comparisons, read from it
+        QList<MemberCheck> members;
+
+        qsizetype comparisons() const { return archive.isEmpty() ? 1 : members.size(); }
     };
 
+    bool queue(Job job);
     void work();
     // Waits on m_jobDone until `ready`, reporting meanwhile; called with the lock held.
     void waitReporting(std::unique_lock<std::mutex> &lock, const std::function<bool()> &ready);
@@ -108,6 +141,14 @@ private:
     BytesMoved counter();
     // Runs the queue's first job; called with the lock held, which it lets go meanwhile.
     void runOne(CardReadBack &reader, std::unique_lock<std::mutex> &lock);
+    // Reads the job's archive once and compares its members; called with the lock let go.
+    void compareMembers(CardReadBack &reader, const Job &job);
+    // From a thread of the pool, a comparison for another of its threads, once the queue has
+    // room; No when no other thread can take it.
+    enum class HandedOff { Yes, No, Cancelled };
+    HandedOff handOff(Job job);
+    // One comparison ended; called with the lock held.
+    void noteEnded(qsizetype id, const Expected<bool> &same);
     void stop();
 
     const int m_inFlight;
@@ -118,8 +159,10 @@ private:
     std::condition_variable m_jobReady;
     std::condition_variable m_jobDone;
     std::deque<Job> m_queue;
-    qsizetype m_started = 0;
+    qsizetype m_started = 0; // comparisons
     qsizetype m_finished = 0;
+    qsizetype m_jobsInFlight = 0; // started and not ended, a whole archive's members one job
+    qsizetype m_archivesRunning = 0; // threads reading an archive
     bool m_stopping = false;
     std::vector<bool> m_same;
     std::map<qsizetype, QString> m_reading; // by id, the card files being read now

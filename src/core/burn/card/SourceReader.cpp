@@ -99,14 +99,10 @@ std::optional<Expected<FileIdentity>> inspectArchiveMember(const QString &path, 
     return Expected<FileIdentity>(identity);
 }
 
-ArchiveReuse::ArchiveReuse() = default;
-ArchiveReuse::~ArchiveReuse() = default;
-
-Expected<SourceReader> SourceReader::open(const QString &path, ArchiveReuse *reuse)
+Expected<SourceReader> SourceReader::open(const QString &path)
 {
     SourceReader reader;
     reader.m_path = path;
-    reader.m_reuse = reuse;
     // Never wait on a FIFO that took the file's place since the checks.
     reader.m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (reader.m_fd < 0) {
@@ -119,22 +115,10 @@ Expected<SourceReader> SourceReader::open(const QString &path, ArchiveReuse *reu
         if (::stat(QFile::encodeName(inside->archive).constData(), &info) != 0)
             return readFailure(path, systemReason(errno));
         reader.m_identity = identityFrom(info);
-        reader.m_archiveIdentity = reader.m_identity;
-        // The archive read last, when it is this one (the same file still) and the member
-        // lies further on in it; else the archive from its start.
-        if (reuse && reuse->m_stream && reuse->m_stream->archiveName() == inside->archive
-            && reuse->m_identity == reader.m_identity) {
-            std::unique_ptr<ArchiveMemberStream> kept = std::move(reuse->m_stream);
-            const auto moved = kept->moveTo(inside->member);
-            if (moved && *moved)
-                reader.m_member = std::move(kept);
-        }
-        if (!reader.m_member) {
-            auto member = ArchiveMemberStream::open(inside->archive, inside->member);
-            if (!member)
-                return member.status();
-            reader.m_member = std::move(*member);
-        }
+        auto member = ArchiveMemberStream::open(inside->archive, inside->member);
+        if (!member)
+            return member.status();
+        reader.m_member = std::move(*member);
         reader.m_identity.size = reader.m_member->size();
         return reader;
     }
@@ -153,9 +137,7 @@ SourceReader::SourceReader(SourceReader &&other) noexcept
     : m_path(std::move(other.m_path))
     , m_fd(std::exchange(other.m_fd, -1))
     , m_member(std::move(other.m_member))
-    , m_reuse(std::exchange(other.m_reuse, nullptr))
     , m_identity(other.m_identity)
-    , m_archiveIdentity(other.m_archiveIdentity)
 { }
 
 SourceReader &SourceReader::operator=(SourceReader &&other) noexcept
@@ -163,9 +145,7 @@ SourceReader &SourceReader::operator=(SourceReader &&other) noexcept
     std::swap(m_path, other.m_path);
     std::swap(m_fd, other.m_fd);
     std::swap(m_member, other.m_member);
-    std::swap(m_reuse, other.m_reuse);
     std::swap(m_identity, other.m_identity);
-    std::swap(m_archiveIdentity, other.m_archiveIdentity);
     return *this;
 }
 
@@ -173,10 +153,6 @@ SourceReader::~SourceReader()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    if (m_reuse && m_member) {
-        m_reuse->m_identity = m_archiveIdentity;
-        m_reuse->m_stream = std::move(m_member);
-    }
 }
 
 Expected<qint64> SourceReader::read(char *into, qint64 capacity)

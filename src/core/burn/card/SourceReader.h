@@ -16,35 +16,17 @@
 
 namespace vexmire {
 
-// The archive a reader read last, kept open, so that the next member of it is read on from
-// there rather than from the archive's start: a burn of one archive of thousands of images
-// then reads the archive once, not once per image. Owned by one thread at a time.
-class ArchiveReuse
-{
-public:
-    ArchiveReuse();
-    ~ArchiveReuse();
-    ArchiveReuse(const ArchiveReuse &) = delete;
-    ArchiveReuse &operator=(const ArchiveReuse &) = delete;
-
-private:
-    friend class SourceReader;
-    FileIdentity m_identity;
-    std::unique_ptr<ArchiveMemberStream> m_stream;
-};
-
 // A source of the burn, read first to last: a file, or a member of a ZIP or 7z archive (an
 // image path that leads into one), unpacked as it is read and never written to disk. The
-// copy, the read-back of a burn and the card's check read their sources through it.
+// copy, the read-back of a burn and the card's check read their sources through it; many
+// members of one archive are read through readArchiveOnce() instead.
 class SourceReader
 {
 public:
     // Opens the source without waiting on a FIFO; fails, naming it, when it is missing, not a
     // regular file, or cannot be read (a member: its archive missing or unreadable, no such
     // member, an encrypted one).
-    // With `reuse`, a member is read on from the archive that was read last when it lies
-    // further on in it, and the archive is handed back there when the reader goes.
-    static Expected<SourceReader> open(const QString &path, ArchiveReuse *reuse = nullptr);
+    static Expected<SourceReader> open(const QString &path);
 
     SourceReader(SourceReader &&other) noexcept;
     SourceReader &operator=(SourceReader &&other) noexcept;
@@ -70,9 +52,7 @@ private:
     QString m_path;
     int m_fd = -1;
     std::unique_ptr<ArchiveMemberStream> m_member;
-    ArchiveReuse *m_reuse = nullptr;
     FileIdentity m_identity;
-    FileIdentity m_archiveIdentity; // a member's: its archive file's, its size included
 };
 
 // What the burn's checks learn of a source that is an archive member without unpacking it:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/operations/Burn.h"
 
+#include "core/burn/card/ArchiveGroups.h"
 #include "core/burn/card/CardAside.h"
 #include "core/burn/card/CardCopy.h"
 #include "core/burn/card/CardRecord.h"
@@ -9,6 +10,7 @@
 #include "core/burn/operations/CardVerify.h"
 #include "core/burn/plan/UpdatePlan.h"
 
+#include "core/archive/ArchivePass.h"
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
@@ -116,6 +118,7 @@ private:
 
     Ended writeMenu();
     Ended fillFolder(const CardFolder &cardFolder);
+    Ended copyFromArchive(const CardFolder &cardFolder, const ArchiveGroups::Group &group);
     BurnResult flushAndProve();
     BurnResult readBack();
     CardRecord recordOfTheCard() const;
@@ -125,6 +128,12 @@ private:
     bool goOnWith(const QString &what) { return m_pace.step(what, m_done); }
     void finished() { m_written.append(m_notWritten.takeFirst()); }
     BurnResult stop(BurnResult::Outcome outcome, const QString &message);
+    QString keptAside() const
+    {
+        return QStringLiteral(
+            " The files that lay in the emptied folders are kept in \"%1\"; the next burn puts them back.")
+            .arg(escapeControls(m_plan.destination + CardAside::folderName()));
+    }
     BurnResult failed(const Status &failure);
     // `undone`: what the stop could not undo (a half-written file that stayed).
     BurnResult cancelled(const QString &undone = QString());
@@ -232,9 +241,26 @@ BurnRun::Ended BurnRun::fillFolder(const CardFolder &cardFolder)
         m_touched = true;
     if (Status prepared = prepareFolder(cardFolder); !prepared)
         return failed(prepared);
-    for (const CardFileCopy &copy : cardFolder.copies) {
+    // The members of one archive are copied together where the folder meets the first of
+    // them, in the archive's order (copyFromArchive). A source the checks saw as a plain file
+    // needs no second look.
+    QStringList mayBeMembers;
+    mayBeMembers.reserve(cardFolder.copies.size());
+    for (const CardFileCopy &copy : cardFolder.copies)
+        mayBeMembers.append(
+            copy.keep || copy.sourceChecked.isKnown() ? QString() : m_aside.sourceFor(copy.source));
+    const ArchiveGroups archives(mayBeMembers);
+    for (qsizetype i = 0; i < cardFolder.copies.size(); ++i) {
+        const CardFileCopy &copy = cardFolder.copies.at(i);
         if (copy.keep) {
             ++m_done;
+            continue;
+        }
+        if (const ArchiveGroups::Group *group = archives.of(i)) {
+            if (archives.opens(i)) {
+                if (Ended ended = copyFromArchive(cardFolder, *group))
+                    return ended;
+            }
             continue;
         }
         if (!goOnWith(QStringLiteral("Copying \"%1\"").arg(escapeControls(lastPathComponent(copy.source)))))
@@ -254,6 +280,45 @@ BurnRun::Ended BurnRun::fillFolder(const CardFolder &cardFolder)
     return std::nullopt;
 }
 
+// The archive is read once, front to back, each member unpacked into its targets as the
+// reading passes it: sought from the archive's start for each step backwards, a thousand
+// members would cost a million, and a solid 7z cannot be read in another order.
+BurnRun::Ended BurnRun::copyFromArchive(const CardFolder &cardFolder, const ArchiveGroups::Group &group)
+{
+    // As seen before any of the archive's bytes are read: a member by its archive file.
+    struct stat archiveInfo = {};
+    const bool archiveSeen = ::stat(QFile::encodeName(group.archive).constData(), &archiveInfo) == 0;
+    for (const qsizetype item : group.items) {
+        const CardFileCopy &copy = cardFolder.copies.at(item);
+        if (m_aside.sourceFor(copy.source) == copy.source)
+            m_sourcesSeen.insert(&copy,
+                archiveSeen ? sourceIdentityFrom(copy.source, archiveInfo) : SourceIdentity { copy.source });
+    }
+    const Expected<bool> copied = readArchiveOnce(group.archive, group.members,
+        [&](const QList<qsizetype> &items, ArchiveMemberStream &member) -> Expected<bool> {
+            const CardFileCopy &first = cardFolder.copies.at(group.items.at(items.first()));
+            if (!goOnWith(QStringLiteral("Copying \"%1\"").arg(escapeControls(lastPathComponent(first.source)))))
+                return false;
+            m_touched = true;
+            // Two games may store one image under one name: it is written once.
+            QStringList targets;
+            for (const qsizetype item : items) {
+                const QString &target = cardFolder.copies.at(group.items.at(item)).target;
+                if (!targets.contains(target))
+                    targets.append(target);
+            }
+            const Expected<bool> done = m_card.copyMember(member, targets, m_pace.hook());
+            if (done && *done)
+                m_done += items.size();
+            return done;
+        });
+    if (!copied)
+        return m_pace.cancelled() ? cancelled(copied.message()) : failed(copied.status());
+    if (!*copied)
+        return cancelled();
+    return std::nullopt;
+}
+
 BurnResult BurnRun::flushAndProve()
 {
     // Not a question: what is written is flushed whether the user goes on or not.
@@ -264,14 +329,16 @@ BurnResult BurnRun::flushAndProve()
     if (Status flushed = m_changes ? m_card.flush() : Status(); !flushed) {
         QString text = flushed.message() + QStringLiteral(" The files may not all have reached the drive.");
         if (!m_aside.isEmpty())
-            text += QStringLiteral(
-                " The files that lay in the emptied folders are kept in \"%1\"; the next burn "
-                "puts them back.")
-                        .arg(escapeControls(m_plan.destination + CardAside::folderName()));
+            text += keptAside();
         return { BurnResult::Outcome::Failed, text };
     }
     const BurnResult proven = readBack();
-    // Every copy has reached the drive (and was read back): only now may the moved files go.
+    // The moved files go only once every copy made from them has reached the drive and read
+    // back as its source (or, unchecked, is flushed): until then they are the only whole copy.
+    if (!m_aside.isEmpty() && proven.outcome == BurnResult::Outcome::Failed)
+        return stop(BurnResult::Outcome::Failed, proven.message);
+    if (!m_aside.isEmpty() && !proven.complete())
+        return { proven.outcome, proven.message + keptAside() };
     if (!m_aside.isEmpty()) {
         Status removed = m_aside.remove();
         if (removed)

@@ -38,14 +38,14 @@ VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCal
                 now.reading.isEmpty() ? pace.what() : checking(now.reading), now.finished, now.bytesRead);
         });
     }
-    for (qsizetype i = 0; i < toRead.size(); ++i) {
-        const PlacedFile &file = *toRead.at(i);
+    QList<ReadBackPool::Check> checks;
+    checks.reserve(toRead.size());
+    for (qsizetype i = 0; i < toRead.size(); ++i)
+        checks.append({ i, toRead.at(i)->cardFile, toRead.at(i)->source, toRead.at(i)->bytes });
+    pool.startAll(checks, [&](const ReadBackPool::Check &check) {
         const ReadBackPool::Standing now = progress ? pool.standing() : ReadBackPool::Standing();
-        if (!pace.at(checking(file.cardFile), now.finished, now.bytesRead, true))
-            break;
-        if (!pool.start(i, file.cardFile, file.source, file.bytes))
-            break;
-    }
+        return pace.at(checking(check.cardFile), now.finished, now.bytesRead, true);
+    });
     if (pace.cancelled())
         pool.cancel();
     const ReadBackPool::Results results = pool.finish();

@@ -329,6 +329,8 @@ Status refuseOverfullVolume(const BurnPlan &plan)
         QSet<QString> counted;
         counted.reserve(folder.copies.size());
         for (const CardFileCopy &copy : folder.copies) {
+            if (copy.inPlace)
+                continue; // it stays, and takes no more room than it does
             const qsizetype before = counted.size();
             counted.insert(QStringView(copy.target).sliced(folder.path.size()).toString().toUpper());
             if (counted.size() != before)

@@ -6,6 +6,7 @@
 #include "core/burn/card/InParallel.h"
 #include "core/burn/card/MenuRecord.h"
 #include "core/burn/plan/BurnChecks.h"
+#include "core/burn/plan/CardNames.h"
 
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
@@ -13,10 +14,9 @@
 #include "core/common/FixedField.h"
 #include "core/common/FolderListing.h"
 #include "core/common/Paths.h"
+#include "core/editor/ModuleCheck.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -221,108 +221,71 @@ void identifyStaleFilesNearSources(BurnPlan &plan)
     });
 }
 
-// The files the deletions take, found by the system's identity of a file or by its path
-// (with letter case ignored, as the card's file systems do, and through links).
-class DeletedFiles
+// Notes for each source the card file it is, as the card resolves names (SourcesOnCard).
+void findSourcesOnCard(BurnPlan &plan)
 {
-public:
-    void note(const QString &path, const FileIdentity &identity)
-    {
-        if (identity.isKnown())
-            m_byIdentity.insert({ identity.device, identity.inode }, path);
-        if (const QString folder = folderKey(path); !folder.isEmpty()) {
-            if (m_inFolders.isEmpty() || m_inFolders.constLast().first != folder)
-                m_folders.insert(folder);
-            m_inFolders.append({ folder, path });
-        }
+    SourcesOnCard onCard(plan);
+    for (CardFolder &folder : plan.folders) {
+        for (CardFileCopy &copy : folder.copies)
+            copy.sourceOnCard = onCard.cardFileOf(copy);
     }
+}
 
-    bool isEmpty() const { return m_byIdentity.isEmpty() && m_inFolders.isEmpty(); }
-
-    // The deleted file that is this source, or an empty path.
-    QString holding(const QString &source, const FileIdentity &identity)
-    {
-        QString cardFile = m_byIdentity.value({ identity.device, identity.inode });
-        if ((!cardFile.isEmpty() && identity.isKnown()) || m_inFolders.isEmpty())
-            return cardFile;
-        const QString folder = folderKey(source);
-        if (folder.isEmpty())
-            return QString();
-        // A source in a folder nothing is deleted from is not reached by its path.
-        if (folder != m_checkedFolder) {
-            m_checkedFolder = folder;
-            m_inDeletedFolder = m_folders.contains(folder);
+// A plain-file source that is the card file its own target names holds the target's bytes
+// already: it stays where it lies and keeps its spelling (a definition may name it), neither
+// deleted, nor moved aside, nor copied onto itself.
+void keepSourcesInPlace(BurnPlan &plan)
+{
+    for (CardFolder &folder : plan.folders) {
+        if (folder.staleFiles.isEmpty())
+            continue;
+        CardSpellings spellings(folder.staleFiles);
+        QList<bool> stays(folder.staleFiles.size(), false);
+        bool any = false;
+        for (CardFileCopy &copy : folder.copies) {
+            if (copy.sourceOnCard.isEmpty() || !copy.sourceChecked.isKnown())
+                continue;
+            const qsizetype found = spellings.find(lastPathComponent(copy.target));
+            if (found < 0 || folder.staleFiles.at(found).path != copy.sourceOnCard)
+                continue;
+            copy.target = copy.sourceOnCard;
+            copy.keep = true;
+            copy.inPlace = true;
+            stays[found] = true;
+            any = true;
         }
-        return m_inDeletedFolder ? byPath().value(folder + lastPathComponent(source).toUpper()) : QString();
-    }
-
-private:
-    // A file's canonical path is its folder's and its name: each folder is resolved once, not
-    // each of 5000 files, and files come folder by folder, so the last folder's key is taken
-    // again without a lookup. A file that is itself a link is found by its identity instead,
-    // which stat() takes from what the link leads to. Keys are upper-cased.
-    QString folderKey(const QString &path)
-    {
-        const qsizetype length = folderLength(path);
-        if (length > 0 && length == m_lastParent.size() && QStringView(path).first(length) == m_lastParent)
-            return m_lastKey;
-        QString parent = length == 0 ? QStringLiteral(".") : path.left(length);
-        auto found = m_canonicalFolders.constFind(parent);
-        if (found == m_canonicalFolders.constEnd()) {
-            const QString canonical = QFileInfo(parent).canonicalFilePath();
-            found = m_canonicalFolders.insert(
-                parent, canonical.isEmpty() ? QString() : withTrailingSeparator(canonical).toUpper());
+        if (!any)
+            continue;
+        QList<StaleFile> deleted;
+        for (qsizetype i = 0; i < folder.staleFiles.size(); ++i) {
+            if (!stays.at(i))
+                deleted.append(folder.staleFiles.at(i));
         }
-        m_lastParent = length == 0 ? QString() : std::move(parent);
-        m_lastKey = *found;
-        return m_lastKey;
+        folder.staleFiles = std::move(deleted);
     }
-
-    // Made only once a source lies in a folder that files are deleted from.
-    const QHash<QString, QString> &byPath()
-    {
-        if (m_byPath.isEmpty()) {
-            for (const auto &[folder, path] : std::as_const(m_inFolders))
-                m_byPath.insert(folder + lastPathComponent(path).toUpper(), path);
-        }
-        return m_byPath;
-    }
-
-    QHash<QString, QString> m_canonicalFolders;
-    QString m_lastParent;
-    QString m_lastKey;
-    QHash<QPair<quint64, quint64>, QString> m_byIdentity;
-    QSet<QString> m_folders; // the folders anything is deleted from
-    QList<QPair<QString, QString>> m_inFolders; // folder key, path
-    QHash<QString, QString> m_byPath;
-    QString m_checkedFolder;
-    bool m_inDeletedFolder = false;
-};
+}
 
 // Sources that the deletions would destroy, each with the card's file that holds it: a
-// file that is deleted, reached by its path or by the system's identity of it; or the old
-// menu file.
+// file that is deleted, or the old menu file.
 QList<EndangeredSource> endangeredSources(const BurnPlan &plan)
 {
-    DeletedFiles deleted;
+    QSet<QString> deleted;
     if (plan.menuFileExists)
-        deleted.note(plan.menuFile, plan.oldMenuFile);
+        deleted.insert(plan.menuFile);
     for (const CardFolder &folder : plan.folders) {
         for (const StaleFile &stale : folder.staleFiles) {
             if (!stale.isLink)
-                deleted.note(stale.path, stale.identity);
+                deleted.insert(stale.path);
         }
     }
     QList<EndangeredSource> endangered;
-    if (deleted.isEmpty())
-        return endangered;
     QSet<QString> seen; // a source copied twice (a manual two games share) is moved aside once
     for (const CardFolder &folder : plan.folders) {
         for (const CardFileCopy &copy : folder.copies) {
-            if (const QString cardFile = deleted.holding(copy.source, copy.identity);
-                !cardFile.isEmpty() && !seen.contains(copy.source)) {
+            if (!copy.sourceOnCard.isEmpty() && deleted.contains(copy.sourceOnCard)
+                && !seen.contains(copy.source)) {
                 seen.insert(copy.source);
-                endangered.append({ copy.source, cardFile });
+                endangered.append({ copy.source, copy.sourceOnCard });
             }
         }
     }
@@ -354,12 +317,16 @@ Expected<BurnPlan> planCardLayout(
     if (Status readable = refuseUnreadableSources(table, plan); !readable)
         return readable;
     identifyStaleFilesNearSources(plan);
+    findSourcesOnCard(plan);
+    keepSourcesInPlace(plan);
     plan.endangeredSources = endangeredSources(plan);
     return plan;
 }
 
 Expected<BurnPlan> planBurn(const GameTable &table, const QString &destination, const QString &appFolder)
 {
+    if (Status modules = refuseMissingModuleFolders(appFolder); !modules)
+        return modules;
     auto plan = planCardLayout(table, destination, appFolder);
     if (!plan)
         return plan;

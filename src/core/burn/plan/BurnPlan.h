@@ -24,6 +24,9 @@ struct CardFileCopy
     FileIdentity identity; // of the source
     int entry = -1; // index of the table entry it is copied for; -1 for a module file
     bool keep = false; // an update found the target already right: it is not copied
+    // The source is the very card file its target names: kept where it lies, by the burn
+    // too, and neither moved aside, deleted nor copied onto itself.
+    bool inPlace = false;
     // For the card's record, of a kept file: its source as seen before the comparison, and
     // the card file as it was found.
     SourceIdentity sourceSeen {};
@@ -31,6 +34,9 @@ struct CardFileCopy
     // The source as the checks saw it, from the same look as `identity`; not known for a
     // member of an archive. An update's record lookup needs no second look at the source.
     SourceIdentity sourceChecked {};
+    // The card's file (as its folder lists it, or the menu file) that the source is or lies
+    // in as a member of an archive; empty when the source lies elsewhere.
+    QString sourceOnCard {};
 };
 
 // A file that the burn deletes.
@@ -90,8 +96,9 @@ struct BurnPlan
     QByteArray menuBytes;
     bool menuKept = false; // an update found the menu file already right: it is not rewritten
     std::array<CardFolder, FolderCount> folders;
-    // Sources that lie where the burn deletes (in the four folders, or the menu file
-    // itself): they are moved aside on the card before anything is deleted.
+    // Sources that lie where the burn deletes or writes (in the four folders, or the menu
+    // file itself): they are moved aside on the card before anything is deleted. A source
+    // that is its own target's file is not among them: it stays, kept.
     QList<EndangeredSource> endangeredSources;
 
     qsizetype copyCount() const

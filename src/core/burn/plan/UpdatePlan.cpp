@@ -3,13 +3,12 @@
 
 #include "core/burn/card/InParallel.h"
 #include "core/burn/card/ReadBackPool.h"
+#include "core/burn/plan/CardNames.h"
 
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QHash>
 #include <QSet>
 
 namespace vexmire {
@@ -37,58 +36,6 @@ void placeEachNameOnce(CardFolder &folder)
     }
     if (!once.isEmpty())
         folder.copies = std::move(once);
-}
-
-// The card's files of one folder by name: as written, else ignoring letter case, the first
-// in listing order of several spellings (the files come in that order).
-class CardSpellings
-{
-public:
-    explicit CardSpellings(const QList<StaleFile> &files)
-        : m_files(files)
-    {
-        m_exact.reserve(files.size());
-        for (qsizetype i = 0; i < files.size(); ++i)
-            m_exact.insert(lastPathComponent(files.at(i).path), i);
-    }
-
-    // The index of the file that is this target; -1 when there is none.
-    qsizetype find(const QString &name)
-    {
-        if (const auto exact = m_exact.constFind(name); exact != m_exact.constEnd())
-            return *exact;
-        // Most targets are found as written: the other spellings are gathered at the first
-        // that is not.
-        if (!m_upperGathered)
-            gatherUpper();
-        const auto upper = m_upper.constFind(name.toUpper());
-        return upper == m_upper.constEnd() ? -1 : *upper;
-    }
-
-private:
-    void gatherUpper()
-    {
-        m_upperGathered = true;
-        for (qsizetype i = 0; i < m_files.size(); ++i) {
-            // A name shown with escaped bytes is not the name itself.
-            if (QFile::encodeName(m_files.at(i).path) == m_files.at(i).nativePath) {
-                if (const QString upper = lastPathComponent(m_files.at(i).path).toUpper();
-                    !m_upper.contains(upper))
-                    m_upper.insert(upper, i);
-            }
-        }
-    }
-
-    const QList<StaleFile> &m_files;
-    QHash<QString, qsizetype> m_exact;
-    QHash<QString, qsizetype> m_upper;
-    bool m_upperGathered = false;
-};
-
-QString canonicalKey(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QString() : canonical.toUpper();
 }
 
 // A copy whose target the card holds, and that card file.
@@ -214,19 +161,18 @@ public:
                     m_settled + now.finished, now.bytesRead);
             });
         }
-        const auto start = [&](qsizetype id, const QString &cardFile, const QString &source,
-                               const QByteArray &bytes) {
-            const ReadBackPool::Standing now = m_progress ? m_pool.standing() : ReadBackPool::Standing();
-            return pace.at(comparing(cardFile), m_settled + now.finished, now.bytesRead, true)
-                && m_pool.start(id, cardFile, source, bytes);
-        };
+        QList<ReadBackPool::Check> checks;
         if (plan.menuFileExists)
-            start(0, plan.menuFile, QString(), plan.menuBytes);
-        for (qsizetype i = 0; i < m_candidates.size() && !pace.cancelled(); ++i) {
+            checks.append({ 0, plan.menuFile, QString(), plan.menuBytes });
+        for (qsizetype i = 0; i < m_candidates.size(); ++i) {
             const Candidate &candidate = m_candidates.at(i);
-            if (candidate.read && !start(i + 1, candidate.cardFile, candidate.copy->source, QByteArray()))
-                break;
+            if (candidate.read)
+                checks.append({ i + 1, candidate.cardFile, candidate.copy->source, QByteArray() });
         }
+        m_pool.startAll(checks, [&](const ReadBackPool::Check &check) {
+            const ReadBackPool::Standing now = m_progress ? m_pool.standing() : ReadBackPool::Standing();
+            return pace.at(comparing(check.cardFile), m_settled + now.finished, now.bytesRead, true);
+        });
         if (pace.cancelled())
             m_pool.cancel();
         m_results = m_pool.finish();
@@ -266,14 +212,20 @@ private:
 void compareFolder(CardFolder &folder, Comparisons &comparisons)
 {
     CardSpellings onCard(folder.staleFiles);
-    QList<qsizetype> where(folder.copies.size());
-    for (qsizetype i = 0; i < where.size(); ++i)
-        where[i] = onCard.find(lastPathComponent(folder.copies.at(i).target));
+    QList<qsizetype> where(folder.copies.size(), -1);
+    for (qsizetype i = 0; i < where.size(); ++i) {
+        if (!folder.copies.at(i).inPlace)
+            where[i] = onCard.find(lastPathComponent(folder.copies.at(i).target));
+    }
     const QList<RecordLook> looks = comparisons.lookUpRecord(folder, where);
     QList<bool> stays(folder.staleFiles.size(), false);
     for (qsizetype i = 0; i < folder.copies.size(); ++i) {
         CardFileCopy &copy = folder.copies[i];
         const qsizetype found = where.at(i);
+        if (copy.inPlace) {
+            comparisons.keepAsIs({ &copy, copy.target, FileIdentity(), QFile::encodeName(copy.target) });
+            continue;
+        }
         if (found < 0) {
             comparisons.settle();
             continue;
@@ -285,8 +237,9 @@ void compareFolder(CardFolder &folder, Comparisons &comparisons)
         // Written over in place, or kept: not deleted either way.
         stays[found] = true;
         const Candidate candidate { &copy, present.path, present.identity, present.nativePath };
+        // The same file holds the source's bytes, unless the source is a member of it.
         if (present.identity.isKnown() && present.identity.device == copy.identity.device
-            && present.identity.inode == copy.identity.inode)
+            && present.identity.inode == copy.identity.inode && copy.sourceChecked.isKnown())
             comparisons.keepAsIs(candidate);
         else if (comparisons.keptByRecord(candidate, looks.at(i)))
             continue;
@@ -304,31 +257,22 @@ void compareFolder(CardFolder &folder, Comparisons &comparisons)
 }
 
 // A source that is a kept file is neither deleted nor written over: it needs no copy aside.
-// Every other file in the four folders is one or the other.
-void spareKeptSources(BurnPlan &plan, const QList<Candidate> &candidates)
+// Every other file in the four folders is one or the other. Kept by a comparison or by the
+// record alike: either way the file stays as it is.
+void spareKeptSources(BurnPlan &plan)
 {
-    QSet<QPair<quint64, quint64>> keptIdentities;
-    QSet<QString> keptPaths;
-    for (const Candidate &kept : candidates) {
-        if (!kept.copy->keep)
-            continue;
-        // Not looked at: it lies where no source does.
-        if (kept.onCard.isKnown())
-            keptIdentities.insert({ kept.onCard.device, kept.onCard.inode });
-        if (const QString key = canonicalKey(kept.cardFile); !key.isEmpty())
-            keptPaths.insert(key);
-    }
-    QHash<QString, FileIdentity> identityOfSource;
+    QSet<QString> kept;
+    if (plan.menuKept)
+        kept.insert(plan.menuFile);
     for (const CardFolder &folder : plan.folders) {
-        for (const CardFileCopy &copy : folder.copies)
-            identityOfSource.insert(copy.source, copy.identity);
+        for (const CardFileCopy &copy : folder.copies) {
+            if (copy.keep)
+                kept.insert(copy.target);
+        }
     }
     QList<EndangeredSource> endangered;
     for (const EndangeredSource &source : std::as_const(plan.endangeredSources)) {
-        const FileIdentity identity = identityOfSource.value(source.source);
-        const bool kept = keptPaths.contains(canonicalKey(source.cardFile))
-            || (identity.isKnown() && keptIdentities.contains({ identity.device, identity.inode }));
-        if (!kept)
+        if (!kept.contains(source.cardFile))
             endangered.append(source);
     }
     plan.endangeredSources = endangered;
@@ -366,7 +310,7 @@ Expected<UpdatePlan> planUpdate(
             candidates.at(i).copy->keep = results.same(i + 1);
     }
     if (!plan.endangeredSources.isEmpty())
-        spareKeptSources(plan, candidates);
+        spareKeptSources(plan);
     return update;
 }
 
