@@ -3,6 +3,10 @@
 // Up / Down / Delete on it. Each step is timed up to the list being painted again, so the
 // figure is what a user waits for; the goal is one 60 Hz frame (16 ms).
 //
+// Then the program started afresh, in a process of its own, with the full definition and
+// with none: from the process's start (the parent's clock just before it starts it) to the
+// frame's first paint, and the resident memory then. Goal: the full one at most 1.3 times the empty frame's time, at most 5 MiB more.
+//
 //   bench_definition_window [rounds]     (offscreen unless QT_QPA_PLATFORM says otherwise)
 
 #include "gui/app/frmMain.h"
@@ -17,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -25,6 +30,8 @@
 #include <cstdio>
 #include <optional>
 #include <vector>
+
+#include <ctime>
 
 using namespace vexmire;
 using namespace vexmire::gui;
@@ -92,12 +99,85 @@ template <typename Step> double timed(Step step)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// The resident memory of this process, in KiB.
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The monotonic clock, which parent and child share, in nanoseconds.
+qint64 monotonicNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The child: the frame, with the definition's window when one is named, up to its first
+// paint; prints the milliseconds since the parent started it and the resident KiB.
+int firstPaint(int argc, char *argv[])
+{
+    const qint64 startedAt = QByteArray(argv[2]).toLongLong();
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    Module1::reset();
+    Module1::AppFolder = folder.path() + u'/';
+    DialogSeam::setScripted(true);
+    frmMain frame;
+    if (argc > 3 && !frame.openDefinitionWindow(QString::fromLocal8Bit(argv[3])))
+        return 1;
+    frame.show();
+    settle(&frame);
+    const double ms = double(monotonicNs() - startedAt) / 1e6;
+    std::printf("%.3f %lld\n", ms, residentKiB());
+    return 0;
+}
+
+struct Started
+{
+    std::vector<double> ms;
+    std::vector<double> kib;
+};
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+bool startOnce(const QString &self, const QString &definition, Started &into)
+{
+    QProcess child;
+    QStringList arguments { QStringLiteral("first-paint"), QString() };
+    if (!definition.isEmpty())
+        arguments.append(definition);
+    arguments[1] = QString::number(monotonicNs());
+    child.start(self, arguments);
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        return false;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 2)
+        return false;
+    into.ms.push_back(fields.at(0).toDouble());
+    into.kib.push_back(fields.at(1).toDouble());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 2 && qstrcmp(argv[1], "first-paint") == 0)
+        return firstPaint(argc, argv);
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
     QTextStream out(stdout);
@@ -185,5 +265,29 @@ int main(int argc, char *argv[])
     for (const Figures *figures : { &read, &open, &refresh, &up, &down, &del })
         print(out, *figures);
     frame.close();
+
+    // Each start in a process of its own, the two kinds taking turns.
+    Started empty;
+    Started full;
+    const QString self = QCoreApplication::applicationFilePath();
+    for (int round = 0; round < rounds; ++round) {
+        if (!startOnce(self, QString(), empty) || !startOnce(self, path, full)) {
+            std::fprintf(stderr, "a start to the first paint failed\n");
+            return 1;
+        }
+    }
+    const double emptyMs = medianOf(empty.ms);
+    const double fullMs = medianOf(full.ms);
+    const double moreMiB = (medianOf(full.kib) - medianOf(empty.kib)) / 1024;
+    out << QStringLiteral("start to first paint, empty frame      median %1 ms, %2 MiB resident\n")
+               .arg(emptyMs, 7, 'f', 2)
+               .arg(medianOf(empty.kib) / 1024, 0, 'f', 1)
+        << QStringLiteral("start to first paint, %1 games       median %2 ms, %3 MiB resident\n")
+               .arg(GameTable::Capacity)
+               .arg(fullMs, 7, 'f', 2)
+               .arg(medianOf(full.kib) / 1024, 0, 'f', 1)
+        << QStringLiteral("  %1 times the empty frame's time (goal: at most 1.3), %2 MiB more (goal: at most 5)\n")
+               .arg(fullMs / emptyMs, 0, 'f', 2)
+               .arg(moreMiB, 0, 'f', 1);
     return 0;
 }

@@ -1,11 +1,14 @@
 # What `cmake --install` puts where (GNUInstallDirs): the two programs, the sample program
 # folder that a first start copies into the user's data folder, the desktop entry, the icon,
-# the MIME type of definitions, the AppStream metainfo and the man pages.
+# the MIME type of definitions, the AppStream metainfo, the man pages and the bash completion.
 set(VEXMIRE_PACKAGE_NAME vexmire-commander)
 set(VEXMIRE_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(VEXMIRE_APP_ID org.vexmire.commander)
 
 install(TARGETS vexmire-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Made from the table of commands (src/cli/CMakeLists.txt).
+install(FILES ${CMAKE_BINARY_DIR}/completion/vexmire-cli
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 if(VEXMIRE_BUILD_GUI)
   install(TARGETS vexmire-commander RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

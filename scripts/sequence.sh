@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the sequence test (tests/sequence/sequence_test.py) for a bounded time on each kind of
 # card: random sequences of vexmire-cli commands and of what a user does between them, each
 # step checked for lost files. Prints the seed and, per card, the sequences, steps and
 # files lost. A failing sequence, shrunk, is kept in tests/sequence/cases/, where CTest
 # replays it from then on. Exits non-zero when a sequence failed.
 #
-# Environment: VEXMIRE_SEQUENCE_SECONDS for all the cards together (default 150),
+# Environment: VEXMIRE_SEQUENCE_SECONDS for all the cards together (default 120; a failing
+# sequence gets up to 20 more to be shrunk),
 # VEXMIRE_SEQUENCE_SEED (default: a random one), VEXMIRE_SEQUENCE_BUILD_DIR (default
 # build/release, which must be built). The FUSE cards need root; as an ordinary user they
 # skip, naming why, unless CI is set.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEXMIRE_SEQUENCE_BUILD_DIR:-$root/build/release}
-seconds=${VEXMIRE_SEQUENCE_SECONDS:-150}
+seconds=${VEXMIRE_SEQUENCE_SECONDS:-120}
 seed=${VEXMIRE_SEQUENCE_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
 kinds=(local fat32 exfat)
 # Debian's interpreter: hypothesis and fusepy are Debian packages, and a PATH may put

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: once as built for
-# release, once under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzers
-# for a bounded time.
+# release, once under AddressSanitizer and UndefinedBehaviorSanitizer, then the sequence
+# test and the fuzzers for a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-dependencies.sh"
@@ -17,6 +17,9 @@ echo "== tests under the sanitizers"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+echo "== sequences of commands"
+"$root/scripts/sequence.sh"
 
 if [ -x "$root/scripts/fuzz.sh" ]; then
   echo "== fuzzing"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CardCommand.h"
 #include "CliDefinition.h"
+#include "CliJson.h"
 #include "CliProgress.h"
 #include "Commands.h"
 
@@ -10,6 +11,37 @@
 #include "core/common/Paths.h"
 
 namespace vexmire::cli {
+
+namespace {
+
+QString kindWord(CardDifference::Kind kind)
+{
+    switch (kind) {
+    case CardDifference::Kind::Missing:
+        return QStringLiteral("missing");
+    case CardDifference::Kind::Differs:
+        return QStringLiteral("differs");
+    case CardDifference::Kind::Extra:
+        break;
+    }
+    return QStringLiteral("extra");
+}
+
+int writeCheckJson(CliContext &context, const CardCheck &check)
+{
+    QJsonArray differences;
+    for (const CardDifference &difference : check.differences) {
+        QJsonObject object { { QStringLiteral("kind"), kindWord(difference.kind) } };
+        insertPath(object, QStringLiteral("path"), difference.path, difference.pathBytes);
+        differences.append(object);
+    }
+    return writeJson(context,
+        { { QStringLiteral("matches"), check.matches() }, { QStringLiteral("differences"), differences },
+            { QStringLiteral("left_aside"), check.leftAside } },
+        check.matches() ? Done : CardDiffers);
+}
+
+} // namespace
 
 int runCheck(CliContext &context, const CommandCall &call)
 {
@@ -35,6 +67,8 @@ int runCheck(CliContext &context, const CommandCall &call)
     if (!check->leftAside.isEmpty())
         context.inform(check->leftAside);
     informMissingModules(context, *table);
+    if (call.isSet(QStringLiteral("json")))
+        return writeCheckJson(context, *check);
     if (check->matches()) {
         context.out() << QStringLiteral("The card matches the definition.") << '\n';
         return Done;

@@ -34,9 +34,10 @@ int CliContext::fail(const QString &message)
 
 int CliContext::usage(const QString &problem)
 {
-    if (!problem.isEmpty())
-        m_err << problem << '\n';
-    m_err << usageText();
+    if (problem.isEmpty())
+        m_err << usageText();
+    else
+        m_err << problem << '\n' << tryHelpLine(m_command) << '\n';
     m_err.flush();
     return WrongUsage;
 }

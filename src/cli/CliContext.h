@@ -28,13 +28,17 @@ public:
     // A refusal or failure: the message on standard error, exit status 1.
     int fail(const QString &message);
     int fail(const Status &status) { return fail(status.message()); }
-    // Wrong usage: the usage text on standard error, exit status 2.
+    // Wrong usage, exit status 2: the problem in one line, then where to read the usage (of
+    // the command, once one is named); without a problem, the whole usage text.
     int usage(const QString &problem = QString());
+    // The command named, for the line that ends a usage error.
+    void setCommand(const QString &name) { m_command = name; }
 
 private:
     QString m_programFolder;
     QTextStream &m_out;
     QTextStream &m_err;
+    QString m_command;
 };
 
 // Whether an argument that names a file or folder is empty: it names none, so the command

@@ -68,7 +68,7 @@ QString usageText()
                                   "Commands (their options anywhere after the command name):\n");
     for (const Command &command : commandTable()) {
         text += entry(QStringLiteral("  ") + command.name + u' ' + command.synopsis, command.help);
-        for (const CommandOption &option : command.options)
+        for (const CommandOption &option : acceptedOptions(command))
             text += entry(QStringLiteral("      ") + optionTerm(option), option.help);
     }
     text += u'\n'
@@ -97,6 +97,32 @@ QString helpText()
                          "  executable when it holds the master list or a \"banking\" folder, else\n"
                          "  $XDG_DATA_HOME/vexmire-commander (~/.local/share/vexmire-commander), which\n"
                          "  is created and given the sample files at first use.\n");
+}
+
+QString commandHelpText(const Command &command)
+{
+    const QList<CommandOption> options = acceptedOptions(command);
+    QString synopsis = command.synopsis;
+    if (!options.isEmpty() && !synopsis.contains(QStringLiteral("OPTION")))
+        synopsis += QStringLiteral(" [OPTION...]");
+    QString text = QStringLiteral("Usage: vexmire-cli [--program-folder DIR] ") + command.name + u' ' + synopsis
+        + u'\n' + wrapped(command.help.left(1).toUpper() + command.help.mid(1) + u'.', 0, 0)
+        + QStringLiteral("\nOptions:\n");
+    for (const CommandOption &option : options)
+        text += entry(QStringLiteral("  ") + optionTerm(option), option.help);
+    text += entry(QStringLiteral("  -h, --help"), QStringLiteral("show this help and exit"))
+        + QStringLiteral("\nExit status:\n") + entry(QStringLiteral("  0"), QStringLiteral("done"))
+        + entry(QStringLiteral("  1"), QStringLiteral("refused or failed: the message on standard error"))
+        + entry(QStringLiteral("  2"), QStringLiteral("wrong usage"));
+    for (qsizetype k = 0; k < command.moreStatuses.size(); ++k)
+        text += entry(QStringLiteral("  %1").arg(3 + k), command.moreStatuses.at(k));
+    return text;
+}
+
+QString tryHelpLine(const QString &commandName)
+{
+    return commandName.isEmpty() ? QStringLiteral("Try 'vexmire-cli --help'.")
+                                 : QStringLiteral("Try 'vexmire-cli %1 --help'.").arg(commandName);
 }
 
 QString versionText()

@@ -11,6 +11,15 @@ QString usageText();
 // The answer to --help: the usage, the options and where the program folder is.
 QString helpText();
 
+struct Command;
+
+// The answer to `vexmire-cli COMMAND --help`: its synopsis, options and exit statuses.
+QString commandHelpText(const Command &command);
+
+// The line that ends a usage error: where to read the usage of the command (or, without
+// one, of the tool).
+QString tryHelpLine(const QString &commandName);
+
 // The answer to --version: the name and the version on the first line.
 QString versionText();
 

@@ -27,6 +27,27 @@ void assertAccepted(const Command &command, const QString &option)
 #endif
 }
 
+// The parser's reason in the quoting of our messages: it quotes the argument with single
+// quotes ("Unknown option 'force'.", "Missing value after '--rom'.") and names an unknown
+// option without its dashes.
+QString parseProblem(const QCommandLineParser &parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString &name = unknown.first();
+        return QStringLiteral("Unknown option \"%1%2\".")
+            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+    }
+    QString text = parser.errorText();
+    const qsizetype open = text.indexOf(u'\'');
+    const qsizetype close = text.lastIndexOf(u'\'');
+    if (open >= 0 && close > open) {
+        text[close] = u'"';
+        text[open] = u'"';
+    }
+    return text;
+}
+
 } // namespace
 
 std::optional<CommandCall> CommandCall::parse(const Command &command, const QStringList &args, QString &problem)
@@ -38,7 +59,7 @@ std::optional<CommandCall> CommandCall::parse(const Command &command, const QStr
         parser.addOption(QCommandLineOption(option.name, option.help, option.valueName));
     if (!parser.parse(QStringList { command.name } + args)) {
         // The parser quotes the argument as typed, which may hold terminal controls.
-        problem = escapeControls(parser.errorText());
+        problem = escapeControls(parseProblem(parser));
         return std::nullopt;
     }
     CommandCall call(command);

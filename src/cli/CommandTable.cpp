@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandTable.h"
 
+#include "CliJson.h"
 #include "Commands.h"
 
 #include <algorithm>
@@ -31,6 +32,9 @@ QList<CommandOption> cardOptions()
         { QStringLiteral("dry-run"), QString(),
             QStringLiteral("list the steps, one line each, and touch nothing") },
         { QStringLiteral("no-verify"), QString(), QStringLiteral("skip reading the card back") },
+        { QStringLiteral("eject"), QString(),
+            QStringLiteral("eject the card through UDisks2 once the work is complete and proven") },
+        jsonOption(),
     };
 }
 
@@ -38,11 +42,13 @@ std::vector<Command> makeTable()
 {
     return {
         { QStringLiteral("show"), QStringLiteral("DEF"), QStringLiteral("list the entries of a definition"),
-            runShow, Saves::No, {} },
+            runShow, Saves::No, { jsonOption() } },
         { QStringLiteral("identify"), QStringLiteral("ROM..."),
-            QStringLiteral("identify ROM images against the master list"), runIdentify, Saves::No, {} },
+            QStringLiteral("identify ROM images against the master list"), runIdentify, Saves::No,
+            { jsonOption() } },
         { QStringLiteral("scan"), QStringLiteral("FOLDER"),
-            QStringLiteral("report which ROM images of a folder are recognised"), runScan, Saves::No, {} },
+            QStringLiteral("report which ROM images of a folder are recognised"), runScan, Saves::No,
+            { jsonOption() } },
         { QStringLiteral("add-all"), QStringLiteral("DEF FOLDER"),
             QStringLiteral("add every recognised ROM image of a folder, then save"), runAddAll, Saves::Yes,
             {} },
@@ -68,10 +74,14 @@ std::vector<Command> makeTable()
                     QStringLiteral("read every kept file back, trusting no record of the card") } } },
         { QStringLiteral("check"), QStringLiteral("DEF DEST"),
             QStringLiteral("compare the card with the definition, read-only (exit status 3 when it differs)"),
-            runCheck, Saves::No, {} },
+            runCheck, Saves::No, { jsonOption() },
+            { QStringLiteral("the card differs from the definition") } },
         { QStringLiteral("import-card"), QStringLiteral("DEST DEF"),
             QStringLiteral("a new definition from the card's MENU.VXM and files"), runImportCard, Saves::No,
-            {} },
+            { jsonOption() } },
+        { QStringLiteral("drives"), QString(),
+            QStringLiteral("list the mounted drives: mount point, label, size, free room, removable or fixed, device"),
+            runDrives, Saves::No, { jsonOption() } },
     };
 }
 

@@ -26,6 +26,9 @@ struct Command
     CommandHandler run = nullptr;
     Saves saves = Saves::No;
     QList<CommandOption> options; // besides --force, which Saves::Yes adds
+    // What each exit status from 3 on means, when the command has any: 0, 1 and 2 mean the
+    // same for every command.
+    QStringList moreStatuses = {};
 };
 
 // Every command, in the order the usage lists them.

@@ -21,5 +21,6 @@ int runBurn(CliContext &context, const CommandCall &call);
 int runImportCard(CliContext &context, const CommandCall &call);
 int runCheck(CliContext &context, const CommandCall &call);
 int runUpdate(CliContext &context, const CommandCall &call);
+int runDrives(CliContext &context, const CommandCall &call);
 
 } // namespace vexmire::cli

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliJson.h"
 #include "CliMasterList.h"
 #include "Commands.h"
 
+#include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 #include "core/identify/IdentifyRom.h"
 
@@ -16,22 +18,39 @@ int runIdentify(CliContext &context, const CommandCall &call)
     if (!masterList)
         return Failed;
 
+    const bool json = call.isSet(QStringLiteral("json"));
+    QJsonArray images;
     ContentLookup content(context.programFolder());
     const RomLookup lookup(*masterList, &content);
     for (const QString &arg : args) {
         GameEntry entry;
-        IdentifyRom(absoluteFromWorkingFolder(arg), entry, lookup);
+        const RomMatch match = IdentifyRom(absoluteFromWorkingFolder(arg), entry, lookup);
+        const bool recognised = isRecognised(entry);
+        if (json) {
+            images.append(QJsonObject {
+                { QStringLiteral("recognised"), recognised },
+                { QStringLiteral("matched_by"), matchedBy(recognised, match.matchedBy) },
+                { QStringLiteral("menu_entry"), entry.MenuEntry.trimmed() },
+                { QStringLiteral("rom_name"), entry.ROMName.trimmed() },
+                { QStringLiteral("bankswitching"), entry.Bankswitching.trimmed() },
+                { QStringLiteral("startup"), entry.Startup.trimmed() },
+                { QStringLiteral("rom_image"), entry.ROMFileName.trimmed() },
+            });
+            continue;
+        }
         const QStringList line{
-            isRecognised(entry) ? QStringLiteral("recognised") : QStringLiteral("unrecognised"),
-            entry.MenuEntry.trimmed(),
-            entry.ROMName.trimmed(),
-            entry.Bankswitching.trimmed(),
-            entry.Startup.trimmed(),
-            entry.ROMFileName.trimmed(),
+            recognised ? QStringLiteral("recognised") : QStringLiteral("unrecognised"),
+            escapeControls(entry.MenuEntry.trimmed()),
+            escapeControls(entry.ROMName.trimmed()),
+            escapeControls(entry.Bankswitching.trimmed()),
+            escapeControls(entry.Startup.trimmed()),
+            escapeControls(entry.ROMFileName.trimmed()),
         };
         context.out() << line.join(u'\t') << '\n';
     }
     informContentNotes(context, content);
+    if (json)
+        return writeJson(context, { { QStringLiteral("images"), images } });
     return Done;
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliDefinition.h"
+#include "CliJson.h"
 #include "Commands.h"
 
 #include "core/burn/operations/CardImport.h"
@@ -29,7 +30,12 @@ int runImportCard(CliContext &context, const CommandCall &call)
     if (!saveDefinition(context, definition, imported->table))
         return Failed;
     const int count = imported->table.GameCount();
-    context.out() << QStringLiteral("Imported %1.").arg(gameCountText(count)) << '\n';
+    const QString message = QStringLiteral("Imported %1.").arg(gameCountText(count));
+    if (call.isSet(QStringLiteral("json")))
+        return writeJson(context,
+            { { QStringLiteral("message"), message }, { QStringLiteral("definition"), definition },
+                { QStringLiteral("games"), count } });
+    context.out() << message << '\n';
     return Done;
 }
 

@@ -1,11 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliJson.h"
 #include "CliMasterList.h"
 #include "Commands.h"
 
+#include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 #include "core/identify/ScanReport.h"
 
 namespace vexmire::cli {
+
+namespace {
+
+int writeScanJson(CliContext &context, const QString &folder, const ScanOutcome &scan)
+{
+    QJsonArray images;
+    for (const ScannedImage &image : scan.images)
+        images.append(QJsonObject { { QStringLiteral("path"), image.path },
+            { QStringLiteral("recognised"), image.recognised },
+            { QStringLiteral("matched_by"), matchedBy(image.recognised, image.matchedBy) } });
+    return writeJson(context,
+        { { QStringLiteral("folder"), folder }, { QStringLiteral("images"), images },
+            { QStringLiteral("unreadable_archives"), QJsonArray::fromStringList(scan.unreadableArchives) },
+            { QStringLiteral("recognised_count"), scan.report.RecognisedCount },
+            { QStringLiteral("not_recognised_count"), scan.report.NotRecognisedCount } });
+}
+
+} // namespace
 
 int runScan(CliContext &context, const CommandCall &call)
 {
@@ -22,15 +42,22 @@ int runScan(CliContext &context, const CommandCall &call)
     informContentNotes(context, content);
     if (!scan)
         return context.fail(scan.message());
-    // The report's lines as the window shows them, each ended by LF: written piece by piece
-    // from the report itself, with no copy of it.
-    const QString &text = scan->report.ReportText();
-    QStringView rest(text);
-    for (qsizetype end = rest.indexOf(u"\r\n"); end >= 0; end = rest.indexOf(u"\r\n")) {
-        context.out() << rest.first(end) << '\n';
-        rest = rest.sliced(end + 2);
+    if (call.isSet(QStringLiteral("json")))
+        return writeScanJson(context, folder, *scan);
+    // The report's lines as the window shows them, each ended by LF, a line break or a
+    // terminal control inside a name escaped so that a line stays one line.
+    // The closing lines of the images known by their content hold a TAB of their own between
+    // two names: each name is escaped, that TAB kept.
+    QStringList byContent;
+    for (const ScannedImage &image : std::as_const(scan->images)) {
+        if (image.recognised && image.matchedBy == MatchedBy::Content)
+            byContent.append(escapeControls(image.path) + u'\t' + escapeControls(image.datRomName));
     }
-    context.out() << rest;
+    const ScanReport &report = scan->report;
+    for (qsizetype k = 0; k < report.lineCount() - byContent.size(); ++k)
+        context.out() << escapeControls(report.line(k).toString()) << '\n';
+    for (const QString &line : std::as_const(byContent))
+        context.out() << line << '\n';
     return Done;
 }
 

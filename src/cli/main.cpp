@@ -100,9 +100,10 @@ int main(int argc, char *argv[])
     if (!command)
         return context.usage(
             QStringLiteral("Unknown command \"%1\".").arg(vexmire::escapeControls(args.first())));
-    // Help asked for right after a command is the tool's help, not a file of that name.
+    context.setCommand(command->name);
+    // Help asked for right after a command is the command's help, not a file of that name.
     if (args.size() >= 2 && (args.at(1) == u"--help" || args.at(1) == u"-h")) {
-        out << helpText();
+        out << commandHelpText(*command);
         return finished(out, err, Done);
     }
     QString problem;

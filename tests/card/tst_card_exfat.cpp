@@ -43,7 +43,7 @@ private Q_SLOTS:
         QVERIFY2(card.isMounted(), qPrintable(card.problem()));
         const QString d = card.root();
         // The card is offered among the drives of the destination dialog.
-        QVERIFY2(machineDrives().contains(d), qPrintable(machineDrives().join(u", "_qs)));
+        QVERIFY2(machineDriveRoots().contains(d), qPrintable(machineDriveRoots().join(u", "_qs)));
         test::writeFile(d + u"MENU.VXM"_qs, QByteArray(64, 'x'));
         test::writeFile(d + u"GAMES/OLD.BIN"_qs, QByteArray(100 << 10, 'o'));
         test::writeFile(d + u"notes.txt"_qs, "the user's own file");

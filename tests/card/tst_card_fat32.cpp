@@ -66,7 +66,7 @@ private Q_SLOTS:
         QVERIFY2(card.isMounted(), qPrintable(card.problem()));
         const QString d = card.root();
         // The card is offered among the drives of the destination dialog.
-        QVERIFY2(machineDrives().contains(d), qPrintable(machineDrives().join(u", "_qs)));
+        QVERIFY2(machineDriveRoots().contains(d), qPrintable(machineDriveRoots().join(u", "_qs)));
 
         // What an earlier burn and the user left on the card.
         test::writeFile(d + u"MENU.VXM"_qs, QByteArray(640, 'x'));

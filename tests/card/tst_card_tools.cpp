@@ -219,12 +219,14 @@ private Q_SLOTS:
             for (int k = 1; k <= 10; ++k)
                 QVERIFY2(test::readFile(d + u"games/g%1.bin"_qs.arg(k)) == images.at(k - 1),
                     (step + "image " + QByteArray::number(k) + " is not whole where it lay").constData());
-            QVERIFY2(!QFileInfo::exists(d + u".vexmire-aside"_qs), (step + "an aside folder is left").constData());
+            QVERIFY2(
+                !QFileInfo::exists(d + u".vexmire-aside"_qs), (step + "an aside folder is left").constData());
             // What a burn of the imported definition adds: the program folder's other modules.
             if (i > 0 || commands.at(i) == u"burn"_qs)
                 QCOMPARE(run.out,
-                    commands.at(i) == u"burn"_qs ? QByteArray("Burn complete.\n")
-                                                 : QByteArray("Update complete: 0 copied, 15 kept, 0 deleted.\n"));
+                    commands.at(i) == u"burn"_qs
+                        ? QByteArray("Burn complete.\n")
+                        : QByteArray("Update complete: 0 copied, 15 kept, 0 deleted.\n"));
         }
         const auto check = cli(fx, { u"check"_qs, imported, d });
         QCOMPARE(check.out, QByteArray("The card matches the definition.\n"));
@@ -232,26 +234,37 @@ private Q_SLOTS:
     }
 
     // On FAT and exFAT a definition may name the card's file in any spelling: "GAMES/G1.BIN"
-    // reaches "games/g1.bin", which is the target's file and stays, in its spelling.
+    // reaches "games/g1.bin", which is the target's file and stays, in its spelling. So may
+    // the destination: "SUB/" is the card "sub/", whose images the definition names so.
     void sourceSpelledOtherwiseIsTheCardsFile_data()
     {
         QTest::addColumn<CardKind>("kind");
-        QTest::newRow("FAT32 through fusefat") << CardKind::Fat32;
-        QTest::newRow("exFAT through exfat-fuse") << CardKind::Exfat;
+        QTest::addColumn<QString>("source"); // below the card folder "sub/"
+        QTest::addColumn<QString>("destination"); // the card folder as the command names it
+        const QList<QPair<const char *, CardKind>> kinds
+            = { { "FAT32", CardKind::Fat32 }, { "exFAT", CardKind::Exfat } };
+        for (const auto &[name, kind] : kinds) {
+            QTest::addRow("%s: the image spelled otherwise", name)
+                << kind << u"GAMES/G1.BIN"_qs << u"sub/"_qs;
+            QTest::addRow("%s: the destination spelled otherwise", name)
+                << kind << u"games/g1.bin"_qs << u"SUB/"_qs;
+        }
     }
     void sourceSpelledOtherwiseIsTheCardsFile()
     {
         OPEN_CARD(card);
-        const QString d = card.root();
+        QFETCH(QString, source);
+        QFETCH(QString, destination);
+        const QString d = card.root() + u"sub/"_qs;
         const QByteArray bytes = test::pagedImage('g');
         test::writeFile(d + u"menu.vxm"_qs, record("Game one", "G1"));
         test::writeFile(d + u"games/g1.bin"_qs, bytes);
         GameTable table;
-        table.Games.append(test::entry(u"Game one"_qs, d + u"GAMES/G1.BIN"_qs, QString(), u"G1"_qs, u"F8"_qs, u"ST"_qs));
+        table.Games.append(test::entry(u"Game one"_qs, d + source, QString(), u"G1"_qs, u"F8"_qs, u"ST"_qs));
         const QString definition = fx.root() + u"spelled.vxn"_qs;
         QVERIFY(writeDefinitionFile(definition, table).ok());
         for (const QString &command : { u"burn"_qs, u"update"_qs, u"update"_qs }) {
-            const auto run = cli(fx, { command, definition, d });
+            const auto run = cli(fx, { command, definition, card.root() + destination });
             QVERIFY2(run.exitCode == 0, run.err.constData());
             QCOMPARE(test::filesIn(d + u"games"_qs), QStringList(u"g1.bin"_qs));
             QCOMPARE(test::readFile(d + u"games/g1.bin"_qs), bytes);
@@ -271,7 +284,8 @@ private Q_SLOTS:
         test::writeFile(d + u"MENU.VXM"_qs, "burned before");
         test::writeFile(d + u"GAMES/B.BIN"_qs, bytes);
         GameTable table;
-        table.Games.append(test::entry(u"A"_qs, d + u"GAMES/B.BIN"_qs, QString(), u"A"_qs, u"F8"_qs, u"ST"_qs));
+        table.Games.append(
+            test::entry(u"A"_qs, d + u"GAMES/B.BIN"_qs, QString(), u"A"_qs, u"F8"_qs, u"ST"_qs));
         table.Games.append(
             test::entry(u"B"_qs, fx.source(u"b.bin"_qs, bytes), QString(), u"B"_qs, u"F8"_qs, u"ST"_qs));
         const QString definition = fx.root() + u"chain.vxn"_qs;
@@ -319,8 +333,8 @@ private Q_SLOTS:
         };
         rewriteOutside();
         for (int k = 1; k <= 20; ++k)
-            table.Games.append(test::entry(u"Outside %1"_qs.arg(k), fx.sources() + u"x%1.bin"_qs.arg(k), QString(),
-                u"X%1"_qs.arg(k), u"F8"_qs, u"ST"_qs));
+            table.Games.append(test::entry(u"Outside %1"_qs.arg(k), fx.sources() + u"x%1.bin"_qs.arg(k),
+                QString(), u"X%1"_qs.arg(k), u"F8"_qs, u"ST"_qs));
         const QString definition = fx.root() + u"mixed.vxn"_qs;
         QVERIFY(writeDefinitionFile(definition, table).ok());
         const QStringList update { u"--program-folder"_qs, fx.program(), u"update"_qs, definition, d };
@@ -380,7 +394,8 @@ private Q_SLOTS:
         test::writeFile(d + u"GAMES/G1.BIN"_qs, test::pagedImage('o'));
         test::writeFile(d + u"games/g1.bin"_qs, test::pagedImage('n'));
         GameTable table;
-        table.Games.append(test::entry(u"Game one"_qs, d + u"games/g1.bin"_qs, QString(), u"G1"_qs, u"F8"_qs, u"ST"_qs));
+        table.Games.append(
+            test::entry(u"Game one"_qs, d + u"games/g1.bin"_qs, QString(), u"G1"_qs, u"F8"_qs, u"ST"_qs));
         const QString definition = fx.root() + u"own.vxn"_qs;
         QVERIFY(writeDefinitionFile(definition, table).ok());
 
@@ -390,6 +405,43 @@ private Q_SLOTS:
         QCOMPARE(test::readFile(d + u"GAMES/G1.BIN"_qs), test::pagedImage('n'));
         QCOMPARE(test::readFile(d + u"games/g1.bin"_qs), test::pagedImage('n'));
         QCOMPARE(test::filesIn(d + u"GAMES"_qs), QStringList(u"G1.BIN"_qs));
+    }
+
+    // Twins on a folder that tells letter case apart: "G1.BIN" is the target's file, as
+    // written; "g1.bin" is another file, which the device could not tell from it and which
+    // goes. The definition's image, either twin, ends on the card as "G1.BIN".
+    void letterCaseTwinsOnACaseSensitiveFolder_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("source");
+        for (const QString &command : { u"burn"_qs, u"update"_qs }) {
+            for (const QString &source : { u"g1.bin"_qs, u"G1.BIN"_qs })
+                QTest::addRow("%s, the image is %s", qPrintable(command), qPrintable(source))
+                    << command << source;
+        }
+    }
+    void letterCaseTwinsOnACaseSensitiveFolder()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, source);
+        test::BurnFixture fx;
+        const QString d = fx.card();
+        test::writeFile(d + u"MENU.VXM"_qs, record("Game one", "G1"));
+        test::writeFile(d + u"GAMES/G1.BIN"_qs, test::pagedImage('u'));
+        test::writeFile(d + u"GAMES/g1.bin"_qs, test::pagedImage('l'));
+        const QByteArray image = test::readFile(d + u"GAMES/"_qs + source);
+        GameTable table;
+        table.Games.append(
+            test::entry(u"Game one"_qs, d + u"GAMES/"_qs + source, QString(), u"G1"_qs, u"F8"_qs, u"ST"_qs));
+        const QString definition = fx.root() + u"twins.vxn"_qs;
+        QVERIFY(writeDefinitionFile(definition, table).ok());
+
+        const auto run = cli(fx, { command, definition, d });
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(test::filesIn(d + u"GAMES"_qs), QStringList(u"G1.BIN"_qs));
+        QCOMPARE(test::readFile(d + u"GAMES/G1.BIN"_qs), image);
+        QVERIFY(!QFileInfo::exists(d + u".vexmire-aside"_qs));
     }
 
     // A definition holds one line per field: a line break in a record (LF, CR, or a CR LF
@@ -452,14 +504,15 @@ private Q_SLOTS:
         const auto burned = cli(fx, { u"burn"_qs, imported, second });
         // The fixture's program folder holds none of these modules, which the burn says.
         QCOMPARE(burned.err,
-            QByteArray("Entry 1 (\"Forty characters of menu text, all used!\") names the bankswitching module "
-                       "\"BANKSW01\", which the program folder does not hold.\n"
-                       "Entry 1 (\"Forty characters of menu text, all used!\") names the startup module "
-                       "\"STARTUP1\", which the program folder does not hold.\n"
-                       "Entry 2 (\"A menu text that ends in its last byte.Z\") names the bankswitching module "
-                       "\"12345678\", which the program folder does not hold.\n"
-                       "Entry 2 (\"A menu text that ends in its last byte.Z\") names the startup module "
-                       "\"ABCDEFGH\", which the program folder does not hold.\n"));
+            QByteArray(
+                "Entry 1 (\"Forty characters of menu text, all used!\") names the bankswitching module "
+                "\"BANKSW01\", which the program folder does not hold.\n"
+                "Entry 1 (\"Forty characters of menu text, all used!\") names the startup module "
+                "\"STARTUP1\", which the program folder does not hold.\n"
+                "Entry 2 (\"A menu text that ends in its last byte.Z\") names the bankswitching module "
+                "\"12345678\", which the program folder does not hold.\n"
+                "Entry 2 (\"A menu text that ends in its last byte.Z\") names the startup module "
+                "\"ABCDEFGH\", which the program folder does not hold.\n"));
         QCOMPARE(burned.exitCode, 0);
         QCOMPARE(test::readFile(second + u"MENU.VXM"_qs), menu);
         QCOMPARE(test::readFile(second + u"GAMES/ROMNAME2.BIN"_qs), QByteArray("image 2"));

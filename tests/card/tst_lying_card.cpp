@@ -2,6 +2,8 @@
 #include "support/FaultInjection.h"
 #include "support/LyingCard.h"
 
+#include "core/burn/card/Drives.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -226,6 +228,22 @@ private Q_SLOTS:
         // The mount point is an empty folder again; the backing keeps what was written.
         QCOMPARE(QDir(card->root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(test::readFile(card->backing() + u"A.BIN"_qs), QByteArray("bytes"));
+    }
+
+    // A stopped card holds every look at it; the drive list does not wait for it past its
+    // patience and names it as not answering, then as answering once it goes on.
+    void aStoppedCardIsListedAsNotAnswering()
+    {
+        test::LyingCard card(work());
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QList<MountedVolume> volumes { { u"/"_qs, "ext4" },
+            { card.root().chopped(1), "fuse.lying_card" } };
+        card.stopAnswering();
+        const QList<Drive> stopped = lookAtDrives(volumes, std::chrono::milliseconds(300));
+        card.answerAgain();
+        QCOMPARE(stopped, QList<Drive>({ { u"/"_qs, true }, { card.root(), false } }));
+        QCOMPARE(stopped.last().caption(), card.root() + u" (not answering)"_qs);
+        QCOMPARE(lookAtDrives(volumes), QList<Drive>({ { u"/"_qs, true }, { card.root(), true } }));
     }
 
 private:

@@ -13,7 +13,10 @@
 #include "core/definition/DefinitionFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace vexmire;
 using Lie = test::LyingCard::Lie;
@@ -21,7 +24,10 @@ using Lie = test::LyingCard::Lie;
 namespace {
 
 using test::threeGames;
-QByteArray image(char seed, qsizetype size = 2 * 4096) { return test::pagedImage(seed, size); }
+QByteArray image(char seed, qsizetype size = 2 * 4096)
+{
+    return test::pagedImage(seed, size);
+}
 
 BurnResult work(CardWork work, const GameTable &table, const QString &card, const QString &program,
     const ProgressCallback &progress = {}, const BurnOptions &options = {})
@@ -36,8 +42,9 @@ QStringList writtenFiles(const test::LyingCard &card)
     QStringList written;
     const auto counts = card.counts();
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        // The card's record is written after every verified burn and update.
-        if (it.key().startsWith(u".vexmire-record"_qs))
+        // The card's record is written after every verified burn and update, and the
+        // marker of a burn at work (in the aside folder) before each that changes the card.
+        if (it.key().startsWith(u".vexmire-record"_qs) || it.key().startsWith(u".vexmire-aside/burning"_qs))
             continue;
         if (it->creates > 0 || it->writes > 0)
             written.append(it.key());
@@ -343,8 +350,10 @@ private Q_SLOTS:
         for (const QString &operation : card.operations()) {
             if (!operation.startsWith(u"unlink\t"_qs) && !operation.startsWith(u"create\t"_qs))
                 continue;
-            // The card's record is no step: it goes before the first and comes after the check.
-            if (operation.contains(u"\t.vexmire-record"_qs))
+            // The card's record is no step: it goes before the first and comes after the check;
+            // nor is the marker, which comes before it and goes last.
+            if (operation.contains(u"\t.vexmire-record"_qs)
+                || operation.contains(u"\t.vexmire-aside/burning"_qs))
                 continue;
             // A copy replaces what stands at its name: the card sees it go, then the new file.
             if (operation.startsWith(u"create\t"_qs) && !done.isEmpty()
@@ -354,6 +363,48 @@ private Q_SLOTS:
         }
         QCOMPARE(done, expected);
         QCOMPARE(expected.size(), work == CardWork::Burn ? 20 : 5);
+        // The marker reaches the card before anything there changes, and goes last.
+        const QStringList operations = card.operations();
+        const auto changes = [](const QString &operation) {
+            return !operation.startsWith(u"flush\t"_qs) && !operation.startsWith(u"fsync\t"_qs);
+        };
+        const auto firstChange = std::find_if(operations.cbegin(), operations.cend(), changes);
+        const auto marked = std::find(operations.cbegin(), operations.cend(),
+            u"rename\t.vexmire-aside/burning.new\t.vexmire-aside/burning"_qs);
+        QVERIFY2(marked != operations.cend(), qPrintable(operations.join(u'\n')));
+        for (auto it = firstChange; it != marked; ++it)
+            QVERIFY2(it->contains(u".vexmire-aside"_qs), qPrintable(*it));
+        const auto lastChange = std::find_if(operations.crbegin(), operations.crend(), changes);
+        QCOMPARE(*lastChange, u"unlink\t.vexmire-aside/burning"_qs);
+        QVERIFY(!QFileInfo::exists(card.backing() + u".vexmire-aside"_qs));
+    }
+
+    // An update stopped after the menu file went and before its new one stood (its close
+    // fails here, as a kill or a pulled card at that moment leaves it): the card holds no
+    // menu file and no record, yet its marker; the next update completes without --force,
+    // deleting what the definition no longer holds, and leaves no marker.
+    void updateStoppedBetweenMenuFilesIsStillACard()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::BurnFixture fx;
+        GameTable table = threeGames(fx);
+        test::LyingCard card(fx.root());
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        QVERIFY(burnDefinition(table, card.root(), fx.program()).complete());
+        QVERIFY2(card.remount(Lie::FailClose, u"MENU.VXM"_qs), qPrintable(card.problem()));
+        table.Games.removeLast();
+        const BurnResult stopped = updateCard(table, card.root(), fx.program());
+        QCOMPARE(stopped.outcome, BurnResult::Outcome::Failed);
+        QVERIFY(!QFile::exists(card.backing() + u"MENU.VXM"_qs));
+        QVERIFY(!QFile::exists(card.backing() + u".vexmire-record"_qs));
+
+        QVERIFY2(card.remount(Lie::None), qPrintable(card.problem()));
+        const BurnResult next = updateCard(table, card.root(), fx.program());
+        QVERIFY2(next.complete(), qPrintable(next.message));
+        QVERIFY(!QFileInfo::exists(card.backing() + u".vexmire-aside"_qs));
+        QVERIFY(QDir().mkpath(fx.root() + u"full"_qs));
+        QVERIFY(burnDefinition(table, fx.root() + u"full/"_qs, fx.program()).complete());
+        QCOMPARE(test::snapshot(card.root()), test::snapshot(fx.root() + u"full/"_qs));
     }
 
     // On FAT two spellings are one name: the card's files are the targets and keep their

@@ -114,7 +114,8 @@ private Q_SLOTS:
     {
         const auto run = cli({ u"burn"_qs, u"games.vxn"_qs });
         QCOMPARE(run.exitCode, 2);
-        QVERIFY(run.err.contains("Usage: vexmire-cli"));
+        QCOMPARE(run.err,
+            QByteArray("burn takes a definition file and a destination folder.\nTry 'vexmire-cli burn --help'.\n"));
     }
 };
 

@@ -235,7 +235,9 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         const auto run = cli(QStringList { u"add"_qs } + args);
         QCOMPARE(run.exitCode, 2);
-        QVERIFY(run.err.contains("Usage: vexmire-cli"));
+        // The reason in one line, then where to read the usage.
+        QVERIFY2(run.err.endsWith("\nTry 'vexmire-cli add --help'.\n") && run.err.count('\n') == 2,
+            run.err.constData());
         QVERIFY(!QFile::exists(definitionPath("a.vxn")));
     }
 };

@@ -230,7 +230,9 @@ private Q_SLOTS:
         const test::ProcessResult result = cli(args);
         QCOMPARE(result.exitCode, 2);
         QCOMPARE(result.out, QByteArray());
-        QVERIFY2(result.err.contains("Usage: vexmire-cli"), result.err.constData());
+        QVERIFY2(result.err.endsWith("\nTry 'vexmire-cli " + args.first().toUtf8() + " --help'.\n")
+                && result.err.count('\n') == 2,
+            result.err.constData());
         QCOMPARE(test::readFile(m_work + u"a.vxn"_s), before);
         QCOMPARE(entries(), entriesBefore);
     }
@@ -250,7 +252,7 @@ private Q_SLOTS:
             = test::runProgram(test::cliProgram(), args + QStringList { u"identify"_s, u"x.bin"_s }, m_work);
         QCOMPARE(result.exitCode, 2);
         QCOMPARE(result.out, QByteArray());
-        QVERIFY2(result.err.startsWith("--program-folder needs a folder.\nUsage: vexmire-cli"), result.err.constData());
+        QCOMPARE(result.err, QByteArray("--program-folder needs a folder.\nTry 'vexmire-cli --help'.\n"));
     }
 
     // Help asked for after a command, as users of other tools ask for it.
@@ -267,7 +269,8 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         const test::ProcessResult result = cli(args);
         QCOMPARE(result.exitCode, 0);
-        QVERIFY2(result.out.startsWith("Usage: vexmire-cli"), result.out.constData());
+        QVERIFY2(result.out.startsWith("Usage: vexmire-cli [--program-folder DIR] " + args.first().toUtf8() + ' '),
+            result.out.constData());
         QCOMPARE(result.err, QByteArray());
     }
 

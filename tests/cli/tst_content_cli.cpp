@@ -7,6 +7,9 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +92,43 @@ private Q_SLOTS:
         QStringList stored = entries.first();
         stored[3] = stored[3].toUpper();
         QCOMPARE(test::readFile(definition), "1\r\n" + stored.join(u"\r\n"_qs).toUtf8() + "\r\n");
+    }
+
+    // Scripts learn how each image matched: "name", "content", or null.
+    void jsonSaysHowEachImageMatched()
+    {
+        const auto scan = cli({ u"scan"_qs, u"--json"_qs, m_roms });
+        QCOMPARE(scan.exitCode, 0);
+        QStringList scanned;
+        const QJsonArray images = QJsonDocument::fromJson(scan.out).object().value(u"images"_qs).toArray();
+        for (const QJsonValue &image : images) {
+            scanned.append(image[u"path"_qs].toString().mid(m_roms.size()) + u' '
+                + (image[u"matched_by"_qs].isNull() ? u"null"_qs : image[u"matched_by"_qs].toString()));
+        }
+        QCOMPARE(scanned,
+            (QStringList { u"lab copy.bin content"_qs, u"my skyrace.bin content"_qs,
+                u"pack.zip/comet.bin content"_qs, u"Skyrace.bin name"_qs, u"stranger.bin null"_qs }));
+
+        const auto identified = cli(
+            { u"identify"_qs, u"--json"_qs, m_roms + u"Skyrace.bin"_qs, m_roms + u"lab copy.bin"_qs, m_roms + u"stranger.bin"_qs });
+        QCOMPARE(identified.exitCode, 0);
+        QStringList how;
+        for (const QJsonValue &image : QJsonDocument::fromJson(identified.out).object().value(u"images"_qs).toArray())
+            how.append(image[u"matched_by"_qs].isNull() ? u"null"_qs : image[u"matched_by"_qs].toString());
+        QCOMPARE(how, (QStringList { u"name"_qs, u"content"_qs, u"null"_qs }));
+    }
+
+    // A name's own TAB is escaped in the report; the one between the path and the DAT's rom
+    // name stays.
+    void reportLinesKeepTheirSeparator()
+    {
+        QTemporaryDir roms;
+        const QString folder = test::folder(roms.path());
+        QVERIFY(QFile::copy(m_roms + u"my skyrace.bin"_qs, folder + u"odd\tname.bin"_qs));
+        const auto run = cli({ u"scan"_qs, folder });
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.endsWith("Recognised by their content:\n" + folder.toUtf8() + "odd\\x09name.bin\tSkyrace (World).bin\n"),
+            run.out.constData());
     }
 
     // The system's own record of what the process opened: an image the master list knows by

@@ -236,6 +236,9 @@ private Q_SLOTS:
         QVERIFY2(checking.size() >= 4, run.terminal.right(400).constData());
         QVERIFY(std::is_sorted(checking.begin(), checking.end()));
         QVERIFY(run.terminal.contains(" MB/s, about "));
+        // Each phase counts the files it works on from the first.
+        QVERIFY2(run.terminal.contains("Writing \"MENU.VXM\" (1 of 4)"), run.terminal.left(400).constData());
+        QVERIFY2(!run.terminal.contains("(0 of "), run.terminal.left(400).constData());
         // Nothing but progress lines, the last one cleared.
         QVERIFY(!run.terminal.contains('\n'));
         QVERIFY(run.terminal.endsWith("\r\x1b[K"));
@@ -318,21 +321,28 @@ private Q_SLOTS:
                 run.terminal.contains("The files that lay in the emptied folders are back where they were."));
             QVERIFY(!QFileInfo::exists(card.backing() + u"GAMES/BIG.BIN"_qs));
             QCOMPARE(test::readFile(card.backing() + u"GAMES/OWN.BIN"_qs), m_own);
-        } else if (command != u"check") {
-            // Complete but unchecked: everything is in place.
+        }
+        const bool unchecked = !copying && command != u"check";
+        if (unchecked) {
+            // Complete but unchecked: everything is in place, and the user's image stays aside
+            // too, as no read-back has proven its copy; the next burn puts it back.
             QCOMPARE(test::readFile(card.backing() + u"GAMES/BIG.BIN"_qs), m_big);
             QCOMPARE(test::readFile(card.backing() + u"GAMES/MINE.BIN"_qs), m_own);
+            QCOMPARE(test::readFile(card.backing() + u".vexmire-aside/1"_qs), m_own);
+            QVERIFY2(run.terminal.contains(" The files that lay in the emptied folders are kept in \""),
+                run.terminal.right(400).constData());
+        } else {
+            QVERIFY(!QFileInfo::exists(card.backing() + u".vexmire-aside"_qs));
         }
-        QVERIFY(!QFileInfo::exists(card.backing() + u".vexmire-aside"_qs));
-        // A burn whose check was cancelled is complete: the user's image now lies under the
-        // name the definition gives it, and nothing is left to recover.
-        if (!copying && command != u"check")
-            return;
 
         QVERIFY(card.setThrottle({}));
         const test::ProcessResult next
             = test::runCli(m_root + u"program"_qs, { u"burn"_qs, u"games.vxn"_qs, card.root() }, m_root);
-        QCOMPARE(next.err, QByteArray());
+        QCOMPARE(QString::fromUtf8(next.err),
+            unchecked
+                ? u"A burn that stopped part-way had moved 1 file of the card into \"%1.vexmire-aside\": it "
+                  u"is back where it was.\n"_qs.arg(card.root())
+                : QString());
         QCOMPARE(next.out, QByteArray("Burn complete.\n"));
         QCOMPARE(test::readFile(card.backing() + u"GAMES/BIG.BIN"_qs), m_big);
         QCOMPARE(test::readFile(card.backing() + u"GAMES/MINE.BIN"_qs), m_own);

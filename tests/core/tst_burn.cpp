@@ -4,6 +4,7 @@
 #include "support/FaultInjection.h"
 
 #include "core/burn/operations/Burn.h"
+#include "core/burn/operations/CardUpdate.h"
 #include "core/burn/plan/BurnChecks.h"
 #include "core/burn/plan/BurnDestination.h"
 #include "core/burn/card/CardAside.h"
@@ -602,6 +603,84 @@ private Q_SLOTS:
         QCOMPARE(leftAsideReport(d), QString());
     }
 
+    // A stopped burn's list is outside input (a card travels between machines): an entry
+    // goes back only as a plain file directly into one of the four folders, walked without
+    // following a link; anything else stays in the aside folder, named in a note, and
+    // nothing outside the card changes. "link" and "GAMES/sub" lead to the user's home.
+    void hostileListPutsNothingOutsideTheCard_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QString>("link"); // the card's name that leads to the home folder
+        QTest::addColumn<bool>("asideIsLink"); // the listed file itself a link to the home's
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<bool>("complete");
+        for (const bool update : { false, true }) {
+            const char *work = update ? "update" : "burn";
+            QTest::addRow("through a link beside the folders, %s", work)
+                << QByteArray("1\tlink/.bashrc\n") << u"link"_qs << false << update << true;
+            QTest::addRow("through a link below GAMES, %s", work)
+                << QByteArray("1\tGAMES/sub/.bashrc\n") << u"GAMES/sub"_qs << false << update << true;
+            QTest::addRow("GAMES itself a link, %s", work)
+                << QByteArray("1\tGAMES/.bashrc\n") << u"GAMES"_qs << false << update << false;
+            QTest::addRow("the listed file a link, %s", work)
+                << QByteArray("1\tGAMES/PIT.BIN\n") << QString() << true << update << true;
+        }
+    }
+    void hostileListPutsNothingOutsideTheCard()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QString, link);
+        QFETCH(bool, asideIsLink);
+        QFETCH(bool, update);
+        QFETCH(bool, complete);
+        BurnFixture fx;
+        const QString d = fx.card();
+        const QString home = fx.root() + u"home/"_qs;
+        test::writeFile(home + u".bashrc"_qs, "the user's settings");
+        test::writeFile(d + u"MENU.VXM"_qs, "an old menu");
+        test::writeFile(d + u".vexmire-aside/moved.list"_qs, list);
+        if (asideIsLink) {
+            QVERIFY(QDir().mkpath(d + u"GAMES"_qs));
+            QVERIFY(QFile::link(home + u".bashrc"_qs, d + u".vexmire-aside/1"_qs));
+        } else
+            test::writeFile(d + u".vexmire-aside/1"_qs, "the card's file");
+        if (!link.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(d + link).path()));
+            QVERIFY(QFile::link(home, d + link));
+        }
+        const auto homeBefore = test::snapshot(home);
+        // A check says the same and changes nothing.
+        QVERIFY2(leftAsideReport(d).contains(u"keeps 1 file that the burn does not put back"_qs),
+            qPrintable(leftAsideReport(d)));
+
+        const GameTable table
+            = tableOf({ test::entry(u"Pit"_qs, fx.source(u"pit.bin"_qs, "pit"), QString(), u"PIT"_qs) });
+        const BurnResult result
+            = update ? updateCard(table, d, fx.program()) : burnDefinition(table, d, fx.program());
+        QCOMPARE(test::snapshot(home), homeBefore);
+        QCOMPARE(QFileInfo(home + u".bashrc"_qs).isSymLink(), false);
+        QCOMPARE(result.complete(), complete);
+        // Left where it was, and said so.
+        QCOMPARE(QFileInfo(d + u".vexmire-aside/1"_qs).isSymLink(), asideIsLink);
+        if (!asideIsLink)
+            QCOMPARE(test::readFile(d + u".vexmire-aside/1"_qs), QByteArray("the card's file"));
+        QCOMPARE(result.note,
+            u"\"%1.vexmire-aside\" keeps 1 file that the burn does not put back: \"1\" (listed for \"%2\"). "
+            u"A file goes back only directly into one of the card's four folders, or as its \"MENU.VXM\", "
+            u"and never through a link; it is left where it is."_qs.arg(
+                d, QString::fromUtf8(list.mid(2).trimmed())));
+        if (complete) {
+            QCOMPARE(test::readFile(d + u"GAMES/PIT.BIN"_qs), QByteArray("pit"));
+            // A later burn leaves it as well, and names it again.
+            const BurnResult again = burnDefinition(table, d, fx.program());
+            QVERIFY2(again.complete(), qPrintable(again.message));
+            QVERIFY2(again.note.contains(u"\"1\" (not listed)"_qs), qPrintable(again.note));
+            QCOMPARE(test::snapshot(home), homeBefore);
+            QVERIFY(QFileInfo(d + u".vexmire-aside/1"_qs).exists()
+                || QFileInfo(d + u".vexmire-aside/1"_qs).isSymLink());
+        }
+    }
+
     void unreadableSourceIsRefused()
     {
         BurnFixture fx;
@@ -818,7 +897,7 @@ private Q_SLOTS:
 
     void machineDrivesEndWithSeparator()
     {
-        QStringList drives = machineDrives();
+        QStringList drives = machineDriveRoots();
         QVERIFY(!drives.isEmpty());
         QCOMPARE(drives.first(), u"/"_qs);
         for (const QString &drive : drives)

@@ -179,6 +179,21 @@ private Q_SLOTS:
         QVERIFY(result.complete());
         QCOMPARE(test::snapshot(fx.card()), expected);
         QCOMPARE(writtenSinceAged(fx.card()), written);
+        // The files named one by one are the ones the message counts, and those written.
+        const CardChanges &changes = result.changes;
+        QCOMPARE(u"Update complete: %1 copied, %2 kept, %3 deleted."_qs.arg(changes.copied.size())
+                     .arg(changes.kept.size())
+                     .arg(changes.deleted.size()),
+            message);
+        QStringList copied;
+        for (const BurnStep &step : changes.copied)
+            copied.append(step.target.sliced(fx.card().size()));
+        if (changes.menuWritten)
+            copied.append(u"MENU.VXM"_qs);
+        copied.sort();
+        QStringList writtenSorted = written;
+        writtenSorted.sort();
+        QCOMPARE(copied, writtenSorted);
     }
 
     // The device finds files ignoring letter case: a card file in another spelling of its

@@ -5,9 +5,15 @@
 #include "core/burn/operations/CardUpdate.h"
 #include "core/burn/operations/CardVerify.h"
 
+#include "core/common/Paths.h"
+
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace vexmire;
 using test::BurnFixture;
@@ -204,6 +210,60 @@ private Q_SLOTS:
         const VerifyResult result = verifyPlacedFiles(placed);
         QCOMPARE(int(result.outcome), outcome);
         QCOMPARE(result.message, message.replace(u"%C"_qs, card).replace(u"%S"_qs, sources));
+    }
+
+    // Eight files read at once and more waiting for a place: the step names one that is being
+    // read, never one still waiting, and counts the files finished.
+    void stepNamesAFileBeingRead()
+    {
+        constexpr int Files = 12;
+        std::mutex mutex;
+        std::condition_variable changed;
+        QSet<QString> started;
+        int finished = 0;
+        bool release = false;
+        const ReadBackPool::Comparison compare
+            = [&](CardReadBack &, const QString &cardFile, const QString &, const QByteArray &) {
+                  std::unique_lock lock(mutex);
+                  started.insert(lastPathComponent(cardFile));
+                  changed.notify_all();
+                  changed.wait(lock, [&] { return release; });
+                  ++finished;
+                  return Expected<bool>(true);
+              };
+        QList<PlacedFile> placed;
+        for (int k = 0; k < Files; ++k)
+            placed.append({ u"/card/GAMES/G%1.BIN"_qs.arg(k), QString(), "x", 1 });
+        QStringList wrong;
+        int whileAllBusy = 0;
+        int calls = 0;
+        const ProgressCallback progress = [&](const ProgressStep &step) {
+            const QString named = step.what.section(u'"', 1, 1);
+            std::unique_lock lock(mutex);
+            // Before each of the first files is handed to the pool, one step is asked: the
+            // files handed so far are let start first, so that the ninth step finds every
+            // place taken.
+            ++calls;
+            changed.wait_for(lock, std::chrono::seconds(5),
+                [&] { return started.size() >= qMin(calls - 1, ReadBackPool::DefaultInFlight); });
+            // While every place is taken, the next file waits: it must not be named.
+            const bool allBusy = started.size() - finished == ReadBackPool::DefaultInFlight;
+            if (allBusy && !started.contains(named))
+                wrong.append(step.what);
+            if (step.done > finished)
+                wrong.append(u"%1 finished of %2"_qs.arg(step.done).arg(finished));
+            // Once all eight places are taken and the next file waits, a few steps are looked at.
+            if (started.size() == ReadBackPool::DefaultInFlight && ++whileAllBusy >= 3) {
+                release = true;
+                changed.notify_all();
+            }
+            return true;
+        };
+        const VerifyResult result = verifyPlacedFiles(placed, progress, compare);
+        QCOMPARE(int(result.outcome), int(VerifyResult::Outcome::Matches));
+        QVERIFY(whileAllBusy >= 3);
+        QCOMPARE(finished, Files);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_qs)));
     }
 
     void noVerifyReadsNothingBack()

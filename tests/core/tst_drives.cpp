@@ -62,13 +62,13 @@ private Q_SLOTS:
                   "short line\n");
 
         QCOMPARE(drivesInMountTable(r + u"mounts"_s),
-            QStringList({ u"/"_s, r + u"card one/"_s, r + u"fuse card/"_s, r + u"exfat card/"_s,
-                r + u"tab\tand\\slash/"_s }));
+            QList<Drive>({ { u"/"_s }, { r + u"card one/"_s }, { r + u"fuse card/"_s }, { r + u"exfat card/"_s },
+                { r + u"tab\tand\\slash/"_s } }));
     }
 
     void unreadableTableGivesNoDrives()
     {
-        QCOMPARE(drivesInMountTable(u"/nonexistent/mounts"_s), QStringList());
+        QCOMPARE(drivesInMountTable(u"/nonexistent/mounts"_s), QList<Drive>());
     }
 };
 

@@ -47,18 +47,23 @@ private Q_SLOTS:
     void linesSayBytesThenRate()
     {
         ProgressMeter meter;
-        QCOMPARE(meter.lines({ u"Preparing \"GAMES\""_qs, 3, 9 }, 0),
+        // The step worked on, counted from 1: two done before it, then all nine done.
+        QCOMPARE(meter.lines({ u"Writing \"MENU.VXM\""_qs, 0, 9 }, 0),
+            QStringList { u"Writing \"MENU.VXM\" (1 of 9)"_qs });
+        QCOMPARE(meter.lines({ u"Preparing \"GAMES\""_qs, 2, 9 }, 0),
             QStringList { u"Preparing \"GAMES\" (3 of 9)"_qs });
+        QCOMPARE(meter.lines({ u"Flushing the files to the drive"_qs, 9, 9 }, 0),
+            QStringList { u"Flushing the files to the drive (9 of 9)"_qs });
         QCOMPARE(meter.lines({ u"Scanning"_qs, 0, 0 }, 0), QStringList { u"Scanning"_qs });
         const qint64 total = 300'000'000;
-        QCOMPARE(meter.lines({ u"Copying \"BIG.BIN\""_qs, 4, 9, 0, total }, 1000),
+        QCOMPARE(meter.lines({ u"Copying \"BIG.BIN\""_qs, 3, 9, 0, total }, 1000),
             QStringList({ u"Copying \"BIG.BIN\" (4 of 9)"_qs, u"0 B of 300.0 MB"_qs }));
-        QCOMPARE(meter.lines({ u"Copying \"BIG.BIN\""_qs, 4, 9, 20'000'000, total }, 2999),
+        QCOMPARE(meter.lines({ u"Copying \"BIG.BIN\""_qs, 3, 9, 20'000'000, total }, 2999),
             QStringList({ u"Copying \"BIG.BIN\" (4 of 9)"_qs, u"20.0 MB of 300.0 MB"_qs }));
         // 40 MB in 2 s since the phase began at 1000 ms: 20 MB/s, 260 MB left.
-        QCOMPARE(meter.lines({ u"Copying \"BIG.BIN\""_qs, 4, 9, 40'000'000, total }, 3000).last(),
+        QCOMPARE(meter.lines({ u"Copying \"BIG.BIN\""_qs, 3, 9, 40'000'000, total }, 3000).last(),
             u"40.0 MB of 300.0 MB, 20.0 MB/s, about 13 s left"_qs);
-        QCOMPARE(meter.lines({ u"Copying \"BIG.BIN\""_qs, 4, 9, 45'000'000, total }, 1000 + 450'000).last(),
+        QCOMPARE(meter.lines({ u"Copying \"BIG.BIN\""_qs, 3, 9, 45'000'000, total }, 1000 + 450'000).last(),
             u"45.0 MB of 300.0 MB, 100.0 kB/s, about 43 min left"_qs);
         // The read-back: its bytes start again from nothing, and so does its rate.
         QCOMPARE(meter.lines({ u"Checking \"BIG.BIN\""_qs, 0, 9, 0, total }, 500'000).last(),

@@ -53,6 +53,39 @@ QMap<QString, QByteArray> treeOf(const QString &folder)
     return tree;
 }
 
+// Puts at a card's mark ("<what> record", "<what> aside" or "<what> marker") what a folder
+// of the user's own might hold there: "empty", "junk", a "fifo", a "link" (to a whole record
+// or marker in `elsewhere`, or to that folder); or a stopped burn's whole "marker", or a
+// "newer" version's marker or record.
+bool plantMark(const QString &folder, const QString &planted, const QString &elsewhere)
+{
+    const QString what = planted.section(u' ', 0, 0);
+    const QString mark = planted.section(u' ', 1);
+    const QString at = mark == u"record" ? folder + CardRecord::fileName()
+        : mark == u"aside"               ? folder + u".vexmire-aside"_qs
+                                         : folder + u".vexmire-aside/burning"_qs;
+    const QByteArray whole = mark == u"record" ? CardRecord().bytes() : QByteArray("vexmire-burn 1\n");
+    if (mark == u"marker" && !QDir().mkpath(folder + u".vexmire-aside"_qs))
+        return false;
+    if (what == u"empty" && mark == u"aside")
+        return QDir().mkpath(at);
+    const QByteArray newer = mark == u"record" ? QByteArray("vexmire-record 7\nwhatever it holds\n")
+                                               : QByteArray("vexmire-burn 7\n");
+    if (what == u"empty" || what == u"junk" || what == u"marker" || what == u"newer") {
+        const QByteArray junk("#!/bin/sh\n");
+        test::writeFile(at,
+            what == u"junk"         ? junk
+                : what == u"marker" ? whole
+                : what == u"newer"  ? newer
+                                    : QByteArray());
+        return QFileInfo(at).isFile();
+    }
+    if (what == u"fifo")
+        return ::mkfifo(QFile::encodeName(at).constData(), 0644) == 0;
+    test::writeFile(elsewhere + u"whole"_qs, whole);
+    return what == u"link" && QFile::link(mark == u"aside" ? elsewhere : elsewhere + u"whole"_qs, at);
+}
+
 bool makeSocket(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -316,24 +349,60 @@ private Q_SLOTS:
         // not at all.
         QTest::newRow("three user files in Games")
             << u"user files:3"_qs << burn << 1
-            << u"Could not burn to \"%D\": it holds no menu file, but its folders hold 3 files that the burn would "
+            << u"Could not burn to \"%D\": it holds no menu file, but its folders hold 3 files that the burn "
+               u"would "
                u"delete: \"Games/letter.doc\", \"Games/list.xls\" and \"Games/notes.txt\". --force burns anyway."_qs;
         QTest::newRow("a user file and a right copy in Games, update")
             << u"user file and a right copy"_qs << update << 1
-            << u"Could not update \"%D\": it holds no menu file, but its folders hold 1 file that the update would "
+            << u"Could not update \"%D\": it holds no menu file, but its folders hold 1 file that the update "
+               u"would "
                u"delete: \"Games/letter.doc\". --force updates anyway."_qs;
         QTest::newRow("a user file and a right copy in Games, burn")
             << u"user file and a right copy"_qs << burn << 1
-            << u"Could not burn to \"%D\": it holds no menu file, but its folders hold 2 files that the burn would "
+            << u"Could not burn to \"%D\": it holds no menu file, but its folders hold 2 files that the burn "
+               u"would "
                u"delete: \"Games/letter.doc\" and \"Games/ONE.BIN\". --force burns anyway."_qs;
         QTest::newRow("fresh card, empty folders") << u"fresh"_qs << burn << 0 << QString();
         QTest::newRow("burned before") << u"burned before"_qs << burn << 0 << QString();
         QTest::newRow("menu file in small letters") << u"menu.vxm"_qs << burn << 0 << QString();
         QTest::newRow("a record of an earlier burn") << u"record"_qs << update << 0 << QString();
+        // Only what a burn leaves marks a card: a planted name, empty, foreign, a pipe or a
+        // link (even to a whole record or marker elsewhere), lets no user's file go.
+        for (const QString &planted :
+            { u"empty record"_qs, u"junk record"_qs, u"fifo record"_qs, u"link record"_qs, u"empty aside"_qs,
+                u"empty marker"_qs, u"junk marker"_qs, u"fifo marker"_qs, u"link marker"_qs }) {
+            // The update says why it did not use the record before it refuses.
+            const QString why = !planted.endsWith(u"record"_qs) ? QString()
+                : planted.startsWith(u"fifo"_qs)
+                ? u"Could not read \"%D.vexmire-record\": It is not a regular file."_qs
+                : u"The card's record \"%D.vexmire-record\" was not used: it is %1."_qs.arg(
+                    planted.startsWith(u"link"_qs) ? u"a symbolic link"_qs : u"damaged"_qs);
+            QTest::addRow("user files in Games, %s", qPrintable(planted))
+                << u"user files, "_qs + planted << update << 1
+                << (why.isEmpty() ? QString()
+                                  : why + u" The files on the card were compared by reading them back.\n"_qs)
+                    + u"Could not update \"%D\": it "_qs + holds.arg(u"update"_qs)
+                    + u". --force updates anyway."_qs;
+        }
+        for (const QString &planted : { u"fifo aside"_qs, u"link aside"_qs })
+            QTest::addRow("user files in Games, %s, dry run", qPrintable(planted))
+                << u"user files, "_qs + planted << (burn + QStringList(u"--dry-run"_qs)) << 0
+                << u"\"%D\" "_qs + holds.arg(u"burn"_qs) + u". --force burns anyway."_qs;
+        QTest::newRow("user files in Games, a stopped burn's marker")
+            << u"user files, marker marker"_qs << update << 0 << QString();
+        // A later version's marks are a card's all the same.
+        QTest::newRow("user files in Games, a newer version's marker")
+            << u"user files, newer marker"_qs << update << 0 << QString();
+        QTest::newRow("user files in Games, a newer version's record")
+            << u"user files, newer record"_qs << update << 0
+            << u"The card's record \"%D.vexmire-record\" was not used: it was written by a newer version of "
+               u"the "
+               u"program. The files on the card were compared by reading them back."_qs;
         // A burn stopped after it set a source aside, before it wrote the menu file.
         QTest::newRow("an aside folder of a stopped burn")
             << u"left aside"_qs << update << 0
-            << u"A burn that stopped part-way had moved 1 file of the card into \"%D.vexmire-aside\": it is back "
+            << u"A burn that stopped part-way had moved 1 file of the card into \"%D.vexmire-aside\": it is "
+               u"back "
                u"where it was."_qs;
 
         const QString inside
@@ -356,6 +425,21 @@ private Q_SLOTS:
         QTest::newRow("through a bind mount") << u"into bind of %P, banking"_qs << burn << 1 << program;
         QTest::newRow("through a bind mount, --force")
             << u"into bind of %P, startup"_qs << (burn + QStringList(u"--force"_qs)) << 1 << program;
+        QTest::newRow("a bind mount of banking") << u"into bind of %Pbanking, "_qs << burn << 1 << program;
+        QTest::newRow("below a bind mount of startup")
+            << u"into bind of %Pstartup, new/card"_qs << (update + QStringList(u"--force"_qs)) << 1
+            << program;
+
+        const QString programInside
+            = u"The program folder \"%P\" lies in the card's \"%1\" folder, which the burn empties; move it out first."_qs;
+        QTest::newRow("program folder is the card's BANKING")
+            << u"program in BANKING/"_qs << burn << 1 << programInside.arg(u"BANKING"_qs);
+        QTest::newRow("program folder below the card's Games, update --force")
+            << u"program in Games/old/prog/"_qs << (update + QStringList(u"--force"_qs)) << 1
+            << programInside.arg(u"Games"_qs);
+        QTest::newRow("program folder in the card's manuals, dry run")
+            << u"program in manuals/"_qs << (burn + QStringList(u"--dry-run"_qs)) << 1
+            << programInside.arg(u"manuals"_qs);
 
         const QString module = u"Could not copy \"%Pbanking/%1\": It is %2."_qs;
         QTest::newRow("named pipe in banking")
@@ -388,10 +472,19 @@ private Q_SLOTS:
         QString d = fx.card();
         QString definition = fx.root() + u"def/games.vxn"_qs;
         std::unique_ptr<test::FolderBind> bind;
+        QString program = fx.program();
         if (setup.startsWith(u"user files"_qs)) {
             const QStringList names { u"letter.doc"_qs, u"notes.txt"_qs, u"list.xls"_qs, u"photo.jpg"_qs };
             for (const QString &name : names.mid(0, setup.endsWith(u":3"_qs) ? 3 : 4))
                 test::writeFile(d + u"Games/"_qs + name, "the user's " + name.toUtf8());
+            if (const QString planted = setup.section(u", "_qs, 1); !planted.isEmpty())
+                QVERIFY2(plantMark(d, planted, user), qPrintable(planted));
+        } else if (setup.startsWith(u"program in "_qs)) {
+            test::writeFile(d + u"MENU.VXM"_qs, "old menu");
+            program = d + setup.mid(11);
+            test::writeFile(program + u"vxmmasterlist.txt"_qs, "Pit\tpit\t\tF8\tst\n");
+            test::writeFile(program + u"banking/F8.bnk"_qs, "bank f8");
+            test::writeFile(program + u"startup/st.str"_qs, "startup st");
         } else if (setup == u"left aside") {
             test::writeFile(d + u"Games/OLD.BIN"_qs, "an old image");
             test::writeFile(d + u".vexmire-aside/moved.list"_qs, "1\tGames/mine.bin\n");
@@ -420,7 +513,8 @@ private Q_SLOTS:
                 at = fx.root() + u"alias"_qs;
             } else if (at.startsWith(u"bind of "_qs)) {
                 VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
-                bind = std::make_unique<test::FolderBind>(fx.program(), fx.root() + u"bound"_qs);
+                bind = std::make_unique<test::FolderBind>(
+                    at.mid(8).section(u", "_qs, 0, 0), fx.root() + u"bound"_qs);
                 QVERIFY2(bind->isMounted(), qPrintable(bind->problem()));
                 at = fx.root() + u"bound/"_qs + at.section(u", "_qs, 1);
             }
@@ -438,22 +532,22 @@ private Q_SLOTS:
         QVERIFY(writeDefinitionFile(definition, table).ok());
         const auto cardBefore = treeOf(d);
         const auto definitionBefore = test::readFile(definition);
-        const auto programBefore = treeOf(fx.program());
+        const auto programBefore = treeOf(program);
         for (QString &arg : args)
             arg.replace(u"%F"_qs, definition).replace(u"%D"_qs, d);
 
-        const auto run = test::runProgram(test::binFolder() + u"vexmire-cli"_qs,
-            QStringList { u"--program-folder"_qs, fx.program() } + args);
+        const auto run = test::runProgram(
+            test::binFolder() + u"vexmire-cli"_qs, QStringList { u"--program-folder"_qs, program } + args);
         const bool dryRun = args.contains(u"--dry-run"_qs);
         QCOMPARE(QString::fromUtf8(run.err),
             err.isEmpty() ? QString()
                           : err.replace(u"%D"_qs, withTrailingSeparator(d))
                                 .replace(u"%F"_qs, definition)
-                                .replace(u"%P"_qs, fx.program())
+                                .replace(u"%P"_qs, program)
                     + u'\n');
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(test::readFile(definition), definitionBefore);
-        QCOMPARE(treeOf(fx.program()), programBefore);
+        QCOMPARE(treeOf(program), programBefore);
         if (exitCode != 0 || dryRun) {
             QCOMPARE(treeOf(d), cardBefore);
             if (dryRun && exitCode == 0)
@@ -516,8 +610,8 @@ private Q_SLOTS:
         // The card writable for all but its GAMES, which no one may write (as root, the run
         // is as "nobody"; as an ordinary user, as the owner of GAMES).
         QVERIFY(QFile::setPermissions(d, QFileDevice::Permissions(0x7777)));
-        const QFileDevice::Permissions readAndSearch = QFileDevice::ReadOwner | QFileDevice::ExeOwner
-            | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        const QFileDevice::Permissions readAndSearch
+            = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
         QVERIFY(QFile::setPermissions(d + u"GAMES"_qs, readAndSearch));
         const auto writableAgain = qScopeGuard(
             [&] { QFile::setPermissions(d + u"GAMES"_qs, readAndSearch | QFileDevice::WriteOwner); });

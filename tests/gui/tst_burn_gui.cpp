@@ -100,7 +100,7 @@ private Q_SLOTS:
     // offered.
     void opensWithDrivesAndTheLastDestination()
     {
-        QStringList drives { u"/"_qs, u"/media/ann/CARD ONE/"_qs };
+        QList<Drive> drives { { u"/"_qs }, { u"/media/ann/CARD ONE/"_qs } };
         frmBurnTo::setDriveSource([&drives] { return drives; });
         const auto items = [](const QComboBox &box) {
             QStringList texts;
@@ -113,15 +113,22 @@ private Q_SLOTS:
             QCOMPARE(dialog.windowTitle(), u"Burn"_qs);
             QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
             QCOMPARE(dialog.cboBurnLocation->currentText(), u"/media/previous/"_qs);
+            QTRY_VERIFY(dialog.drivesListed());
+            QCOMPARE(dialog.cboBurnLocation->currentText(), u"/media/previous/"_qs);
             QCOMPARE(items(*dialog.cboBurnLocation), QStringList({ u"/"_qs, u"/media/ann/CARD ONE/"_qs }));
             QVERIFY(!dialog.Drive1->isVisible());
             dialog.cmdCancel->click();
         }));
 
-        drives.append(u"/run/media/ann/SECOND/"_qs);
+        drives.append({ u"/run/media/ann/SECOND/"_qs, false });
         QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            QTRY_VERIFY(dialog.drivesListed());
             QCOMPARE(items(*dialog.cboBurnLocation),
-                QStringList({ u"/"_qs, u"/media/ann/CARD ONE/"_qs, u"/run/media/ann/SECOND/"_qs }));
+                QStringList({ u"/"_qs, u"/media/ann/CARD ONE/"_qs, u"/run/media/ann/SECOND/ (not answering)"_qs }));
+            // Chosen from the list, a drive puts its root in the field, not its caption.
+            dialog.cboBurnLocation->setCurrentIndex(2);
+            Q_EMIT dialog.cboBurnLocation->activated(2);
+            QCOMPARE(dialog.cboBurnLocation->currentText(), u"/run/media/ann/SECOND/"_qs);
             dialog.cmdCancel->click();
         }));
     }
@@ -180,6 +187,7 @@ private Q_SLOTS:
     void offersTheMachinesDrivesByDefault()
     {
         QVERIFY(withBurnDialog(*m_window, [&](frmBurnTo &dialog) {
+            QTRY_VERIFY(dialog.drivesListed());
             QVERIFY(dialog.cboBurnLocation->count() >= 1);
             QCOMPARE(dialog.cboBurnLocation->itemText(0), u"/"_qs);
             dialog.cmdCancel->click();

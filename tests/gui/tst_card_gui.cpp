@@ -54,12 +54,12 @@ QStringList listLines(const frmVXMDefinition &window)
     return lines;
 }
 
-// The captions of a menu's items in order, separators as "-".
+// The captions of a menu's items in order, without their access keys, separators as "-".
 QStringList captions(const QMenu *menu)
 {
     QStringList texts;
     for (const QAction *action : menu->actions())
-        texts.append(action->isSeparator() ? u"-"_qs : action->text());
+        texts.append(action->isSeparator() ? u"-"_qs : QString(action->text()).remove(u'&'));
     return texts;
 }
 

@@ -20,12 +20,18 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace vexmire;
 using namespace vexmire::gui;
@@ -124,6 +130,32 @@ bool strictlyRising(const QList<int> &values)
     return true;
 }
 
+// Calls `shown` as a progress dialog first shows, in the call that shows it.
+class ProgressShowFilter : public QObject
+{
+public:
+    explicit ProgressShowFilter(std::function<void()> shown)
+        : m_shown(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ProgressShowFilter() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog *>(watched) && !m_seen) {
+            m_seen = true;
+            m_shown();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
+    bool m_seen = false;
+};
+
 } // namespace
 
 // The card commands of the windows on a slow card: the progress moves by bytes within one
@@ -182,6 +214,203 @@ private Q_SLOTS:
         VEXMIRE_VERIFY_NO_WINDOW_LEFT();
         DialogSeam::showProgressDialogs(false);
         m_dir.reset();
+    }
+
+    // A mounted volume whose driver does not answer (its daemon stopped): the destination
+    // dialog shows at once all the same, and lists that volume as not answering once it has
+    // waited for it a while. The machine's drives are read only once the dialog has shown
+    // (a dialog that waits for them waits ten seconds, then reads them and is too late);
+    // should the reading stall the window, the card goes on after ten seconds and the dialog
+    // is found to have come too late.
+    void destinationDialogShowsWhileADriveDoesNotAnswer()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::LyingCard card(root() + u"stuck/"_qs);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        card.stopAnswering();
+        std::mutex mutex;
+        std::condition_variable told;
+        bool shown = false;
+        bool done = false;
+        std::atomic<bool> resumed = false;
+        std::atomic<bool> read = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (!told.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+                card.answerAgain();
+                resumed = true;
+            }
+        });
+        const auto stopWatching = qScopeGuard([&] {
+            {
+                const std::lock_guard lock(mutex);
+                done = true;
+            }
+            told.notify_all();
+            watchdog.join();
+            frmBurnTo::setDriveSource({});
+        });
+        frmBurnTo::setDriveSource([&] {
+            {
+                std::unique_lock lock(mutex);
+                told.wait_for(lock, std::chrono::seconds(10), [&] { return shown; });
+            }
+            QList<Drive> drives = machineDrives();
+            read = true;
+            return drives;
+        });
+
+        bool shownInTime = false;
+        QStringList listed;
+        QVERIFY(test::withDestinationDialog([this] { m_frame->mnuBurn->trigger(); },
+            [&](frmBurnTo &dialog) {
+                shownInTime = !resumed && !read;
+                {
+                    const std::lock_guard lock(mutex);
+                    shown = true;
+                }
+                told.notify_all();
+                QTRY_VERIFY_WITH_TIMEOUT(dialog.drivesListed(), 15000);
+                for (int i = 0; i < dialog.cboBurnLocation->count(); ++i)
+                    listed.append(dialog.cboBurnLocation->itemText(i));
+                dialog.cmdCancel->click();
+            }));
+        QVERIFY(shownInTime);
+        QVERIFY2(listed.contains(card.root() + u" (not answering)"_qs), qPrintable(listed.join(u", "_qs)));
+        QVERIFY2(listed.contains(u"/"_qs), qPrintable(listed.join(u", "_qs)));
+    }
+
+    // OK on a location whose drive does not answer: the dialog says so and stays open, the
+    // window painting meanwhile; should it wait for the drive, the card goes on after ten
+    // seconds and the location is accepted, which the test finds.
+    void okOnADriveThatDoesNotAnswerSaysSo()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::LyingCard card(root() + u"stuck/"_qs);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        card.stopAnswering();
+        std::mutex mutex;
+        std::condition_variable told;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (!told.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
+                card.answerAgain();
+        });
+        const auto stopWatching = qScopeGuard([&] {
+            {
+                const std::lock_guard lock(mutex);
+                done = true;
+            }
+            told.notify_all();
+            watchdog.join();
+        });
+        const QString location = card.root() + u"GAMES/"_qs;
+        bool stayedOpen = false;
+        QVERIFY(test::withDestinationDialog([this] { m_frame->mnuBurn->trigger(); },
+            [&](frmBurnTo &dialog) {
+                dialog.cboBurnLocation->lineEdit()->setText(location);
+                dialog.cmdOK->click();
+                stayedOpen = dialog.isVisible();
+                dialog.cmdCancel->click();
+            }));
+        QVERIFY(stayedOpen);
+        QCOMPARE(DialogSeam::messages(),
+            QStringList { u"Could not look at \"%1\": its drive does not answer."_qs.arg(location) });
+    }
+
+    // The card commands look at the card and change it beside the window's thread: a card
+    // that stops answering as the work starts leaves the window free, whose own timer lets
+    // the card go on. Should the work hold the window, that timer cannot run, and a watchdog
+    // lets the card go on after ten seconds instead.
+    void cardWorkLeavesTheWindowFree_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("burn") << u"burn"_qs;
+        QTest::newRow("update") << u"update"_qs;
+        QTest::newRow("check card") << u"check"_qs;
+    }
+    void cardWorkLeavesTheWindowFree()
+    {
+        QFETCH(QString, command);
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        test::writeFile(root() + u"free/backing/GAMES/OLD.BIN"_qs, "old");
+        test::writeFile(root() + u"free/backing/MENU.VXM"_qs, QByteArray(64, ' '));
+        test::LyingCard card(root() + u"free/"_qs);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        std::atomic<bool> resumed = false;
+        std::atomic<bool> byWatchdog = false;
+        std::mutex mutex;
+        std::condition_variable told;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (!told.wait_for(lock, std::chrono::seconds(10), [&] { return done; }) && !resumed.exchange(true)) {
+                card.answerAgain();
+                byWatchdog = true;
+            }
+        });
+        const auto stopWatching = qScopeGuard([&] {
+            {
+                const std::lock_guard lock(mutex);
+                done = true;
+            }
+            told.notify_all();
+            watchdog.join();
+        });
+        QTimer letGo;
+        letGo.setSingleShot(true);
+        letGo.setInterval(300);
+        QObject::connect(&letGo, &QTimer::timeout, [&] {
+            if (!resumed.exchange(true))
+                card.answerAgain();
+        });
+
+        QAction *item = command == u"burn" ? m_frame->mnuBurn
+            : command == u"update"         ? m_frame->mnuUpdate
+                                           : m_frame->mnuCheckCard;
+        QVERIFY(test::withDestinationDialog([item] { item->trigger(); },
+            [&](frmBurnTo &dialog) {
+                dialog.cboBurnLocation->lineEdit()->setText(card.root());
+                dialog.cmdOK->click();
+                // Accepted: the work starts once the dialog has gone.
+                card.stopAnswering();
+                letGo.start();
+            }));
+        QVERIFY(resumed);
+        QVERIFY(!byWatchdog);
+        if (command == u"check")
+            QVERIFY(reportShown());
+        else
+            QCOMPARE(DialogSeam::messages().size(), 1);
+    }
+
+    // A burn onto a card that holds old files: its dialog is up before the card is touched,
+    // the first deletion included (the card lists what changed it, in order).
+    void progressDialogIsUpBeforeTheFirstDeletion()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        const QString work = root() + u"old/"_qs;
+        for (int k = 0; k < 50; ++k)
+            test::writeFile(work + u"backing/GAMES/OLD%1.BIN"_qs.arg(k), "old");
+        test::writeFile(work + u"backing/MENU.VXM"_qs, QByteArray(64, ' '));
+        test::LyingCard card(work, test::LyingCard::Throttle { SlowRate, 0 });
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        bool shown = false;
+        QStringList beforeShown;
+        ProgressShowFilter filter([&] {
+            shown = true;
+            beforeShown = card.operations();
+        });
+        QVERIFY(runOn(m_frame->mnuBurn, card.root()));
+        QCOMPARE(DialogSeam::messages(), QStringList { u"Burn complete."_qs });
+        QVERIFY(shown);
+        QVERIFY2(beforeShown.isEmpty(), qPrintable(beforeShown.join(u", "_qs)));
+        QVERIFY(card.operations().contains(u"unlink\tGAMES/OLD0.BIN"_qs));
     }
 
     // The bar rises again and again while the one large file is copied, and again while it

@@ -221,7 +221,7 @@ private Q_SLOTS:
         LongCommand command(m_window, u"Burn"_s, [&now] { return now; });
         const ProgressCallback progress = command.callback();
         const QString first = u"Copying \"GAMES/PIT.BIN\""_s;
-        QVERIFY(progress({ first, 1, 7 }));
+        QVERIFY(progress({ first, 0, 7 }));
         const QList<ProgressDialog *> dialogs = shownProgressDialogs();
         QCOMPARE(dialogs.size(), 1);
         ProgressDialog &dialog = *dialogs.first();

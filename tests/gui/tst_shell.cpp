@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,20 +123,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("menuName");
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<QStringList>("items"); // "name=caption", or "-" for a separator line
-        QTest::newRow("File") << u"mnuFile"_s << u"File"_s
-                              << QStringList { u"mnuNew=New"_s, u"mnuOpen=Open"_s,
-                                     u"mnuOpenRecent=Open recent"_s, u"mnuOpenCard=Open card"_s, u"-"_s,
-                                     u"mnuSave=Save"_s, u"mnuSaveAs=Save as"_s, u"-"_s, u"mnuExit=Exit"_s };
-        QTest::newRow("Tools") << u"mnuTools"_s << u"Tools"_s
-                               << QStringList { u"mnuBurn=Burn to folder"_s, u"mnuUpdate=Update card"_s,
-                                      u"mnuCheckCard=Check card"_s, u"-"_s,
-                                      u"mnuSort=Sort game list by description"_s, u"-"_s,
-                                      u"mnuAddAll=Add all games from a folder"_s,
-                                      u"mnuScanGames=Scan games in a folder"_s };
-        QTest::newRow("Window") << u"mnuWindow"_s << u"Window"_s
-                                << QStringList { u"mnuCascade=Cascade"_s, u"mnuTile=Tile"_s, u"-"_s };
-        QTest::newRow("Help") << u"mnuHelp"_s << u"Help"_s << QStringList { u"mnuAbout=About"_s };
+        // "name=caption", "name=caption=keys" for an item with a shortcut, or "-" for a separator
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("File") << u"mnuFile"_s << u"&File"_s
+                              << QStringList { u"mnuNew=&New=Ctrl+N"_s, u"mnuOpen=&Open=Ctrl+O"_s,
+                                     u"mnuOpenRecent=Open &recent"_s, u"mnuOpenCard=Open &card"_s, u"-"_s,
+                                     u"mnuSave=&Save=Ctrl+S"_s, u"mnuSaveAs=Save &as"_s, u"-"_s,
+                                     u"mnuExit=E&xit=Ctrl+Q"_s };
+        QTest::newRow("Tools") << u"mnuTools"_s << u"&Tools"_s
+                               << QStringList { u"mnuBurn=&Burn to folder"_s, u"mnuUpdate=&Update card"_s,
+                                      u"mnuCheckCard=&Check card"_s, u"-"_s,
+                                      u"mnuSort=&Sort game list by description"_s, u"-"_s,
+                                      u"mnuAddAll=&Add all games from a folder"_s,
+                                      u"mnuScanGames=Sca&n games in a folder"_s };
+        QTest::newRow("Window") << u"mnuWindow"_s << u"&Window"_s
+                                << QStringList { u"mnuCascade=&Cascade"_s, u"mnuTile=&Tile"_s, u"-"_s };
+        QTest::newRow("Help") << u"mnuHelp"_s << u"&Help"_s << QStringList { u"mnuAbout=&About=F1"_s };
     }
 
     void menus()
@@ -149,18 +152,26 @@ private Q_SLOTS:
         QCOMPARE(menu->title(), caption);
         QVERIFY(menu->menuAction()->shortcut().isEmpty());
         QStringList found;
+        QSet<QChar> accessKeys;
         for (QAction *action : menu->actions()) {
             if (action->isSeparator()) {
                 found.append(u"-"_s);
                 continue;
             }
-            found.append(action->objectName() + u'=' + action->text());
-            // No shortcut key, and no access key: a '&' would make one.
-            QVERIFY2(action->shortcuts().isEmpty(), qPrintable(action->text()));
-            QVERIFY(!action->text().contains(u'&'));
+            QString line = action->objectName() + u'=' + action->text();
+            if (!action->shortcut().isEmpty())
+                line += u'=' + action->shortcut().toString(QKeySequence::PortableText);
+            found.append(line);
+            // Every item of the menu has an access key of its own.
+            const qsizetype amp = action->text().indexOf(u'&');
+            if (menuName != u"mnuWindow"_s || amp >= 0) {
+                QVERIFY2(amp >= 0, qPrintable(action->text()));
+                const QChar key = action->text().at(amp + 1).toLower();
+                QVERIFY2(!accessKeys.contains(key), qPrintable(action->text()));
+                accessKeys.insert(key);
+            }
         }
         QCOMPARE(found, items);
-        QVERIFY(!menu->title().contains(u'&'));
     }
 
     void menuBarHoldsTheFourMenus()
@@ -169,7 +180,58 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction *action : frame.menuBar()->actions())
             titles.append(action->text());
-        QCOMPARE(titles, QStringList({ u"File"_s, u"Tools"_s, u"Window"_s, u"Help"_s }));
+        QCOMPARE(titles, QStringList({ u"&File"_s, u"&Tools"_s, u"&Window"_s, u"&Help"_s }));
+    }
+
+    // The keys pressed in the window on the screen, as a user presses them.
+    void shortcutsRunTheirCommands()
+    {
+        frmMain frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+
+        QTest::keyClick(&frame, Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(frame.activeDefinition());
+        QCOMPARE(captionOf(frame.activeDefinition()), u"Untitled"_s);
+
+        const QString file = writeDefinition(u"keys.vxn"_s, { u"A"_s });
+        DialogSeam::pushFileName(file);
+        QTest::keyClick(&frame, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(captionOf(frame.activeDefinition()), file);
+
+        QSignalSpy saved(frame.mnuSave, &QAction::triggered);
+        QTest::keyClick(&frame, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saved.size(), 1);
+
+        // Ctrl+W is the workspace's own: it closes the active window.
+        QTest::keyClick(&frame, Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(frame.mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(captionOf(frame.activeDefinition()), u"Untitled"_s);
+
+        const qsizetype messages = DialogSeam::messages().size();
+        QTest::keyClick(&frame, Qt::Key_F1);
+        QCOMPARE(DialogSeam::messages().size(), messages + 1);
+        QVERIFY(DialogSeam::messages().last().contains(u"Program folder"_s));
+
+        // Only the key is under test: the application's exit would end later tests' loops.
+        QObject::disconnect(frame.mnuExit, &QAction::triggered, nullptr, nullptr);
+        QSignalSpy exited(frame.mnuExit, &QAction::triggered);
+        QTest::keyClick(&frame, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(exited.size(), 1);
+        frame.mdiArea()->closeAllSubWindows();
+    }
+
+    void altFOpensTheFileMenu()
+    {
+        frmMain frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        auto *file = frame.menuBar()->findChild<QMenu *>(u"mnuFile"_s);
+        QTest::keyClick(&frame, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(file->isVisible());
+        // And N there is New.
+        QTest::keyClick(file, Qt::Key_N);
+        QTRY_VERIFY(frame.activeDefinition());
     }
 
     void frameCaptionAndClientArea()
@@ -748,7 +810,8 @@ private Q_SLOTS:
             QVERIFY(progress({ u"Copying"_s, 7, 20 }));
             const QList<QProgressDialog *> dialogs = progressDialogs();
             QCOMPARE(dialogs.size(), 1);
-            QCOMPARE(dialogs.first()->labelText(), u"Copying (7 of 20)"_s);
+            // Seven done: the eighth is the one worked on.
+            QCOMPARE(dialogs.first()->labelText(), u"Copying (8 of 20)"_s);
             QCOMPARE(dialogs.first()->windowModality(), Qt::ApplicationModal);
             dialogs.first()->cancel();
             QVERIFY(!progress({ u"Copying"_s, 8, 20 }));

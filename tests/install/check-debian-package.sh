@@ -32,6 +32,7 @@ for path in ./usr/bin/vexmire-cli ./usr/bin/vexmire-commander \
   ./usr/share/icons/hicolor/scalable/apps/vexmire-commander.svg \
   ./usr/share/icons/hicolor/48x48/apps/vexmire-commander.png \
   ./usr/share/man/man1/vexmire-cli.1.gz ./usr/share/man/man1/vexmire-commander.1.gz \
+  ./usr/share/bash-completion/completions/vexmire-cli \
   ./usr/share/doc/vexmire-commander/copyright ./usr/share/doc/vexmire-commander/changelog.gz \
   ./usr/share/vexmire-commander/program-folder/vxmmasterlist.txt \
   ./usr/share/vexmire-commander/program-folder/banking/SCHEMEA.bnk; do

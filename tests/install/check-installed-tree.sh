@@ -28,7 +28,7 @@ for file in "$usr/bin/vexmire-cli" "$usr/bin/vexmire-commander" "$desktop" "$met
   "$usr/share/icons/hicolor/scalable/apps/vexmire-commander.svg" \
   "$usr/share/icons/hicolor/scalable/mimetypes/application-x-vexmire-definition.svg" \
   "$usr/share/doc/vexmire-commander/copyright" "$usr/share/doc/vexmire-commander/README.md" \
-  "$usr/share/doc/vexmire-commander/changelog.gz"; do
+  "$usr/share/doc/vexmire-commander/changelog.gz" "$usr/share/bash-completion/completions/vexmire-cli"; do
   [ -s "$file" ] || fail "missing or empty: ${file#"$root"}"
 done
 for program in vexmire-cli vexmire-commander; do
@@ -101,6 +101,11 @@ for command in show identify scan 'add\\-all' add sort burn update check 'import
   grep -q "^$command " <<<"$terms" || fail "vexmire-cli(1) has no entry of its own for $command"
 done
 grep -q '^\[' <<<"$terms" && fail "vexmire-cli(1) has a term that is only options: $(grep '^\[' <<<"$terms")"
+
+# The bash completion registers itself for vexmire-cli when bash-completion loads it.
+registered=$(bash --norc --noprofile -c 'source "$1" && complete -p vexmire-cli' _ \
+  "$usr/share/bash-completion/completions/vexmire-cli" 2>&1)
+[ "$registered" = "complete -F _vexmire_cli vexmire-cli" ] || fail "the bash completion did not register: $registered"
 
 # The installed programs, run from there, with a home of their own.
 export HOME=$work/home XDG_DATA_HOME=$work/data

@@ -42,6 +42,8 @@ import tempfile
 import time
 
 SKIP = 77
+# The exit status of a program built with the sanitizers that reported a fault.
+SANITIZER_REPORT = 99
 KINDS = ("local", "fat32", "exfat")
 ROM_NAMES = ("PIT", "RIVER", "MAZE", "SKYRACE")
 FOLDERS = ("BANKING", "STARTUP", "GAMES", "MANUALS")
@@ -49,6 +51,8 @@ COMMAND_TIMEOUT = 60
 # A step that takes longer hangs (a FUSE driver was seen to spin on an unlink): the run
 # then ends with every thread's traceback instead of waiting for ever.
 STEP_TIMEOUT = 240
+# How much longer than its time a search may take to shrink a failing sequence.
+SHRINK_SECONDS = 20
 
 CLI = os.environ.get("VEXMIRE_CLI", "")
 SAMPLES = os.environ.get("VEXMIRE_PROGRAM_FOLDER_SAMPLES", "")
@@ -84,10 +88,13 @@ FAILED_RUNS = []
 # The machine's own view of the files.
 
 def digest(path):
-    """The file's digest, or None when it cannot be read: a FUSE driver that finds names
-    ignoring case may let stat see a name that open then does not find."""
+    """The file's digest, from what the file system holds rather than from the page cache:
+    a FUSE driver that finds names ignoring case may give each spelling of a name an inode
+    of its own, whose cached pages then miss what was written through another. None when the
+    file cannot be read: such a driver may also let stat see a name that open does not find."""
     try:
         with open(path, "rb") as file:
+            os.posix_fadvise(file.fileno(), 0, 0, os.POSIX_FADV_DONTNEED)
             return hashlib.sha256(file.read()).hexdigest()
     except (FileNotFoundError, IsADirectoryError):
         return None
@@ -290,16 +297,11 @@ class Sequence:
 
     # Where things are.
 
-    @property
-    def dest(self):
-        return self.card.mount
-
     def as_listed(self, path):
-        """A path on the card spelt as the card lists its names. A FUSE driver that finds
-        names ignoring case may give two spellings of one file two inodes, and the page
-        cache then shows each its own bytes: the machine reads and writes by one spelling."""
+        """A path on the card spelt as the card lists its names, where names are found
+        ignoring case: renames and moves name the entry the card holds."""
         root = self.card.mount + os.sep
-        if not path.startswith(root):
+        if not path.startswith(root) or self.card.kind == "local":
             return path
         spelled = self.card.mount
         for part in path[len(root):].split(os.sep):
@@ -346,17 +348,30 @@ class Sequence:
     def untouchable(self):
         return walk_files(self.outside)
 
+    def drop_cached_sources(self):
+        """Drops the cached pages of the definition's sources under every spelling. Where a
+        FUSE driver gives two spellings of one name two inodes, a rename through one leaves
+        the other's pages stale: the program would read bytes the card no longer holds, and
+        its verify (past the cache) rightly fail. That is the driver's, not under test."""
+        for entry in self.entries:
+            if entry["rom"]:
+                digest(entry["rom"])
+                digest(self.as_listed(entry["rom"]))
+
     def cli(self, *arguments, kill_after_ms=None):
+        self.drop_cached_sources()
         command = [CLI, "--program-folder", self.program_folder, *arguments]
         FIGURES.commands += 1
         if kill_after_ms is None:
             done = subprocess.run(command, capture_output=True, text=True,
                                   timeout=COMMAND_TIMEOUT, check=False)
+            assert done.returncode != SANITIZER_REPORT, f"{arguments[0]}: {done.stderr}"
             return done.returncode, done.stdout, done.stderr
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    text=True)
         try:
             out, err = process.communicate(timeout=kill_after_ms / 1000)
+            assert process.returncode != SANITIZER_REPORT, f"{arguments[0]}: {err}"
             return process.returncode, out, err
         except subprocess.TimeoutExpired:
             process.send_signal(signal.SIGKILL)
@@ -382,7 +397,7 @@ class Sequence:
         return outcome
 
     def assert_matches_fresh_burn(self, what):
-        code, out, err = self.cli("check", self.definition, self.dest)
+        code, out, err = self.cli("check", self.definition, self.card.mount)
         assert code == 0, f"{what} said complete, but check says ({code}): {out}{err}"
         fresh = os.path.join(self.scratch, "fresh")
         shutil.rmtree(fresh, ignore_errors=True)
@@ -421,12 +436,12 @@ class Sequence:
         if kill_after_ms is not None:
             # Would it run at all? Only then must the next update complete. A folder that is
             # no card yet may stay one when the kill came before anything was touched.
-            code, _, err = self.cli("update", self.definition, self.dest, "--dry-run")
+            code, _, err = self.cli("update", self.definition, self.card.mount, "--dry-run")
             accepted = code == 0
             no_card = "holds no menu file" in err
             card_before = walk_files(self.card.mount)
         sources = self.source_digests()
-        code, out, _ = self.run_command(what, [verb, self.definition, self.dest, *options],
+        code, out, _ = self.run_command(what, [verb, self.definition, self.card.mount, *options],
                                         sources, kill_after_ms)
         if code is None:
             what = f"the update after a kill of {what} at {kill_after_ms} ms"
@@ -434,7 +449,7 @@ class Sequence:
             if not os.path.exists(os.path.join(self.card.mount, ".vexmire-aside")):
                 # Killed after its aside folder was gone: what it consumed is in place.
                 self.follow_consumed_sources(what, sources, proven=False)
-            code, _, err = self.run_command(what, ["update", self.definition, self.dest], sources)
+            code, _, err = self.run_command(what, ["update", self.definition, self.card.mount], sources)
             still_no_card = no_card and untouched and "holds no menu file" in err
             assert code == 0 or not accepted or still_no_card, (
                 f"{what} did not complete ({code}): {err.strip()}")
@@ -506,13 +521,13 @@ class Sequence:
 
     def check(self):
         self.record("check")
-        self.guarded("check", lambda: self.cli("check", self.definition, self.dest))
+        self.guarded("check", lambda: self.cli("check", self.definition, self.card.mount))
 
     def import_card(self):
         self.record("import_card")
         imported = os.path.join(self.definitions, f"imported{len(self.steps)}.vxn")
         code, _, _ = self.guarded("import-card",
-                                  lambda: self.cli("import-card", self.dest, imported))
+                                  lambda: self.cli("import-card", self.card.mount, imported))
         if code == 0:
             self.definition = imported
             self.entries = read_definition(imported)
@@ -523,7 +538,8 @@ class Sequence:
         if not self.entries:
             return
         entry = self.entries[index % len(self.entries)]
-        path = self.as_listed(entry["rom"])
+        # Through the name the definition gives, as the user edits the file it names.
+        path = entry["rom"]
         if os.path.isfile(path):
             self.counter += 1
             with open(path, "wb") as file:
@@ -565,9 +581,13 @@ class Sequence:
         moved = os.path.join(games, name)
         if os.path.lexists(moved) or os.path.lexists(os.path.join(games, name.upper())):
             return
-        # Copied and removed: a FAT driver may not take a file's times and modes.
-        shutil.copyfile(self.as_listed(entry["rom"]), moved)
-        os.unlink(self.as_listed(entry["rom"]))
+        source = self.as_listed(entry["rom"])
+        if source.startswith(self.card.mount + os.sep):
+            os.rename(source, moved)
+        else:
+            # Copied and removed: a FAT driver may not take a file's times and modes.
+            shutil.copyfile(source, moved)
+            os.unlink(source)
         entry["rom"] = moved
         self.save()
 
@@ -728,11 +748,39 @@ def write_case(folder, kind, seed, steps, failure):
     return path
 
 
+# The steps that make the card hostile (a liar, a planted aside list).
+PLANTING = ("lying_command", "hostile_aside")
+
+
+def search_round(machine, run_settings, kind, seed, started, cases):
+    """One hypothesis search until the time is up or a failure is found; the failing
+    sequences, each written to `cases` and returned."""
+    from hypothesis.stateful import run_state_machine_as_test
+
+    try:
+        run_state_machine_as_test(machine, settings=run_settings)
+        return []
+    except TimeUp:
+        if not FAILED_RUNS:
+            return []
+        found = [FAILED_RUNS[-1]]
+        note = "not shrunk to the end in time"
+    except Exception as failure:
+        distinct = len(getattr(failure, "exceptions", [failure]))
+        found = FAILED_RUNS[-distinct:]
+        note = f"{distinct} distinct failures: {type(failure).__name__}: {failure}"
+    print(f"{kind}: FAILED with seed {seed} after {time.monotonic() - started:.0f} s, {note}",
+          file=sys.stderr)
+    for number, (steps, what) in enumerate(found, 1):
+        path = write_case(cases, kind, f"{seed}-{number}", steps, what[:2000])
+        print(f"   {what[:300]}\n   kept in {path}", file=sys.stderr)
+    return found
+
+
 def search(kind, seconds, seed, cases):
     from hypothesis import HealthCheck, settings, strategies as st
     import hypothesis.core
-    from hypothesis.stateful import RuleBasedStateMachine, initialize, precondition, rule, \
-        run_state_machine_as_test
+    from hypothesis.stateful import RuleBasedStateMachine, initialize, precondition, rule
 
     work = tempfile.mkdtemp(prefix="vexmire-sequence-")
     card = Card(kind, work)
@@ -746,9 +794,9 @@ def search(kind, seconds, seed, cases):
 
     class Commands(RuleBasedStateMachine):
         def __init__(self):
-            # The search ends between sequences once its time is up, but never while
-            # hypothesis shrinks a failure it found.
-            if not FAILED_RUNS and time.monotonic() > deadline["at"]:
+            # The search ends between sequences once its time is up; a failure found gets
+            # some more time to be shrunk.
+            if time.monotonic() > deadline["at"] + (SHRINK_SECONDS if FAILED_RUNS else 0):
                 raise TimeUp()
             super().__init__()
             self.sequence = Sequence(card, work)
@@ -828,23 +876,25 @@ def search(kind, seconds, seed, cases):
 
     run_settings = settings(max_examples=1_000_000, stateful_step_count=12, deadline=None,
                             database=None, suppress_health_check=list(HealthCheck), print_blob=False)
-    hypothesis.core.global_force_seed = seed
     status = 0
     started = time.monotonic()
     deadline["at"] = started + seconds
     try:
-        run_state_machine_as_test(Commands, settings=run_settings)
-    except TimeUp:
-        pass
-    except Exception as failure:
-        elapsed = time.monotonic() - started
-        distinct = len(getattr(failure, "exceptions", [failure]))
-        print(f"{kind}: FAILED with seed {seed} after {elapsed:.0f} s, {distinct} distinct "
-              f"failures: {type(failure).__name__}: {failure}", file=sys.stderr)
-        for number, (steps, what) in enumerate(FAILED_RUNS[-distinct:], 1):
-            path = write_case(cases, kind, f"{seed}-{number}", steps, what[:2000])
-            print(f"   {what[:300]}\n   kept in {path}", file=sys.stderr)
-        status = 1
+        # After a failure whose sequence holds a step that plants a hostile card, the search
+        # goes on without that step, so that the fault it found does not hide the others.
+        for round_number in range(len(PLANTING) + 1):
+            round_seed = seed + round_number
+            hypothesis.core.global_force_seed = round_seed
+            FAILED_RUNS.clear()
+            found = search_round(Commands, run_settings, kind, round_seed, started, cases)
+            if not found:
+                break
+            status = 1
+            planted = {step for steps, _ in found for step, _ in steps if step in PLANTING}
+            if not planted or time.monotonic() > deadline["at"]:
+                break
+            LEFT_OUT.update(planted)
+            print(f"{kind}: going on without {', '.join(sorted(planted))}", file=sys.stderr)
     finally:
         card.close()
         shutil.rmtree(work, ignore_errors=True)

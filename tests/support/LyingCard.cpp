@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
@@ -96,6 +97,9 @@ QString LyingCard::missing()
         return QStringLiteral("FUSE is not available here: cannot open /dev/fuse (%1).")
             .arg(QString::fromLocal8Bit(std::strerror(errno)));
     ::close(fuse);
+    // An ordinary user mounts through the setuid helper of libfuse.
+    if (::geteuid() != 0 && findTool(u"fusermount"_qs).isEmpty())
+        return u"FUSE cannot be mounted by an ordinary user here: no fusermount (Debian package fuse3)."_qs;
     return QString();
 }
 
@@ -143,6 +147,9 @@ bool LyingCard::mount(Lie lie, const QString &liar)
     m_liar = liar;
     QStringList arguments { script(), m_backing, m_mountPoint, u"--log"_qs, m_log };
     arguments += throttleArguments();
+    // Root's own children use the mount too; an ordinary user's mount is the user's alone.
+    if (::geteuid() == 0)
+        arguments << u"--allow-other"_qs;
     if (lie == Lie::CorruptWrites)
         arguments << u"--corrupt"_qs << liar;
     else if (lie == Lie::DropWrites)
@@ -184,6 +191,7 @@ bool LyingCard::fail(const QString &what)
 
 bool LyingCard::unmount()
 {
+    answerAgain();
     const QByteArray path = QFile::encodeName(m_mountPoint);
     if (m_mounted) {
         // A daemon that still runs unmounts cleanly; a pulled card's mount is detached.
@@ -204,6 +212,21 @@ bool LyingCard::unmount()
         m_daemon->waitForFinished();
     }
     return !m_mounted;
+}
+
+void LyingCard::stopAnswering()
+{
+    if (m_daemon && m_daemon->state() != QProcess::NotRunning && !m_stopped) {
+        ::kill(pid_t(m_daemon->processId()), SIGSTOP);
+        m_stopped = true;
+    }
+}
+
+void LyingCard::answerAgain()
+{
+    if (m_daemon && m_stopped)
+        ::kill(pid_t(m_daemon->processId()), SIGCONT);
+    m_stopped = false;
 }
 
 void LyingCard::pull()

@@ -101,6 +101,12 @@ public:
     // Unmounts; the daemon ends.
     bool unmount();
 
+    // Stops the daemon (SIGSTOP) and lets it go on (SIGCONT): meanwhile every access of the
+    // mount waits, as on a FUSE volume whose driver is busy or hung. The card goes on before
+    // it is unmounted.
+    void stopAnswering();
+    void answerAgain();
+
     // Kills the daemon without unmounting, as when the card is pulled: every later access
     // of the mount fails ("Transport endpoint is not connected").
     void pull();
@@ -118,6 +124,7 @@ private:
     QString m_problem;
     std::unique_ptr<QProcess> m_daemon;
     bool m_mounted = false;
+    bool m_stopped = false;
     Lie m_lie = Lie::None;
     QString m_liar;
     Throttle m_throttle;

@@ -249,6 +249,9 @@ def main():
     lies.add_argument("--fail-fsync", metavar="NAME")
     parser.add_argument("--write-rate", type=int, default=0, metavar="BYTES")
     parser.add_argument("--read-rate", type=int, default=0, metavar="BYTES")
+    # Only root, or a user that /etc/fuse.conf allows it (Debian ships it off), may let
+    # other users into the mount; fusermount refuses the whole mount otherwise.
+    parser.add_argument("--allow-other", action="store_true")
     arguments = parser.parse_args()
 
     die_with_parent()
@@ -264,8 +267,8 @@ def main():
     card = LyingCard(arguments.backing, arguments.log, mode, target, arguments.write_rate,
                      arguments.read_rate)
     fusepy.FUSE(card, arguments.mountpoint, raw_fi=True, encoding=ENCODING, foreground=True,
-                nothreads=True, big_writes=True, max_write=131072, allow_other=True,
-                fsname="vexmire-lying-card", subtype="lyingcard")
+                nothreads=True, big_writes=True, max_write=131072, fsname="vexmire-lying-card",
+                subtype="lyingcard", **({"allow_other": True} if arguments.allow_other else {}))
 
 
 if __name__ == "__main__":

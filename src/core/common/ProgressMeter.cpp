@@ -37,8 +37,9 @@ QString ProgressMeter::bytesText(qint64 bytes)
 
 QStringList ProgressMeter::lines(const ProgressStep &step, qint64 nowMs)
 {
+    // A step is the one being worked on, counted from 1: `done` steps came before it.
     QStringList lines { step.total > 0
-            ? QStringLiteral("%1 (%2 of %3)").arg(step.what).arg(step.done).arg(step.total)
+            ? QStringLiteral("%1 (%2 of %3)").arg(step.what).arg(qMin(step.done + 1, step.total)).arg(step.total)
             : step.what };
     if (step.bytesTotal <= 0)
         return lines;

@@ -9,7 +9,8 @@
 namespace vexmire {
 
 // The words a progress dialog or a terminal line shows for a step, the same in both: what
-// is being done with n of total (`Copying "BIG.BIN" (3 of 9)`), and for a step that moves
+// is being done with n of total, counted from 1 (`Copying "BIG.BIN" (3 of 9)` after 2 steps
+// done; the last step's number once all are done), and for a step that moves
 // bytes the bytes ("45.2 MB of 300.0 MB") and, once its phase has run for RateAfterMs, the
 // rate and the time left ("20.1 MB/s, about 13 s left"). A phase is the run of steps with
 // one byte total whose bytes and steps never go back (the copies, then the read-back); the

@@ -11,13 +11,22 @@ namespace vexmire {
 void ScanReport::AddReportLine(const QString &line)
 {
     m_text += line;
+    m_lineEnds.append(m_text.size());
     m_text += u"\r\n";
+}
+
+QStringView ScanReport::line(qsizetype k) const
+{
+    const qsizetype start = k == 0 ? 0 : m_lineEnds.at(k - 1) + 2;
+    return QStringView(m_text).sliced(start, m_lineEnds.at(k) - start);
 }
 
 QStringList ScanReport::lines() const
 {
-    QStringList result = m_text.split(QStringLiteral("\r\n"));
-    result.removeLast(); // after the last CR LF
+    QStringList result;
+    result.reserve(lineCount());
+    for (qsizetype k = 0; k < lineCount(); ++k)
+        result.append(line(k).toString());
     return result;
 }
 
@@ -29,11 +38,12 @@ Expected<ScanOutcome> ScanFolder(
     report.AddReportLine(QStringLiteral("Scan of directory ") + folder);
     report.AddReportLine(QString());
     report.AddReportLine(QStringLiteral("ROM images not recognized in master list:"));
-    QStringList unreadableArchives;
+    QStringList &unreadableArchives = outcome.unreadableArchives;
+    QList<ScannedImage> &images = outcome.images;
     QStringList byContent;
     const auto walk = identifyFolder(
         folder, lookup, QStringLiteral("Scanning \"%1\"").arg(escapeControls(folder)), progress,
-        [&report, &byContent, &images = outcome.images](const FolderImage &image) {
+        [&report, &images, &byContent](const FolderImage &image) {
             images.append({ image.path, image.recognised, image.matchedBy, image.datRomName.toString() });
             if (image.recognised) {
                 ++report.RecognisedCount;

@@ -21,17 +21,21 @@ public:
     void AddReportLine(const QString &line);
     const QString &ReportText() const { return m_text; }
 
-    // The lines without their CR LF.
+    // The lines without their CR LF, as they were added: a line may itself hold a CR LF (an
+    // archive member's name), which then does not end it.
     QStringList lines() const;
+    qsizetype lineCount() const { return m_lineEnds.size(); }
+    QStringView line(qsizetype k) const;
 
     int RecognisedCount = 0;
     int NotRecognisedCount = 0;
 
 private:
     QString m_text;
+    QList<qsizetype> m_lineEnds; // where each line's CR LF starts
 };
 
-// One image of a scan, as the report counts it.
+// An image the scan looked at, in the order of the walk.
 struct ScannedImage
 {
     QString path;
@@ -44,7 +48,10 @@ struct ScanOutcome
 {
     bool cancelled = false;
     ScanReport report; // complete only when not cancelled
-    QList<ScannedImage> images; // in the report's order
+    // What the report says, one item each: every image, and the message of each archive
+    // whose directory could not be read.
+    QList<ScannedImage> images;
+    QStringList unreadableArchives;
 };
 
 // Which ROM images of the folder the master list recognises: "Scan of directory " and the

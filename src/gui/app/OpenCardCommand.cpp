@@ -4,6 +4,7 @@
 #include "frmMain.h"
 
 #include "gui/common/DialogSeam.h"
+#include "gui/common/LongCommand.h"
 #include "gui/definition/frmVXMDefinition.h"
 
 #include "core/burn/operations/CardImport.h"
@@ -16,7 +17,10 @@ void runOpenCardCommand(frmMain &frame)
     const QString card = TrimField(DialogSeam::folderName(&frame));
     if (card.isEmpty())
         return;
-    const auto imported = importCard(card);
+    // Read beside the window's thread: the card may be slow, or not answer at all.
+    const auto imported = LongCommand(&frame, QStringLiteral("Open card")).run([&card](const ProgressCallback &) {
+        return importCard(card);
+    });
     if (!imported) {
         DialogSeam::message(&frame, imported.message());
         return;

@@ -3,6 +3,10 @@
 
 #include "RecentDefinitions.h"
 
+#include "gui/common/AnsweredInTime.h"
+
+#include "core/burn/card/Drives.h"
+
 #include <QFileInfo>
 #include <QStyleOptionMenuItem>
 
@@ -13,7 +17,7 @@ constexpr const char *kMissing = "vexmireMissingFile";
 }
 
 RecentMenu::RecentMenu(QWidget *parent)
-    : QMenu(QStringLiteral("Open recent"), parent)
+    : QMenu(QStringLiteral("Open &recent"), parent)
 {
     setObjectName(QStringLiteral("mnuOpenRecent"));
     menuAction()->setObjectName(QStringLiteral("mnuOpenRecent"));
@@ -25,10 +29,22 @@ void RecentMenu::refresh()
 {
     clear();
     const QStringList paths = RecentDefinitions::paths();
-    for (const QString &path : paths) {
+    // Looked at beside the window's thread: a file on a drive that does not answer would
+    // hold the menu for as long as it does not; such a file is not dimmed.
+    const QList<bool> missing = answeredInTime(
+        [paths] {
+            QList<bool> gone;
+            for (const QString &path : paths)
+                gone.append(!QFileInfo::exists(path));
+            return gone;
+        },
+        DrivePatience)
+                                    .value_or(QList<bool>(paths.size(), false));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
         // Doubled, a '&' in a path shows as it is instead of making an access key.
         QAction *action = addAction(QString(path).replace(u'&', QStringLiteral("&&")));
-        action->setProperty(kMissing, !QFileInfo::exists(path));
+        action->setProperty(kMissing, missing.at(i));
         connect(action, &QAction::triggered, this, [this, path] { Q_EMIT definitionChosen(path); });
     }
     menuAction()->setEnabled(!paths.isEmpty());

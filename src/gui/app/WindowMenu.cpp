@@ -24,13 +24,13 @@ QString itemText(const QMdiSubWindow &window)
 } // namespace
 
 WindowMenu::WindowMenu(QMdiArea *workspace, QWidget *parent)
-    : QMenu(QStringLiteral("Window"), parent)
+    : QMenu(QStringLiteral("&Window"), parent)
     , m_workspace(workspace)
 {
     setObjectName(QStringLiteral("mnuWindow"));
-    mnuCascade = addAction(QStringLiteral("Cascade"));
+    mnuCascade = addAction(QStringLiteral("&Cascade"));
     mnuCascade->setObjectName(QStringLiteral("mnuCascade"));
-    mnuTile = addAction(QStringLiteral("Tile"));
+    mnuTile = addAction(QStringLiteral("&Tile"));
     mnuTile->setObjectName(QStringLiteral("mnuTile"));
     addSeparator();
     // Not the workspace's own arrangements: its tiling grows the frame until windows of their

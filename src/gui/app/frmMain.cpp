@@ -60,14 +60,16 @@ frmMain::~frmMain()
 
 void frmMain::buildMenus()
 {
-    // Captions without '&': no item has an access key or a shortcut.
-    const auto item = [this](QMenu *menu, const char *name, const QString &caption) {
+    // Access keys in the captions ('&'), and the platform's usual keys for the usual commands.
+    const auto item = [this](QMenu *menu, const char *name, const QString &caption, const QKeySequence &keys = {}) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(keys);
         return action;
     };
-    const auto routed = [&](QMenu *menu, const char *name, const QString &caption, RoutedCommand command) {
-        QAction *action = item(menu, name, caption);
+    const auto routed = [&](QMenu *menu, const char *name, const QString &caption, RoutedCommand command,
+                            const QKeySequence &keys = {}) {
+        QAction *action = item(menu, name, caption, keys);
         m_routedItems.append(action);
         connect(action, &QAction::triggered, this, [this, command] {
             if (DefinitionView *view = activeView())
@@ -75,42 +77,43 @@ void frmMain::buildMenus()
         });
         return action;
     };
-    QMenu *mnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu *mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuNew = item(mnuFile, "mnuNew", QStringLiteral("New"));
-    mnuOpen = item(mnuFile, "mnuOpen", QStringLiteral("Open"));
+    mnuNew = item(mnuFile, "mnuNew", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuOpen = item(mnuFile, "mnuOpen", QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuOpenRecent = new RecentMenu(mnuFile);
     mnuFile->addMenu(mnuOpenRecent);
     connect(mnuFile, &QMenu::aboutToShow, mnuOpenRecent, &RecentMenu::refresh);
     connect(mnuOpenRecent, &RecentMenu::definitionChosen, this, &frmMain::openRecentDefinition);
-    mnuOpenCard = item(mnuFile, "mnuOpenCard", QStringLiteral("Open card"));
+    mnuOpenCard = item(mnuFile, "mnuOpenCard", QStringLiteral("Open &card"));
     mnuFile->addSeparator();
-    mnuSave = routed(mnuFile, "mnuSave", QStringLiteral("Save"), RoutedCommand::Save);
-    mnuSaveAs = routed(mnuFile, "mnuSaveAs", QStringLiteral("Save as"), RoutedCommand::SaveAs);
+    mnuSave = routed(
+        mnuFile, "mnuSave", QStringLiteral("&Save"), RoutedCommand::Save, QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuSaveAs = routed(mnuFile, "mnuSaveAs", QStringLiteral("Save &as"), RoutedCommand::SaveAs);
     mnuFile->addSeparator();
-    mnuExit = item(mnuFile, "mnuExit", QStringLiteral("Exit"));
+    mnuExit = item(mnuFile, "mnuExit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu *mnuTools = menuBar()->addMenu(QStringLiteral("Tools"));
+    QMenu *mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    mnuBurn = routed(mnuTools, "mnuBurn", QStringLiteral("Burn to folder"), RoutedCommand::Burn);
-    mnuUpdate = routed(mnuTools, "mnuUpdate", QStringLiteral("Update card"), RoutedCommand::Update);
-    mnuCheckCard = item(mnuTools, "mnuCheckCard", QStringLiteral("Check card"));
+    mnuBurn = routed(mnuTools, "mnuBurn", QStringLiteral("&Burn to folder"), RoutedCommand::Burn);
+    mnuUpdate = routed(mnuTools, "mnuUpdate", QStringLiteral("&Update card"), RoutedCommand::Update);
+    mnuCheckCard = item(mnuTools, "mnuCheckCard", QStringLiteral("&Check card"));
     // Greyed with the routed items: it compares the card with the active definition.
     m_routedItems.append(mnuCheckCard);
     mnuTools->addSeparator();
-    mnuSort
-        = routed(mnuTools, "mnuSort", QStringLiteral("Sort game list by description"), RoutedCommand::Sort);
+    mnuSort = routed(
+        mnuTools, "mnuSort", QStringLiteral("&Sort game list by description"), RoutedCommand::Sort);
     mnuTools->addSeparator();
-    mnuAddAll
-        = routed(mnuTools, "mnuAddAll", QStringLiteral("Add all games from a folder"), RoutedCommand::AddAll);
-    mnuScanGames = item(mnuTools, "mnuScanGames", QStringLiteral("Scan games in a folder"));
+    mnuAddAll = routed(
+        mnuTools, "mnuAddAll", QStringLiteral("&Add all games from a folder"), RoutedCommand::AddAll);
+    mnuScanGames = item(mnuTools, "mnuScanGames", QStringLiteral("Sca&n games in a folder"));
 
     mnuWindow = new WindowMenu(m_mdiArea, menuBar());
     menuBar()->addMenu(mnuWindow);
 
-    QMenu *mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu *mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    mnuAbout = item(mnuHelp, "mnuAbout", QStringLiteral("About"));
+    mnuAbout = item(mnuHelp, "mnuAbout", QStringLiteral("&About"), QKeySequence(Qt::Key_F1));
 
     connect(mnuNew, &QAction::triggered, this, &frmMain::mnuNew_Click);
     connect(mnuOpen, &QAction::triggered, this, &frmMain::mnuOpen_Click);

@@ -9,6 +9,7 @@
 #include "gui/common/Module1.h"
 
 #include "core/burn/operations/Burn.h"
+#include "core/common/FileMessages.h"
 #include "core/editor/ModuleCheck.h"
 
 namespace vexmire::gui {
@@ -29,8 +30,11 @@ void runOnCard(DefinitionView &window, CardWork work)
         {
             LongCommand command(window.widget(),
                 work == CardWork::Burn ? QStringLiteral("Burn") : QStringLiteral("Update card"));
-            result = workOnCard(
-                work, window.table(), Module1::BurnLocation, Module1::AppFolder, command.callback(), options);
+            command.showNow(lookingAtTheCard());
+            result = command.run([&](const ProgressCallback &progress) {
+                return workOnCard(
+                    work, window.table(), Module1::BurnLocation, Module1::AppFolder, progress, options);
+            });
         }
         // A destination that does not look like a card: the user decides, No touching nothing.
         if (!result.notACard.holdsFiles() || options.notACard)
@@ -52,6 +56,11 @@ void runOnCard(DefinitionView &window, CardWork work)
 }
 
 } // namespace
+
+QString lookingAtTheCard()
+{
+    return QStringLiteral("Looking at \"%1\"").arg(escapeControls(Module1::BurnLocation));
+}
 
 bool askForCardLocation(DefinitionView &window, frmBurnTo::Purpose purpose)
 {

@@ -11,6 +11,10 @@ class DefinitionView;
 // cancelled, BurnLocation then kept as it was.
 bool askForCardLocation(DefinitionView &window, frmBurnTo::Purpose purpose);
 
+// The progress dialog's first line while a card command takes its first look at the card
+// in BurnLocation.
+QString lookingAtTheCard();
+
 // The burn of the window's table: the destination dialog, then the burn and its read-back.
 void runBurnCommand(DefinitionView &window);
 

@@ -23,8 +23,10 @@ bool runCheckCardCommand(DefinitionView &window)
     std::optional<Expected<CardCheck>> check;
     {
         LongCommand command(window.widget(), QStringLiteral("Check card"));
-        check.emplace(
-            checkCard(window.table(), Module1::BurnLocation, Module1::AppFolder, command.callback()));
+        command.showNow(lookingAtTheCard());
+        check.emplace(command.run([&](const ProgressCallback &progress) {
+            return checkCard(window.table(), Module1::BurnLocation, Module1::AppFolder, progress);
+        }));
     }
     if (!check->ok()) {
         DialogSeam::message(window.widget(), check->message());

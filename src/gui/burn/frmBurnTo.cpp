@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmBurnTo.h"
 
+#include "gui/common/AnsweredInTime.h"
 #include "gui/common/DialogButton.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/Fonts.h"
@@ -8,18 +9,22 @@
 #include "gui/common/SingleLineBox.h"
 #include "gui/common/Twips.h"
 
-#include "core/burn/card/Drives.h"
 #include "core/burn/plan/BurnDestination.h"
+#include "core/common/FileMessages.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+
+#include <system_error>
+#include <thread>
 
 namespace vexmire::gui {
 
@@ -44,6 +49,11 @@ Captions captionsFor(frmBurnTo::Purpose purpose)
         break;
     }
     return { QStringLiteral("Burn"), QStringLiteral("Burn files to:") };
+}
+
+QString notAnsweringMessage(const QString &location)
+{
+    return QStringLiteral("Could not look at \"%1\": its drive does not answer.").arg(escapeControls(location));
 }
 
 frmBurnTo::DriveSource &driveSource()
@@ -109,6 +119,10 @@ frmBurnTo::frmBurnTo(QWidget *parent, Purpose purpose)
     connect(cmdBrowse, &QPushButton::clicked, this, &frmBurnTo::cmdBrowse_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmBurnTo::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmBurnTo::cmdCancel_Click);
+    // A drive chosen from the list puts its root in the field, without the words after it.
+    connect(cboBurnLocation, &QComboBox::activated, this, [this](int index) {
+        cboBurnLocation->setEditText(cboBurnLocation->itemData(index).toString());
+    });
 }
 
 void frmBurnTo::placeFieldAfterCaption()
@@ -145,13 +159,40 @@ void frmBurnTo::showEvent(QShowEvent *event)
 
 void frmBurnTo::Form_Activate()
 {
-    // Read afresh at every showing, so a drive attached since the last burn is offered.
-    Drive1->clear();
-    Drive1->addItems(driveSource() ? driveSource()() : machineDrives());
-    cboBurnLocation->clear();
-    for (int i = 0; i < Drive1->count(); ++i)
-        cboBurnLocation->addItem(Drive1->itemText(i));
     cboBurnLocation->setEditText(Module1::BurnLocation);
+    // Read afresh at every showing, so a drive attached since the last burn is offered; on a
+    // thread of its own, which may outlive the dialog: it hands the list back through the
+    // event loop, to the dialog if it is still there.
+    DriveSource source = driveSource() ? driveSource() : [] { return machineDrives(); };
+    auto read = [source = std::move(source), dialog = QPointer<frmBurnTo>(this)]() mutable {
+        QList<Drive> drives = source();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [dialog = std::move(dialog), drives = std::move(drives)] {
+                if (dialog)
+                    dialog->listDrives(drives);
+            },
+            Qt::QueuedConnection);
+    };
+    try {
+        std::thread(read).detach(); // a copy: `read` stays whole should no thread be had
+    } catch (const std::system_error &) {
+        read();
+    }
+}
+
+void frmBurnTo::listDrives(const QList<Drive> &drives)
+{
+    // What was typed meanwhile stays in the field.
+    const QString typed = cboBurnLocation->currentText();
+    Drive1->clear();
+    cboBurnLocation->clear();
+    for (const Drive &drive : drives) {
+        Drive1->addItem(drive.root);
+        cboBurnLocation->addItem(drive.caption(), drive.root);
+    }
+    cboBurnLocation->setEditText(typed);
+    m_drivesListed = true;
 }
 
 void frmBurnTo::cmdBrowse_Click()
@@ -167,7 +208,18 @@ void frmBurnTo::cmdOK_Click()
     // Assigned before the checks: a refused location stays in BurnLocation while the dialog
     // is open, and Cancel clears it.
     Module1::BurnLocation = TrimField(cboBurnLocation->currentText());
-    const auto accepted = acceptBurnLocation(Module1::BurnLocation, Module1::AppFolder);
+    // The check looks at the folder's identity: on a volume that does not answer, that look
+    // would hold the window.
+    const auto answered = answeredInTime(
+        [location = Module1::BurnLocation, appFolder = Module1::AppFolder] {
+            return acceptBurnLocation(location, appFolder);
+        },
+        DrivePatience);
+    if (!answered) {
+        DialogSeam::message(this, notAnsweringMessage(Module1::BurnLocation));
+        return;
+    }
+    const Expected<QString> &accepted = *answered;
     if (!accepted) {
         DialogSeam::message(this, accepted.message());
         return;

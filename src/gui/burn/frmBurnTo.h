@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/burn/card/Drives.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -30,9 +32,14 @@ public:
     static void showDialog(QWidget *over, Purpose purpose = Purpose::Burn);
 
     // Where every showing reads the drives it offers: the machine's drives (machineDrives())
-    // unless a test hands a list of its own; an empty function restores the machine's.
-    using DriveSource = std::function<QStringList()>;
+    // unless a test hands a list of its own; an empty function restores the machine's. It is
+    // called beside the window's thread (a drive may take seconds to answer, or never do), and
+    // the list fills once it has returned; the field can be typed in meanwhile.
+    using DriveSource = std::function<QList<Drive>()>;
     static void setDriveSource(DriveSource source);
+
+    // The drives listed, once the source has answered (for the tests).
+    bool drivesListed() const { return m_drivesListed; }
 
     QLabel *Label1 = nullptr; // the field's caption, under the name it has always had
     QComboBox *cboBurnLocation = nullptr;
@@ -51,9 +58,12 @@ private:
     // The field starts after its caption, however long the caption is.
     void placeFieldAfterCaption();
     void Form_Activate();
+    void listDrives(const QList<Drive> &drives);
     void cmdBrowse_Click();
     void cmdOK_Click();
     void cmdCancel_Click();
+
+    bool m_drivesListed = false;
 };
 
 } // namespace vexmire::gui

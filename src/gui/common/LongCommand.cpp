@@ -8,7 +8,14 @@
 #include <QProgressDialog>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace vexmire::gui {
 
@@ -35,6 +42,89 @@ LongCommand::~LongCommand()
     QApplication::restoreOverrideCursor();
 }
 
+void LongCommand::createDialog()
+{
+    if (m_dialog || (DialogSeam::isScripted() && !DialogSeam::progressDialogsShown()))
+        return;
+    m_dialog = std::make_unique<ProgressDialog>(m_parent, m_title);
+    m_dialog->setMinimumDuration(0);
+    m_dialog->setAutoReset(false);
+    m_dialog->setAutoClose(false);
+}
+
+void LongCommand::showNow(const QString &firstLine)
+{
+    m_showNow = true;
+    createDialog();
+    if (!m_dialog)
+        return;
+    m_dialog->setLabelText(firstLine);
+    m_dialog->setMaximum(0); // busy until the work counts something
+    m_dialog->show();
+    QApplication::processEvents();
+}
+
+void LongCommand::runBeside(const std::function<void(const ProgressCallback &)> &work)
+{
+    // What the work and this thread share: the step last reported, and whether to go on.
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::optional<ProgressStep> step;
+        bool ended = false;
+        std::atomic<bool> cancelled = false;
+    } shared;
+    const ProgressCallback relay = [&shared](const ProgressStep &step) {
+        {
+            const std::lock_guard lock(shared.mutex);
+            shared.step = step;
+        }
+        shared.changed.notify_one();
+        return !shared.cancelled;
+    };
+    auto body = [&] {
+        work(relay);
+        {
+            const std::lock_guard lock(shared.mutex);
+            shared.ended = true;
+        }
+        shared.changed.notify_one();
+    };
+    // Cancelled by a test before it starts: the work stops at its first report.
+    if (DialogSeam::longCommandsCancelled())
+        m_cancelled = shared.cancelled = true;
+    std::thread worker;
+    try {
+        worker = std::thread(body);
+    } catch (const std::system_error &) {
+        work(callback()); // no thread to be had: the work runs here, between events
+        return;
+    }
+    std::optional<ProgressStep> last;
+    for (;;) {
+        {
+            std::unique_lock lock(shared.mutex);
+            shared.changed.wait_for(lock, std::chrono::milliseconds(kEventsEveryMs), [&] { return shared.ended; });
+            if (shared.ended)
+                break;
+            if (shared.step)
+                last = std::exchange(shared.step, std::nullopt);
+        }
+        // Asked again with the last step when nothing new came, so that Cancel and the
+        // window's painting are taken while the work waits on the card.
+        if (last && !report(*last))
+            shared.cancelled = true;
+        if (!m_dialog || !m_dialog->isVisible())
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        else if (!last)
+            QApplication::processEvents();
+        if (m_dialog && m_dialog->wasCanceled())
+            m_cancelled = shared.cancelled = true;
+    }
+    worker.join();
+}
+
 ProgressCallback LongCommand::callback()
 {
     return [this](const ProgressStep &step) { return report(step); };
@@ -48,14 +138,9 @@ bool LongCommand::report(const ProgressStep &step)
         return false;
 
     const qint64 elapsed = m_elapsed();
-    if (!m_dialog && elapsed < ShowProgressAfterMs)
+    if (!m_dialog && !m_showNow && elapsed < ShowProgressAfterMs)
         return true;
-    if (!m_dialog && (!DialogSeam::isScripted() || DialogSeam::progressDialogsShown())) {
-        m_dialog = std::make_unique<ProgressDialog>(m_parent, m_title);
-        m_dialog->setMinimumDuration(0);
-        m_dialog->setAutoReset(false);
-        m_dialog->setAutoClose(false);
-    }
+    createDialog();
     // Events only while the modal dialog is up: before that, input must not reach the other
     // windows. The dialog is updated at most every few frames, as a modal QProgressDialog
     // processes events on every value it is given.

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -38,12 +40,30 @@ public:
     LongCommand(const LongCommand &) = delete;
     LongCommand &operator=(const LongCommand &) = delete;
 
+    // For work done on this thread between the window's events.
     ProgressCallback callback();
+
+    // Runs `work(callback)` on a thread of its own and returns what it returns, once it has
+    // returned: a file system that stalls (a slow card, a volume that does not answer) then
+    // stalls the work, never the window. Meanwhile this thread shows the progress the work
+    // reports and takes the Cancel, which the work's callback answers from then on.
+    template <typename Work> auto run(Work work) -> decltype(work(ProgressCallback()))
+    {
+        std::optional<decltype(work(ProgressCallback()))> result;
+        runBeside([&](const ProgressCallback &progress) { result.emplace(work(progress)); });
+        return std::move(*result);
+    }
+
+    // Shows the dialog now, whatever the time, with `firstLine` until the work says more:
+    // for work on a card, whose first look may already wait on it.
+    void showNow(const QString &firstLine);
 
     bool wasCancelled() const { return m_cancelled; }
 
 private:
     bool report(const ProgressStep &step);
+    void runBeside(const std::function<void(const ProgressCallback &)> &work);
+    void createDialog();
 
     QPointer<QWidget> m_parent;
     QString m_title;
@@ -53,6 +73,7 @@ private:
     std::unique_ptr<ProgressDialog> m_dialog;
     ProgressMeter m_meter;
     bool m_cancelled = false;
+    bool m_showNow = false;
 };
 
 } // namespace vexmire::gui

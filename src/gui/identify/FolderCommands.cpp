@@ -55,7 +55,10 @@ std::optional<Result> runFolderCommand(QWidget *parent, const QString &title, Wo
             result.emplace(masterList.status());
         } else {
             notice = masterList->notice;
-            result.emplace(work(RomLookup(*masterList->list, &content), longCommand.callback()));
+            // The folder's listing and its images are read beside the window's thread.
+            result.emplace(longCommand.run([&](const ProgressCallback &progress) {
+                return work(RomLookup(*masterList->list, &content), progress);
+            }));
         }
     }
     if (!notice.isEmpty())

@@ -2,6 +2,7 @@
 #include "core/burn/card/BurnLock.h"
 
 #include "core/burn/card/CardAside.h"
+#include "core/burn/card/CardWalk.h"
 
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
@@ -52,11 +53,24 @@ Expected<BurnLock> BurnLock::take(const QString &destination)
     const QString aside = folder + CardAside::folderName();
     if (::mkdir(QFile::encodeName(aside).constData(), 0777) != 0 && errno != EEXIST)
         return Status::failure(couldNot(QStringLiteral("create the folder"), aside, systemReason(errno)));
+    // A link at the folder's name (a card is outside input) must not take the lock file
+    // elsewhere.
+    const CardFd card = openCardDestination(folder);
+    const CardFd asideFolder
+        = card.valid() ? openCardFolderAt(card.get(), QFile::encodeName(CardAside::folderName())) : CardFd();
+    if (!asideFolder.valid())
+        return Status::failure(couldNot(QStringLiteral("burn to"), folder,
+            QStringLiteral("\"%1\" is not a folder, and the burn keeps its own folder of that name")
+                .arg(escapeControls(aside))));
     lock.m_lockFile = aside + QStringLiteral("/lock");
-    lock.m_fd = ::open(
-        QFile::encodeName(lock.m_lockFile).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (lock.m_fd < 0)
-        return Status::failure(couldNot(QStringLiteral("create"), lock.m_lockFile, systemReason(errno)));
+    lock.m_fd
+        = ::openat(asideFolder.get(), "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (lock.m_fd < 0) {
+        const int openError = errno;
+        lock.m_lockFile.clear();
+        return Status::failure(
+            couldNot(QStringLiteral("create"), aside + QStringLiteral("/lock"), systemReason(openError)));
+    }
     if (::flock(lock.m_fd, LOCK_EX | LOCK_NB) == 0)
         return lock;
     const int fileError = errno;

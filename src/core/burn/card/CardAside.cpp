@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/card/CardAside.h"
 
+#include "core/burn/card/CardMarker.h"
+#include "core/burn/card/CardWalk.h"
+
 #include "core/archive/ArchivePath.h"
+#include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
 #include <QFile>
+#include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,11 +56,11 @@ Status failure(const QString &action, const QString &path, int error)
 }
 
 // The list: one line per moved file, "<number><TAB><path relative to the destination>".
-Status writeList(const QString &folder, const QStringList &relativePaths)
+Status writeList(const QString &folder, const QStringList &relativePaths, qsizetype first)
 {
     QByteArray bytes;
     for (qsizetype i = 0; i < relativePaths.size(); ++i)
-        bytes += QByteArray::number(i + 1) + '\t' + relativePaths.at(i).toUtf8() + '\n';
+        bytes += QByteArray::number(first + i) + '\t' + relativePaths.at(i).toUtf8() + '\n';
     const QString temporary = folder + u'/' + CardAside::listName() + QStringLiteral(".new");
     const QString list = folder + u'/' + CardAside::listName();
     const int fd
@@ -91,28 +99,71 @@ struct ListedFile
     QString relativePath;
 };
 
-// The list's lines; a line that names a place outside the destination is left out.
-QList<ListedFile> readList(const QString &folder, bool &found)
+constexpr qint64 ListSizeLimit = qint64(64) << 20;
+
+bool isNumber(QByteArrayView text)
 {
-    QFile file(folder + u'/' + CardAside::listName());
-    found = file.open(QIODevice::ReadOnly);
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The list's lines, read without following a link and never from a pipe: each names a
+// file of the folder by its number; a line that does not is no entry.
+QList<ListedFile> readList(int aside)
+{
     QList<ListedFile> files;
-    if (!found)
+    const CardFd list = openCardFileAt(aside, native(CardAside::listName()));
+    if (!list.valid())
         return files;
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    QByteArray bytes;
+    char buffer[65536];
+    while (bytes.size() <= ListSizeLimit) {
+        const ssize_t n = ::read(list.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    for (const QByteArray &line : bytes.split('\n')) {
         const qsizetype tab = line.indexOf('\t');
-        if (tab <= 0)
+        if (tab <= 0 || !isNumber(QByteArrayView(line).first(tab)) || tab + 1 == line.size())
             continue;
-        const QString number = QString::fromUtf8(line.left(tab));
-        const QString relative = QString::fromUtf8(line.mid(tab + 1));
-        bool isNumber = false;
-        number.toUInt(&isNumber);
-        if (!isNumber || relative.isEmpty() || relative.startsWith(u'/')
-            || relative.split(u'/').contains(QStringLiteral("..")))
-            continue;
-        files.append({ number, relative });
+        files.append({ QString::fromLatin1(line.left(tab)), QString::fromUtf8(line.mid(tab + 1)) });
     }
     return files;
+}
+
+QList<ListedFile> readList(const QString &destination)
+{
+    const CardFd card = openCardDestination(destination);
+    const CardFd aside
+        = card.valid() ? openCardFolderAt(card.get(), native(CardAside::folderName())) : CardFd();
+    return aside.valid() ? readList(aside.get()) : QList<ListedFile>();
+}
+
+// Where a listed file may go back: directly into one of the four folders, or as the menu
+// file (a source the burn moved aside from there). The card folder's name (empty for the
+// destination itself) and the file's.
+std::optional<std::pair<QString, QString>> placeOf(const QString &relative)
+{
+    const QStringList parts = relative.split(u'/');
+    const auto plainName = [](const QString &name) {
+        return !name.isEmpty() && name != u"." && name != u".." && !name.contains(QChar(0));
+    };
+    if (parts.size() == 1 && parts.at(0).compare(u"MENU.VXM", Qt::CaseInsensitive) == 0)
+        return std::pair { QString(), parts.at(0) };
+    static const QStringList folders { QStringLiteral("BANKING"), QStringLiteral("STARTUP"),
+        QStringLiteral("GAMES"), QStringLiteral("MANUALS") };
+    if (parts.size() != 2 || !folders.contains(parts.at(0), Qt::CaseInsensitive) || !plainName(parts.at(1)))
+        return std::nullopt;
+    return std::pair { parts.at(0), parts.at(1) };
+}
+
+bool isOwnFile(const QString &name)
+{
+    return name == lockName() || name == CardMarker::fileName()
+        || name == CardMarker::fileName() + QStringLiteral(".new");
 }
 
 bool exists(const QString &path)
@@ -154,7 +205,15 @@ Status CardAside::moveAside(const QList<EndangeredSource> &sources)
     if (exists(m_folder + u'/' + listName()))
         return Status::failure(couldNot(QStringLiteral("move files aside into"), m_folder,
             QStringLiteral("It holds the files of another burn")));
-    if (Status listed = writeList(m_folder, relative); !listed) {
+    // Numbered after any file a list of another card put nowhere, which stays as it is.
+    qsizetype first = 1;
+    if (const auto entries = DirectoryEntries::read(m_folder, LinkRule::Keep)) {
+        for (const DirectoryEntries::Entry &entry : *entries) {
+            if (isNumber(entry.name))
+                first = std::max(first, qsizetype(entry.name.toByteArray().toLongLong()) + 1);
+        }
+    }
+    if (Status listed = writeList(m_folder, relative, first); !listed) {
         ::rmdir(native(m_folder).constData());
         return listed;
     }
@@ -171,7 +230,7 @@ Status CardAside::moveAside(const QList<EndangeredSource> &sources)
     }
     QHash<QString, QString> asideOf;
     for (qsizetype i = 0; i < cardFiles.size(); ++i) {
-        const QString aside = m_folder + u'/' + QString::number(i + 1);
+        const QString aside = m_folder + u'/' + QString::number(first + i);
         if (::rename(native(cardFiles.at(i)).constData(), native(aside).constData()) != 0) {
             const Status moveFailed = failure(QStringLiteral("move aside"), cardFiles.at(i), errno);
             putBack();
@@ -199,9 +258,7 @@ Status CardAside::remove()
     m_cardFileOf.clear();
     m_moved.clear();
     // The lock file of a file system without folder locks stays until the lock goes.
-    if (::rmdir(native(m_folder).constData()) != 0 && errno != ENOENT
-        && !(errno == ENOTEMPTY && exists(m_folder + u'/' + lockName())))
-        return failure(QStringLiteral("delete the folder"), m_folder, errno);
+    // The folder itself goes with the burn's marker, last.
     return Status();
 }
 
@@ -226,71 +283,172 @@ QString CardAside::putBack()
     return QStringLiteral(" The files that lay in the emptied folders are back where they were.");
 }
 
+namespace {
+
+QString filesText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
+}
+
+// The files of the folder that were not put back, and why none of them goes anywhere.
+QString leftWhereTheyAreNote(const QString &folder, const QStringList &named)
+{
+    if (named.isEmpty())
+        return QString();
+    return QStringLiteral("\"%1\" keeps %2 that the burn does not put back: %3. A file goes back only "
+                          "directly into one of the card's four folders, or as its \"MENU.VXM\", and never "
+                          "through a link; %4 left where %5.")
+        .arg(escapeControls(folder), filesText(named.size()), named.join(QStringLiteral(", ")),
+            named.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"),
+            named.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+}
+
+} // namespace
+
 Expected<QString> putBackLeftAside(const QString &destination)
 {
     const QString folder = asideFolderOf(destination);
+    const CardFd card = openCardDestination(destination);
+    if (!card.valid())
+        return QString(); // the burn's checks say why
+    const QByteArray asideName = native(CardAside::folderName());
     struct stat info = {};
-    if (::lstat(native(folder).constData(), &info) != 0)
+    if (::fstatat(card.get(), asideName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return QString();
-    if (!S_ISDIR(info.st_mode))
+    const CardFd aside = S_ISDIR(info.st_mode) ? openCardFolderAt(card.get(), asideName) : CardFd();
+    if (!aside.valid())
         return Status::failure(couldNot(QStringLiteral("burn to"), destination,
             QStringLiteral("\"%1\" is not a folder, and the burn keeps its own folder of that name")
                 .arg(escapeControls(folder))));
-    bool listed = false;
-    const QList<ListedFile> files = readList(folder, listed);
+    const QList<ListedFile> files = readList(aside.get());
+    const auto isThere = [&](const ListedFile &file) {
+        return ::fstatat(aside.get(), native(file.asideName).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    // Putting back changes the card: it is marked first, as by any burn.
+    if (std::any_of(files.cbegin(), files.cend(), isThere)) {
+        if (Status marked = writeCardMarker(destination); !marked)
+            return marked;
+    }
     int putBack = 0;
+    QStringList left;
+    QSet<QString> listed;
     for (const ListedFile &file : files) {
-        const QString aside = folder + u'/' + file.asideName;
-        if (!exists(aside))
+        listed.insert(file.asideName);
+        if (!isThere(file))
             continue;
+        const QString asidePath = folder + u'/' + file.asideName;
         const QString home = withTrailingSeparator(destination) + file.relativePath;
-        if (::rename(native(aside).constData(), native(home).constData()) != 0)
+        const auto place = placeOf(file.relativePath);
+        bool goesBack = place && S_ISREG(info.st_mode);
+        CardFd into;
+        if (goesBack)
+            into = place->first.isEmpty() ? CardFd(::dup(card.get()))
+                                          : openCardFolderAt(card.get(), native(place->first));
+        goesBack = goesBack && into.valid();
+        // What stands there can only be a copy the stopped burn was making: a file.
+        if (goesBack
+            && ::fstatat(into.get(), native(place->second).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            goesBack = S_ISREG(info.st_mode);
+        if (!goesBack) {
+            left.append(QStringLiteral("\"%1\" (listed for \"%2\")")
+                            .arg(escapeControls(file.asideName), escapeControls(file.relativePath)));
+            continue;
+        }
+        if (::renameat(aside.get(), native(file.asideName).constData(), into.get(),
+                native(place->second).constData())
+            != 0)
             return Status::failure(couldNot(QStringLiteral("put back"), home, systemReason(errno))
                 + QStringLiteral(" A burn that stopped part-way had moved it to \"%1\"; it is still there.")
-                      .arg(escapeControls(aside)));
+                      .arg(escapeControls(asidePath)));
         ++putBack;
     }
     // A burn that stopped while it wrote the list had moved nothing yet.
     for (const QString &leftover :
         { CardAside::listName() + QStringLiteral(".new"), CardAside::listName() }) {
-        const QString path = folder + u'/' + leftover;
-        if (::unlink(native(path).constData()) != 0 && errno != ENOENT)
-            return failure(QStringLiteral("delete"), path, errno);
+        if (::unlinkat(aside.get(), native(leftover).constData(), 0) != 0 && errno != ENOENT)
+            return failure(QStringLiteral("delete"), folder + u'/' + leftover, errno);
     }
-    if (::rmdir(native(folder).constData()) != 0 && errno != ENOENT
-        && !(errno == ENOTEMPTY && exists(folder + u'/' + lockName())))
-        return Status::failure(couldNot(QStringLiteral("burn to"), destination,
-            QStringLiteral("\"%1\" holds files that no burn put there; move them elsewhere first")
-                .arg(escapeControls(folder))));
-    if (putBack == 0)
-        return QString();
-    return QStringLiteral(
-        "A burn that stopped part-way had moved %1 of the card into \"%2\": %3 back where %4 "
-        "%5.")
-        .arg(putBack == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(putBack),
-            escapeControls(folder), putBack == 1 ? QStringLiteral("it is") : QStringLiteral("they are"),
-            putBack == 1 ? QStringLiteral("it") : QStringLiteral("they"),
-            putBack == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    if (const auto entries = DirectoryEntries::read(folder, LinkRule::Keep)) {
+        for (const DirectoryEntries::Entry &entry : *entries) {
+            const QString name = QString::fromUtf8(entry.name);
+            if (!listed.contains(name) && !isOwnFile(name))
+                left.append(QStringLiteral("\"%1\" (not listed)").arg(escapeControls(name)));
+        }
+    }
+    // The folder stays while it holds the marker, a lock file or what is left; an empty one
+    // goes with the work's marker, so that a work refused later leaves it as it was.
+    if (putBack > 0) {
+        if (Status removed = removeEmptyAsideFolder(destination); !removed)
+            return removed;
+    }
+    QStringList notes;
+    if (putBack > 0)
+        notes.append(QStringLiteral(
+            "A burn that stopped part-way had moved %1 of the card into \"%2\": %3 back where %4 "
+            "%5.")
+                         .arg(filesText(putBack), escapeControls(folder),
+                             putBack == 1 ? QStringLiteral("it is") : QStringLiteral("they are"),
+                             putBack == 1 ? QStringLiteral("it") : QStringLiteral("they"),
+                             putBack == 1 ? QStringLiteral("was") : QStringLiteral("were")));
+    if (!left.isEmpty())
+        notes.append(leftWhereTheyAreNote(folder, left));
+    return notes.join(u'\n');
+}
+
+namespace {
+
+// What the next burn would do with each file of a stopped burn's list, walked as the
+// put-back walks it, changing nothing: the places it puts back, and the files it leaves.
+struct LeftAside
+{
+    QStringList waiting;
+    QStringList left;
+};
+
+LeftAside leftAsideOf(const QString &destination)
+{
+    const QString folder = asideFolderOf(destination);
+    const QList<ListedFile> files = readList(destination);
+    const CardFd card = openCardDestination(destination);
+    LeftAside found;
+    for (const ListedFile &file : files) {
+        struct stat info = {};
+        if (::lstat(native(folder + u'/' + file.asideName).constData(), &info) != 0)
+            continue;
+        const auto place = placeOf(file.relativePath);
+        const bool goesBack = place && S_ISREG(info.st_mode) && card.valid()
+            && (place->first.isEmpty() || openCardFolderAt(card.get(), native(place->first)).valid());
+        if (goesBack)
+            found.waiting.append(u'"' + escapeControls(file.relativePath) + u'"');
+        else
+            found.left.append(QStringLiteral("\"%1\" (listed for \"%2\")")
+                                  .arg(escapeControls(file.asideName), escapeControls(file.relativePath)));
+    }
+    return found;
+}
+
+} // namespace
+
+bool holdsFilesLeftAside(const QString &destination)
+{
+    return !leftAsideOf(destination).waiting.isEmpty();
 }
 
 QString leftAsideReport(const QString &destination)
 {
     const QString folder = asideFolderOf(destination);
-    bool listed = false;
-    const QList<ListedFile> files = readList(folder, listed);
-    QStringList waiting;
-    for (const ListedFile &file : files) {
-        if (exists(folder + u'/' + file.asideName))
-            waiting.append(u'"' + escapeControls(file.relativePath) + u'"');
-    }
-    if (waiting.isEmpty())
-        return QString();
-    return QStringLiteral(
-        "A burn that stopped part-way left %1 of the card in \"%2\" (from %3); the next burn or "
-        "update puts %4 back.")
-        .arg(waiting.size() == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(waiting.size()),
-            escapeControls(folder), waiting.join(QStringLiteral(", ")),
-            waiting.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    const LeftAside found = leftAsideOf(destination);
+    QStringList report;
+    if (!found.waiting.isEmpty())
+        report.append(QStringLiteral(
+            "A burn that stopped part-way left %1 of the card in \"%2\" (from %3); the next burn or "
+            "update puts %4 back.")
+                          .arg(filesText(found.waiting.size()), escapeControls(folder),
+                              found.waiting.join(QStringLiteral(", ")),
+                              found.waiting.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+    if (!found.left.isEmpty())
+        report.append(leftWhereTheyAreNote(folder, found.left));
+    return report.join(u' ');
 }
 
 } // namespace vexmire

@@ -51,6 +51,10 @@ private:
 // the file that could not be put back.
 Expected<QString> putBackLeftAside(const QString &destination);
 
+// Whether a stopped burn's list names a file that the next burn would put back: the card
+// of that burn, whatever else it lacks.
+bool holdsFilesLeftAside(const QString &destination);
+
 // What a check of the card says of a folder left by a burn that stopped, changing nothing:
 // how many files it holds and where they came from; empty when there is none.
 QString leftAsideReport(const QString &destination);

@@ -21,9 +21,7 @@ namespace vexmire {
 
 namespace {
 
-constexpr size_t ChunkSize = 1 << 20;
-// Read between two reports of the bytes: a fraction of a second on a slow card.
-constexpr size_t ChunkWhileWatched = 256 << 10;
+constexpr size_t ChunkSize = CardReadBack::ChunkSize;
 
 Status readFailure(const QString &path, int error)
 {
@@ -132,7 +130,15 @@ Expected<bool> openToCompare(const QString &cardFile, qint64 expectedSize, OpenF
 
 size_t CardReadBack::chunkSize() const
 {
-    return m_bytesRead ? ChunkWhileWatched : ChunkSize;
+    // Read between two reports of the bytes: a fraction of a second on a slow card.
+    return m_bytesRead ? m_watchedChunk : ChunkSize;
+}
+
+void CardReadBack::shareTheCard(int cardFile) const
+{
+    // The kernel's read-ahead would keep more in flight than the chunk.
+    if (m_watchedChunk < WatchedChunk)
+        ::posix_fadvise(cardFile, 0, 0, POSIX_FADV_RANDOM);
 }
 
 void CardReadBack::makeBuffers()
@@ -163,6 +169,7 @@ Expected<bool> CardReadBack::holdsFile(const QString &cardFile, const QString &s
     OpenFile card(cardFile, O_NOFOLLOW | O_NONBLOCK);
     if (const auto ready = openToCompare(cardFile, in->size(), card); !ready || !*ready)
         return ready;
+    shareTheCard(card.get());
     makeBuffers();
     // Chunk by chunk to the end of both, so that a card file longer than its size says
     // differs as well.
@@ -216,6 +223,8 @@ Expected<QList<bool>> CardReadBack::holdMember(ArchiveMemberStream &member, cons
             return ready.status();
         same[i] = *ready;
         matching += *ready ? 1 : 0;
+        if (*ready)
+            shareTheCard(card.get());
     }
     makeBuffers();
     const size_t chunk = chunkSize();
@@ -259,6 +268,7 @@ Expected<bool> CardReadBack::holdsBytes(const QString &cardFile, QByteArrayView 
     OpenFile card(cardFile, O_NOFOLLOW | O_NONBLOCK);
     if (const auto ready = openToCompare(cardFile, bytes.size(), card); !ready || !*ready)
         return ready;
+    shareTheCard(card.get());
     makeBuffers();
     const size_t chunk = chunkSize();
     for (qsizetype at = 0;; at += qsizetype(chunk)) {

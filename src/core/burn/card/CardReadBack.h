@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -44,12 +45,23 @@ public:
     // false the comparison stops there and fails, saying so. Empty by default.
     void setBytesRead(BytesMoved bytesRead) { m_bytesRead = std::move(bytesRead); }
 
+    // The bytes read between two such calls (a quarter of a megabyte unless told). Readers
+    // that share a slow card each take a share of it: a stop waits for the chunks under way,
+    // all of them passing through the one card. A smaller chunk also reads without the
+    // kernel's read-ahead.
+    void setWatchedChunk(size_t bytes) { m_watchedChunk = std::clamp<size_t>(bytes, 4096, ChunkSize); }
+
+    static constexpr size_t ChunkSize = 1 << 20;
+    static constexpr size_t WatchedChunk = 256 << 10;
+
 private:
     size_t chunkSize() const;
     void makeBuffers();
+    void shareTheCard(int cardFile) const;
     Status stopped(const QString &cardFile) const;
 
     BytesMoved m_bytesRead;
+    size_t m_watchedChunk = WatchedChunk;
     std::vector<char> m_cardBuffer;
     std::vector<char> m_sourceBuffer;
 };

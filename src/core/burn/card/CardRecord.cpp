@@ -2,6 +2,7 @@
 #include "core/burn/card/CardRecord.h"
 
 #include "core/burn/card/CardCopy.h"
+#include "core/burn/card/CardWalk.h"
 
 #include "core/common/FileMessages.h"
 #include "core/common/FileSystem.h"
@@ -200,10 +201,17 @@ Expected<CardRecord> CardRecord::fromBytes(const QByteArray &bytes)
 CardRecordRead readCardRecord(const QString &destination)
 {
     const QString path = destination + CardRecord::fileName();
-    if (::access(QFile::encodeName(path).constData(), F_OK) != 0 && errno == ENOENT)
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
         return {};
-    const auto bytes = readWholeFile(path, CardRecord::SizeLimit, QStringLiteral("It is larger than 64 MiB"));
     const QString fallBack = QStringLiteral(" The files on the card were compared by reading them back.");
+    // What the card holds at that name is outside input: never read through a link.
+    if (S_ISLNK(info.st_mode))
+        return { CardRecord(),
+            QStringLiteral("The card's record \"%1\" was not used: it is a symbolic link.")
+                    .arg(escapeControls(path))
+                + fallBack };
+    const auto bytes = readWholeFile(path, CardRecord::SizeLimit, QStringLiteral("It is larger than 64 MiB"));
     if (!bytes)
         return { CardRecord(), bytes.message() + fallBack };
     auto record = CardRecord::fromBytes(*bytes);
@@ -213,6 +221,35 @@ CardRecordRead readCardRecord(const QString &destination)
                     .arg(escapeControls(path), record.message())
                 + fallBack };
     return { std::move(*record), QString() };
+}
+
+bool holdsCardRecord(const QString &destination)
+{
+    const CardFd card = openCardDestination(destination);
+    const CardFd file
+        = card.valid() ? openCardFileAt(card.get(), QFile::encodeName(CardRecord::fileName())) : CardFd();
+    if (!file.valid())
+        return false;
+    QByteArray bytes;
+    char buffer[65536];
+    while (bytes.size() <= CardRecord::SizeLimit) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    if (bytes.size() > CardRecord::SizeLimit)
+        return false;
+    if (CardRecord::fromBytes(bytes))
+        return true;
+    // A newer version's record, whatever its lines hold.
+    bool numbered = false;
+    const QByteArray first = bytes.left(bytes.indexOf('\n'));
+    return first.startsWith("vexmire-record ") && first.mid(15).toInt(&numbered) > Version && numbered;
 }
 
 Status writeCardRecord(CardCopy &card, const QString &destination, const CardRecord &record)

@@ -84,6 +84,10 @@ struct CardRecordRead
 // be read, is damaged or comes from a newer version is an empty one with a note.
 CardRecordRead readCardRecord(const QString &destination);
 
+// Whether the destination holds a record of this program: a regular file (no link, pipe or
+// folder) that is a whole record, or one of a newer version. Marks the folder as a card.
+bool holdsCardRecord(const QString &destination);
+
 // Writes the record into the destination through the card: to a temporary name, flushed,
 // renamed over the record, the destination's folder flushed.
 Status writeCardRecord(CardCopy &card, const QString &destination, const CardRecord &record);

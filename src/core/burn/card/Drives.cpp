@@ -9,6 +9,14 @@
 #include <QSet>
 #include <QStorageInfo>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 namespace vexmire {
 
 bool isDriveFileSystem(const QByteArray &fileSystemType)
@@ -100,23 +108,64 @@ QList<MountedVolume> parseMountTable(QByteArrayView table)
     return volumes;
 }
 
-QStringList drivesInMountTable(const QString &mountTablePath)
+QString Drive::caption() const
+{
+    return answering ? root : root + QStringLiteral(" (not answering)");
+}
+
+QList<Drive> lookAtDrives(const QList<MountedVolume> &volumes, std::chrono::milliseconds patience)
+{
+    // Shared with the looks, which may outlive this call.
+    struct Looks
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::vector<std::optional<bool>> isFolder;
+        qsizetype pending = 0;
+    };
+    const QStringList roots = drivesFrom(volumes);
+    const auto looks = std::make_shared<Looks>();
+    looks->isFolder.resize(size_t(roots.size()));
+    looks->pending = roots.size();
+    for (qsizetype i = 0; i < roots.size(); ++i) {
+        auto look = [looks, i, root = roots.at(i)] {
+            const bool folder = QFileInfo(root).isDir();
+            const std::lock_guard lock(looks->mutex);
+            looks->isFolder[size_t(i)] = folder;
+            --looks->pending;
+            looks->ended.notify_all();
+        };
+        try {
+            std::thread(look).detach(); // a copy: `look` stays whole should no thread be had
+        } catch (const std::system_error &) {
+            look(); // no thread to be had: looked at here, however long it takes
+        }
+    }
+    std::unique_lock lock(looks->mutex);
+    looks->ended.wait_for(lock, patience, [&] { return looks->pending == 0; });
+    QList<Drive> drives;
+    for (qsizetype i = 0; i < roots.size(); ++i) {
+        const std::optional<bool> &folder = looks->isFolder[size_t(i)];
+        if (!folder)
+            drives.append({ roots.at(i), false });
+        else if (*folder)
+            drives.append({ roots.at(i), true });
+    }
+    return drives;
+}
+
+QList<Drive> drivesInMountTable(const QString &mountTablePath, std::chrono::milliseconds patience)
 {
     QFile table(mountTablePath);
     if (!table.open(QIODevice::ReadOnly))
         return {};
-    QList<MountedVolume> volumes;
-    for (const MountedVolume &volume : parseMountTable(table.readAll())) {
-        if (QFileInfo(volume.rootPath).isDir())
-            volumes.append(volume);
-    }
-    return drivesFrom(volumes);
+    return lookAtDrives(parseMountTable(table.readAll()), patience);
 }
 
-QStringList machineDrives()
+QList<Drive> machineDrives(std::chrono::milliseconds patience)
 {
 #ifdef Q_OS_LINUX
-    if (QStringList drives = drivesInMountTable(QStringLiteral("/proc/self/mounts")); !drives.isEmpty())
+    if (QList<Drive> drives = drivesInMountTable(QStringLiteral("/proc/self/mounts"), patience); !drives.isEmpty())
         return drives;
 #endif
     QList<MountedVolume> volumes;
@@ -124,7 +173,15 @@ QStringList machineDrives()
         if (storage.isValid())
             volumes.append({ storage.rootPath(), storage.fileSystemType() });
     }
-    return drivesFrom(volumes);
+    return lookAtDrives(volumes, patience);
+}
+
+QStringList machineDriveRoots()
+{
+    QStringList roots;
+    for (const Drive &drive : machineDrives())
+        roots.append(drive.root);
+    return roots;
 }
 
 } // namespace vexmire

@@ -63,7 +63,8 @@ ReadBackPool::Standing ReadBackPool::standing() const
 
 ReadBackPool::Standing ReadBackPool::standingLocked() const
 {
-    return { m_finished, m_bytesRead, m_reading.empty() ? QString() : m_reading.begin()->second };
+    return { m_finished, m_bytesRead, m_reading.empty() ? QString() : m_reading.begin()->second,
+        m_jobsInFlight >= m_inFlight };
 }
 
 void ReadBackPool::waitReporting(std::unique_lock<std::mutex> &lock, const std::function<bool()> &ready)
@@ -171,6 +172,9 @@ void ReadBackPool::work()
 {
     CardReadBack reader;
     reader.setBytesRead(counter());
+    // Watched, so that a Cancel is answered: the chunks under way are what it waits for.
+    if (m_report && m_inFlight > 1)
+        reader.setWatchedChunk(CardReadBack::WatchedChunk / size_t(m_inFlight));
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_jobReady.wait(lock, [this] { return m_stopping || !m_queue.empty(); });

@@ -44,13 +44,15 @@ public:
     ReadBackPool(const ReadBackPool &) = delete;
     ReadBackPool &operator=(const ReadBackPool &) = delete;
 
-    // Where the comparisons stand: how many ended, the bytes read from the card so far, and
-    // the card file of the lowest id still being read (empty when none is).
+    // Where the comparisons stand: how many ended, the bytes read from the card so far, the
+    // card file of the lowest id still being read (empty when none is), and whether every
+    // place is taken (the next start waits).
     struct Standing
     {
         qsizetype finished = 0;
         qint64 bytesRead = 0;
         QString reading;
+        bool full = false;
     };
     // Asked on the caller's thread, about every ReportEveryMs while start() or finish()
     // waits; answering false cancels (cancel()).

@@ -53,6 +53,8 @@ BurnResult workOnCard(CardWork work, const GameTable &table, const QString &dest
         return refused(lock.message());
     if (Status outside = refuseDefinitionInCardFolder(folder, options.definitionFile); !outside)
         return refused(outside.message());
+    if (Status outside = refuseProgramFolderInCardFolder(folder, appFolder); !outside)
+        return refused(outside.message());
     // Seen before the aside folder goes.
     const bool burnedBefore = showsEarlierBurn(folder);
     // What a stopped burn moved aside goes back first: the checks then see the card as the

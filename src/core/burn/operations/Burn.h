@@ -3,6 +3,7 @@
 
 #include "core/burn/operations/DestinationGuards.h"
 #include "core/burn/plan/BurnPlan.h"
+#include "core/burn/plan/BurnSteps.h"
 
 #include "core/common/Progress.h"
 #include "core/definition/GameTable.h"
@@ -42,6 +43,8 @@ struct BurnResult
     // refusal()): the window asks its question() and, on Yes, runs again with
     // BurnOptions::notACard set.
     NotACard notACard;
+    // What the run did, once everything is written (complete or unchecked): changesOf() its plan.
+    CardChanges changes;
 
     bool complete() const { return outcome == Outcome::Complete; }
 };

@@ -4,6 +4,7 @@
 #include "core/burn/card/ArchiveGroups.h"
 #include "core/burn/card/CardAside.h"
 #include "core/burn/card/CardCopy.h"
+#include "core/burn/card/CardMarker.h"
 #include "core/burn/card/CardRecord.h"
 #include "core/burn/card/InParallel.h"
 #include "core/burn/card/ReadBackPool.h"
@@ -124,6 +125,8 @@ private:
     CardRecord recordOfTheCard() const;
     bool recordStands() const;
     Status writeRecord();
+    // Removes the marker where the card is known as one without it; what went wrong, or empty.
+    QString unmark() const;
 
     bool goOnWith(const QString &what) { return m_pace.step(what, m_done); }
     void finished() { m_written.append(m_notWritten.takeFirst()); }
@@ -149,6 +152,8 @@ private:
     ProgressPace m_pace;
     qsizetype m_done = 0;
     bool m_touched = false;
+    bool m_recordRemoved = false;
+    bool m_markedBefore = false; // a stopped burn's marker, or the one its recovery wrote
     const bool m_changes;
     const CardRecord *const m_recorded;
     // Each source copied, as seen before its bytes were read; not known for one moved aside.
@@ -164,6 +169,8 @@ BurnResult BurnRun::stop(BurnResult::Outcome outcome, const QString &message)
     // What was written so far reaches the drive all the same, so the card can be pulled.
     if (const Status flushed = m_card.flush(); !flushed)
         text += u' ' + flushed.message();
+    if (const QString unmarked = unmark(); !unmarked.isEmpty())
+        text += u' ' + unmarked;
     return { outcome, text };
 }
 
@@ -184,9 +191,12 @@ BurnResult BurnRun::failed(const Status &failure)
 
 BurnResult BurnRun::cancelled(const QString &undone)
 {
-    if (!m_touched)
+    if (!m_touched) {
+        const QString unmarked = unmark();
         return { BurnResult::Outcome::Cancelled,
-            QStringLiteral("The %1 was cancelled before it wrote anything.").arg(m_noun) };
+            QStringLiteral("The %1 was cancelled before it wrote anything.").arg(m_noun)
+                + (unmarked.isEmpty() ? QString() : u' ' + unmarked) };
+    }
     return stop(BurnResult::Outcome::Cancelled,
         QStringLiteral("The %1 was cancelled: \"%2\" is incomplete.")
                 .arg(m_noun, escapeControls(m_plan.destination))
@@ -195,13 +205,26 @@ BurnResult BurnRun::cancelled(const QString &undone)
 
 BurnResult BurnRun::run()
 {
-    // A record present says that the card was verified as it describes: it goes first.
+    // The card stays known as one however the run ends: marked before anything changes
+    // (the menu file and the record may both be gone for a while). A record present says
+    // that the card was verified as it describes: it goes next.
+    m_markedBefore = holdsCardMarker(m_plan.destination);
     if (m_changes) {
+        if (Status marked = writeCardMarker(m_plan.destination); !marked)
+            return { BurnResult::Outcome::Refused,
+                marked.message()
+                    + QStringLiteral(" Nothing on \"%1\" was changed.")
+                          .arg(escapeControls(m_plan.destination)) };
+        m_recordRemoved
+            = ::access(QFile::encodeName(m_plan.destination + CardRecord::fileName()).constData(), F_OK) == 0;
         if (Status removed = removeCardRecord(m_card, m_plan.destination); !removed)
             return failed(removed);
     }
-    if (Status moved = m_aside.moveAside(m_plan.endangeredSources); !moved)
-        return { BurnResult::Outcome::Refused, moved.message() };
+    if (Status moved = m_aside.moveAside(m_plan.endangeredSources); !moved) {
+        const QString unmarked = unmark();
+        return { BurnResult::Outcome::Refused,
+            moved.message() + (unmarked.isEmpty() ? QString() : u' ' + unmarked) };
+    }
     m_touched = !m_aside.isEmpty();
     if (Ended ended = writeMenu())
         return *ended;
@@ -348,14 +371,30 @@ BurnResult BurnRun::flushAndProve()
                 removed.message()
                     + QStringLiteral(" Everything else of the %1 is written and flushed.").arg(m_noun) };
     }
-    if (!proven.complete() || !m_options.verify)
-        return proven;
     BurnResult recorded = proven;
-    if (Status written = writeRecord(); !written)
-        recorded.note = written.message()
-            + QStringLiteral(" The card is proven all the same; the next update compares its files by "
-                             "reading them back.");
+    if (proven.complete() && m_options.verify) {
+        if (Status written = writeRecord(); !written)
+            recorded.note = written.message()
+                + QStringLiteral(" The card is proven all the same; the next update compares its files by "
+                                 "reading them back.");
+    }
+    // Last: the menu file is in place and flushed, so the card is known as one without it.
+    if (const QString unmarked = unmark(); !unmarked.isEmpty())
+        recorded.note = recorded.note.isEmpty() ? unmarked : recorded.note + u' ' + unmarked;
     return recorded;
+}
+
+QString BurnRun::unmark() const
+{
+    struct stat info = {};
+    const bool menuThere
+        = ::lstat(QFile::encodeName(m_plan.menuFile).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    // Without the menu file the marker is what still tells this card from a folder of the
+    // user's own, unless the run left the folder as it found it.
+    if (!menuThere && (m_touched || m_recordRemoved || m_markedBefore))
+        return QString();
+    const Status removed = removeCardMarker(m_plan.destination);
+    return removed ? QString() : removed.message();
 }
 
 // A line for each file whose source has not changed since it was seen before its bytes were
@@ -482,7 +521,10 @@ BurnResult BurnRun::readBack()
 BurnResult runBurnPlan(const BurnPlan &plan, const ProgressCallback &progress, CardWork work,
     const BurnOptions &options, const CardRecord *recorded)
 {
-    return BurnRun(plan, progress, work, options, recorded).run();
+    BurnResult result = BurnRun(plan, progress, work, options, recorded).run();
+    if (result.outcome == BurnResult::Outcome::Complete || result.outcome == BurnResult::Outcome::Unchecked)
+        result.changes = changesOf(plan);
+    return result;
 }
 
 } // namespace vexmire

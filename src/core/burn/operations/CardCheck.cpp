@@ -73,16 +73,16 @@ Expected<CardCheck> checkCard(const GameTable &table, const QString &destination
             // user's hidden files are never among the deletions; the burn's own ".BIN" and
             // ".TXT" of an empty ROM name are, and are extra like any file it would delete.
             if (step.target != plan.menuFile)
-                check.differences.append({ CardDifference::Kind::Extra, step.target });
+                check.differences.append({ CardDifference::Kind::Extra, step.target, step.targetBytes });
             break;
         case BurnStep::Kind::Write:
             check.differences.append(
-                { menuOnCard ? CardDifference::Kind::Differs : CardDifference::Kind::Missing, step.target });
+                { menuOnCard ? CardDifference::Kind::Differs : CardDifference::Kind::Missing, step.target, {} });
             break;
         case BurnStep::Kind::Copy:
             check.differences.append({ onCard.contains(step.target) ? CardDifference::Kind::Differs
                                                                     : CardDifference::Kind::Missing,
-                step.target });
+                step.target, {} });
             break;
         }
     }

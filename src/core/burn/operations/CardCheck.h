@@ -22,8 +22,11 @@ struct CardDifference
 
     Kind kind = Kind::Missing;
     QString path;
+    // An extra file's bytes when they are not valid UTF-8 (BurnStep::targetBytes).
+    QByteArray pathBytes;
 
-    // "missing<TAB>PATH", "differs<TAB>PATH" or "extra<TAB>PATH", control characters escaped.
+    // "missing<TAB>PATH", "differs<TAB>PATH" or "extra<TAB>PATH", control characters and
+    // characters that move text escaped (escapeControls()).
     QString line() const;
 
     friend bool operator==(const CardDifference &, const CardDifference &) = default;

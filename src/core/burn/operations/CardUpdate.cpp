@@ -35,6 +35,8 @@ Expected<DryRun> dryRun(CardWork work, const GameTable &table, const QString &de
     const QString folder = withTrailingSeparator(destination);
     if (Status outside = refuseDefinitionInCardFolder(folder, options.definitionFile); !outside)
         return outside;
+    if (Status outside = refuseProgramFolderInCardFolder(folder, appFolder); !outside)
+        return outside;
     // The real run would put those files back first and then see another card: its steps
     // cannot be told without touching the card.
     if (const QString leftAside = leftAsideReport(folder); !leftAside.isEmpty())

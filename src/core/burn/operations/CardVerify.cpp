@@ -10,7 +10,8 @@
 
 namespace vexmire {
 
-VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCallback &progress)
+VerifyResult verifyPlacedFiles(
+    const QList<PlacedFile> &files, const ProgressCallback &progress, const ReadBackPool::Comparison &compare)
 {
     // The last placement of a name is what the card holds under it.
     QList<const PlacedFile *> toRead;
@@ -31,7 +32,7 @@ VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCal
                         : QString();
     };
     ProgressPace pace(progress, toRead.size(), bytesTotal);
-    ReadBackPool pool;
+    ReadBackPool pool(ReadBackPool::DefaultInFlight, compare);
     if (progress) {
         pool.setReport([&](const ReadBackPool::Standing &now) {
             return pace.at(
@@ -44,7 +45,10 @@ VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCal
         checks.append({ i, toRead.at(i)->cardFile, toRead.at(i)->source, toRead.at(i)->bytes });
     pool.startAll(checks, [&](const ReadBackPool::Check &check) {
         const ReadBackPool::Standing now = progress ? pool.standing() : ReadBackPool::Standing();
-        return pace.at(checking(check.cardFile), now.finished, now.bytesRead, true);
+        // The file about to start is named when a place is free for it; while it waits for
+        // one, a file being read is.
+        const QString named = !now.full || now.reading.isEmpty() ? checking(check.cardFile) : checking(now.reading);
+        return pace.at(named, now.finished, now.bytesRead, true);
     });
     if (pace.cancelled())
         pool.cancel();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/burn/card/ReadBackPool.h"
+
 #include "core/common/Progress.h"
 
 #include <QByteArray>
@@ -38,9 +40,12 @@ struct VerifyResult
 // byte with what it must hold; all of them, so that the message can say how many differ.
 // A file read back twice (two entries, one name) counts once. Several files are read at
 // once; what differs or fails is told in the list's order all the same. The progress
-// callback is asked before each file starts ("Checking ...") and, while the files are read,
-// every ProgressPace::IntervalMs with the bytes read (of the sizes given); when it answers
-// false no more start, and the reads under way stop at their next chunk.
-VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCallback &progress = {});
+// callback is asked before each file starts and, while the files are read, every
+// ProgressPace::IntervalMs with the bytes read (of the sizes given) and the files finished;
+// its step names a file being read ("Checking ..."). When it answers false no more start,
+// and the reads under way stop at their next chunk. `compare` reads one file back (a test
+// hands one of its own to see which are being read).
+VerifyResult verifyPlacedFiles(const QList<PlacedFile> &files, const ProgressCallback &progress = {},
+    const ReadBackPool::Comparison &compare = ReadBackPool::pastTheCache());
 
 } // namespace vexmire

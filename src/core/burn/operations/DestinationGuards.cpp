@@ -3,12 +3,14 @@
 
 #include "core/burn/card/CardAside.h"
 #include "core/burn/card/CardEntryKind.h"
+#include "core/burn/card/CardMarker.h"
 #include "core/burn/card/CardRecord.h"
 
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -56,6 +58,35 @@ QString forceText(const NotACard &card)
 
 } // namespace
 
+namespace {
+
+// The one of the four folders (its name as the card spells it) that is, by the system's
+// identity, one of `folders`; empty when none is.
+QString cardFolderAmong(const QString &destination, const QList<struct stat> &folders)
+{
+    if (folders.isEmpty())
+        return QString();
+    const auto entries = DirectoryEntries::read(destination, LinkRule::Keep);
+    if (!entries)
+        return QString(); // the burn's own checks say why
+    for (const QString &name : { QStringLiteral("BANKING"), QStringLiteral("STARTUP"),
+             QStringLiteral("GAMES"), QStringLiteral("MANUALS") }) {
+        const DirectoryEntries::Entry *entry = findEntry(*entries, name);
+        if (!entry || entry->type != EntryType::Folder)
+            continue;
+        struct stat folder = {};
+        if (!statOf(withTrailingSeparator(destination) + QString::fromUtf8(entry->name), folder))
+            continue;
+        for (const struct stat &other : folders) {
+            if (folder.st_dev == other.st_dev && folder.st_ino == other.st_ino)
+                return displayName(entry->name);
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
 Status refuseDefinitionInCardFolder(const QString &destination, const QString &definitionFile)
 {
     if (definitionFile.isEmpty())
@@ -63,24 +94,38 @@ Status refuseDefinitionInCardFolder(const QString &destination, const QString &d
     struct stat definitionFolder = {};
     if (!statOf(QFileInfo(definitionFile).absolutePath(), definitionFolder))
         return Status();
-    const auto entries = DirectoryEntries::read(destination, LinkRule::Keep);
-    if (!entries)
-        return Status(); // the burn's own checks say why
-    for (const QString &name : { QStringLiteral("BANKING"), QStringLiteral("STARTUP"),
-             QStringLiteral("GAMES"), QStringLiteral("MANUALS") }) {
-        const DirectoryEntries::Entry *entry = findEntry(*entries, name);
-        if (!entry || entry->type != EntryType::Folder)
-            continue;
-        const QString folderName = displayName(entry->name);
-        struct stat folder = {};
-        if (!statOf(withTrailingSeparator(destination) + QString::fromUtf8(entry->name), folder))
-            continue;
-        if (folder.st_dev == definitionFolder.st_dev && folder.st_ino == definitionFolder.st_ino)
-            return Status::failure(QStringLiteral(
-                "The definition \"%1\" lies in the card's \"%2\" folder, which the burn empties; move "
-                "it out first.")
-                                       .arg(escapeControls(definitionFile), folderName));
+    if (const QString folderName = cardFolderAmong(destination, { definitionFolder }); !folderName.isEmpty())
+        return Status::failure(QStringLiteral(
+            "The definition \"%1\" lies in the card's \"%2\" folder, which the burn empties; move "
+            "it out first.")
+                                   .arg(escapeControls(definitionFile), folderName));
+    return Status();
+}
+
+Status refuseProgramFolderInCardFolder(const QString &destination, const QString &appFolder)
+{
+    if (appFolder.isEmpty())
+        return Status();
+    // The program folder and every folder above it, as named and with its links resolved.
+    QList<struct stat> above;
+    QStringList starts { QDir::cleanPath(QFileInfo(appFolder).absoluteFilePath()) };
+    if (const QString canonical = QFileInfo(appFolder).canonicalFilePath(); !canonical.isEmpty())
+        starts.append(canonical);
+    for (const QString &start : std::as_const(starts)) {
+        for (QString folder = start;;) {
+            if (struct stat info = {}; statOf(folder, info))
+                above.append(info);
+            const QString parent = QFileInfo(folder).path();
+            if (parent == folder || parent.isEmpty())
+                break;
+            folder = parent;
+        }
     }
+    if (const QString folderName = cardFolderAmong(destination, above); !folderName.isEmpty())
+        return Status::failure(QStringLiteral(
+            "The program folder \"%1\" lies in the card's \"%2\" folder, which the burn empties; "
+            "move it out first.")
+                                   .arg(escapeControls(appFolder), folderName));
     return Status();
 }
 
@@ -89,12 +134,12 @@ bool showsEarlierBurn(const QString &destination)
     const auto entries = DirectoryEntries::read(destination, LinkRule::Keep);
     if (!entries)
         return false;
-    for (const QString &name :
-        { QStringLiteral("MENU.VXM"), CardAside::folderName(), CardRecord::fileName() }) {
-        if (findEntry(*entries, name))
-            return true;
-    }
-    return false;
+    // Only what a burn leaves counts: a folder of the user's own may hold anything at these
+    // names, and a planted empty file or pipe must not let its files be deleted.
+    if (const DirectoryEntries::Entry *menu = findEntry(*entries, QStringLiteral("MENU.VXM"));
+        menu && menu->type == EntryType::File)
+        return true;
+    return holdsCardMarker(destination) || holdsCardRecord(destination) || holdsFilesLeftAside(destination);
 }
 
 QString NotACard::question() const

@@ -15,8 +15,15 @@ namespace vexmire {
 // burn would delete the very definition it burns. Nothing overrides it.
 Status refuseDefinitionInCardFolder(const QString &destination, const QString &definitionFile);
 
-// Whether the destination shows that a burn was there: a "MENU.VXM", a ".vexmire-aside" or
-// a ".vexmire-record" in any letter case.
+// The refusal of a program folder that lies in one of the destination's four folders, or
+// below one (compared by the system's identity of each folder above it): the burn would
+// delete its master list and modules, or copy its own output back as modules. Nothing
+// overrides it.
+Status refuseProgramFolderInCardFolder(const QString &destination, const QString &appFolder);
+
+// Whether the destination shows that a burn was there: a "MENU.VXM" file in any letter
+// case, a valid marker of a burn at work (CardMarker.h), a valid record (CardRecord.h), or
+// a stopped burn's files waiting aside to be put back.
 bool showsEarlierBurn(const QString &destination);
 
 // A destination that does not look like a card, yet whose four folders hold files that the

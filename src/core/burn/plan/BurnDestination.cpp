@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/plan/BurnDestination.h"
 
+#include "core/burn/card/CardEntryKind.h"
+
+#include "core/common/DirectoryEntries.h"
 #include "core/common/FixedField.h"
 #include "core/common/FsPath.h"
 #include "core/common/Paths.h"
@@ -9,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -62,11 +66,43 @@ bool isProgramFolder(const QString &location, const QString &appFolder)
         && sameIgnoringCase(typedCanonical, QFileInfo(program).canonicalFilePath());
 }
 
+namespace {
+
+// The program folder's module folders (found ignoring letter case, links followed): a folder
+// that is one of them by identity, through a bind mount or a link to it, lies in the program
+// folder however it is named.
+QList<std::filesystem::path> moduleFoldersOf(const QString &appFolder)
+{
+    QList<std::filesystem::path> folders;
+    const auto entries = DirectoryEntries::read(withTrailingSeparator(TrimField(appFolder)));
+    if (!entries)
+        return folders;
+    for (const QString &name : { QStringLiteral("banking"), QStringLiteral("startup") }) {
+        if (const DirectoryEntries::Entry *entry = findEntry(*entries, name);
+            entry && entry->type == EntryType::Folder)
+            folders.append(
+                fsPath(withTrailingSeparator(TrimField(appFolder)) + QString::fromUtf8(entry->name)));
+    }
+    return folders;
+}
+
+bool isModuleFolder(const QString &folder, const QList<std::filesystem::path> &moduleFolders)
+{
+    return std::any_of(
+        moduleFolders.cbegin(), moduleFolders.cend(), [&](const std::filesystem::path &module) {
+            std::error_code error;
+            return std::filesystem::equivalent(fsPath(folder), module, error) && !error;
+        });
+}
+
+} // namespace
+
 bool isInsideProgramFolder(const QString &location, const QString &appFolder)
 {
     const QString typed = TrimField(location);
     if (typed.isEmpty() || TrimField(appFolder).isEmpty())
         return false;
+    const QList<std::filesystem::path> moduleFolders = moduleFoldersOf(appFolder);
     // The folders as typed and as the system resolves them (a link to a folder below the
     // program folder), each with every folder above it.
     QStringList starts { cleanedAbsolute(typed) };
@@ -74,7 +110,7 @@ bool isInsideProgramFolder(const QString &location, const QString &appFolder)
         starts.append(canonical);
     for (const QString &start : std::as_const(starts)) {
         for (QString folder = start;;) {
-            if (isProgramFolder(folder, appFolder))
+            if (isProgramFolder(folder, appFolder) || isModuleFolder(folder, moduleFolders))
                 return true;
             const QString parent = QFileInfo(folder).path();
             if (parent == folder || parent.isEmpty())

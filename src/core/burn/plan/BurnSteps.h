@@ -20,7 +20,10 @@ struct BurnStep
 
     Kind kind = Kind::Delete;
     QString source;
-    QString target;
+    QString target; // a card file's name as its bytes decode; see targetBytes
+    // The target's bytes as the system stores them, when they are not valid UTF-8: `target`
+    // then shows each odd byte as \xNN, which another name could also hold. Empty otherwise.
+    QByteArray targetBytes;
 
     friend bool operator==(const BurnStep &, const BurnStep &) = default;
 };
@@ -30,9 +33,24 @@ struct BurnStep
 // copies and kept files in the plan's order. Creating a missing folder is not a step.
 QList<BurnStep> stepsOf(const BurnPlan &plan);
 
+// What a burn or an update did to the card, file by file: the files of the four folders
+// (those an update's counts count) apart from the menu file.
+struct CardChanges
+{
+    QString menuFile;
+    bool menuWritten = false; // false: an update kept it
+    QList<BurnStep> copied; // Copy steps, in the order of the steps
+    QList<BurnStep> kept; // Keep steps
+    QList<BurnStep> deleted; // Delete steps
+};
+
+// The changes of the planned burn or update: stepsOf() it, sorted by kind.
+CardChanges changesOf(const BurnPlan &plan);
+
 // The step as one line of a dry run, TAB-separated, with absolute paths:
 // "delete<TAB>PATH", "copy<TAB>SOURCE<TAB>TARGET", "keep<TAB>TARGET", "write<TAB>PATH".
-// Control characters in a path are written as \xNN, so that a line stays one line.
+// Control characters and characters that move text are written as messages write them
+// (escapeControls()), so that a line stays one line and a field one column.
 QString stepLine(const BurnStep &step);
 
 } // namespace vexmire

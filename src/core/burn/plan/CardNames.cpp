@@ -47,7 +47,8 @@ void CardSpellings::gatherUpper()
     for (qsizetype i = 0; i < m_files.size(); ++i) {
         // A name shown with escaped bytes is not the name itself.
         if (QFile::encodeName(m_files.at(i).path) == m_files.at(i).nativePath) {
-            if (const QString upper = lastPathComponent(m_files.at(i).path).toUpper(); !m_upper.contains(upper))
+            if (const QString upper = lastPathComponent(m_files.at(i).path).toUpper();
+                !m_upper.contains(upper))
                 m_upper.insert(upper, i);
         }
     }
@@ -59,17 +60,18 @@ SourcesOnCard::SourcesOnCard(const BurnPlan &plan)
     , m_listedNames(BurnPlan::FolderCount + 1)
 {
     constexpr int Root = BurnPlan::FolderCount;
-    auto note = [this](int slot, const QString &path, const QByteArray &native, const FileIdentity &identity) {
-        if (identity.isKnown())
-            m_byIdentity.insert({ identity.device, identity.inode }, path);
-        const QString name = lastPathComponent(path);
-        m_listedNames[slot].insert(name);
-        if (QFile::encodeName(path) != native)
-            return; // a name shown with escaped bytes is no source's name
-        m_byName[slot].insert(name, path);
-        if (const QString upper = name.toUpper(); !m_byUpperName[slot].contains(upper))
-            m_byUpperName[slot].insert(upper, path);
-    };
+    auto note
+        = [this](int slot, const QString &path, const QByteArray &native, const FileIdentity &identity) {
+              if (identity.isKnown())
+                  m_byIdentity.insert({ identity.device, identity.inode }, path);
+              const QString name = lastPathComponent(path);
+              m_listedNames[slot].insert(name);
+              if (QFile::encodeName(path) != native)
+                  return; // a name shown with escaped bytes is no source's name
+              m_byName[slot].insert(name, path);
+              if (const QString upper = name.toUpper(); !m_byUpperName[slot].contains(upper))
+                  m_byUpperName[slot].insert(upper, path);
+          };
     auto addFolder = [this](int slot, const QString &path) {
         struct stat info = {};
         if (::stat(QFile::encodeName(path).constData(), &info) == 0)
@@ -79,6 +81,9 @@ SourcesOnCard::SourcesOnCard(const BurnPlan &plan)
     };
     if (plan.menuFileExists) {
         addFolder(Root, plan.destination);
+        // The destination's other entries are not in the plan: a "menu.vxm" beside the
+        // "MENU.VXM" of a folder that tells letter case apart is a file of its own.
+        m_listedNames[Root] = namesIn(plan.destination);
         note(Root, plan.menuFile, QFile::encodeName(plan.menuFile), plan.oldMenuFile);
     }
     for (int f = 0; f < BurnPlan::FolderCount; ++f) {
@@ -127,8 +132,9 @@ QString SourcesOnCard::byPath(const QString &path)
     if (slot < 0)
         return QString();
     const QString name = path.mid(length);
-    // A name the folder lists is that entry, whatever other spellings it lists.
-    if (m_listedNames.at(slot).contains(name))
+    // A name the folder lists is that entry, whatever other spellings it lists. Hidden
+    // names are not among the plan's, and none is a card file but the burn's own leftovers.
+    if (m_listedNames.at(slot).contains(name) || name.startsWith(u'.'))
         return m_byName.at(slot).value(name);
     // The source exists (the checks looked at it) under a spelling the folder does not
     // list: the folder found it ignoring letter case.
@@ -159,19 +165,22 @@ int SourcesOnCard::folderOf(const QString &parent)
 }
 
 // Whether an existing folder's canonical path, equal to the folder's ignoring letter case,
-// reaches that very folder: each component spelled otherwise is one its parent does not
-// list (so it resolved it ignoring case), not an entry of its own.
+// reaches that very folder. Both spellings of a component exist; where its parent lists
+// only one of them, it found the other ignoring case. Where it lists both, they are two.
 bool SourcesOnCard::resolvesTo(const QString &canonical, const QString &folder)
 {
     const QStringList asked = canonical.split(u'/');
-    const QStringList listed = folder.split(u'/');
-    if (asked.size() != listed.size())
+    const QStringList known = folder.split(u'/');
+    if (asked.size() != known.size())
         return false;
     QString parent;
     for (qsizetype i = 0; i < asked.size(); ++i) {
-        if (asked.at(i) != listed.at(i) && namesIn(parent.isEmpty() ? QStringLiteral("/") : parent).contains(asked.at(i)))
-            return false;
-        parent += (i == 0 ? QString() : QStringLiteral("/")) + listed.at(i);
+        if (asked.at(i) != known.at(i)) {
+            const QSet<QString> &names = namesIn(parent.isEmpty() ? QStringLiteral("/") : parent);
+            if (names.contains(asked.at(i)) && names.contains(known.at(i)))
+                return false;
+        }
+        parent += (i == 0 ? QString() : QStringLiteral("/")) + known.at(i);
     }
     return true;
 }
