@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEXMIRE_FUZZ_BUILD_DIR:-$root/build/fuzz}
 seconds=${VEXMIRE_FUZZ_SECONDS:-60}
-targets=(archive card_record definition import_card master_list settings)
+targets=(archive card_record dat definition import_card master_list settings)
 # libarchive's 7z reader reserves what a header claims (a 221-byte input asks calloc for
 # 4.4 GiB, of which it touches about 600 MiB): that is the library's, not a finding of ours.
 # The archive target may reserve more; the RSS limit still stops what is really used.

@@ -23,7 +23,9 @@ int runAddAll(CliContext &context, const CommandCall &call)
     if (!masterList)
         return Failed;
 
-    const auto added = AddAllGames(*table, folder, *masterList);
+    ContentLookup content(context.programFolder());
+    const auto added = AddAllGames(*table, folder, RomLookup(*masterList, &content));
+    informContentNotes(context, content);
     if (!added)
         return context.fail(added.message());
     if (!added->notice.isEmpty())

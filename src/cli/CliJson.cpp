@@ -20,9 +20,9 @@ void insertPath(QJsonObject &object, const QString &key, const QString &text, co
         object.insert(key + QStringLiteral("_bytes"), QString::fromLatin1(bytes.toBase64()));
 }
 
-QJsonValue matchedBy(bool recognised)
+QJsonValue matchedBy(bool recognised, MatchedBy how)
 {
-    return recognised ? QJsonValue(QStringLiteral("name")) : QJsonValue(QJsonValue::Null);
+    return recognised ? QJsonValue(matchedByText(how)) : QJsonValue(QJsonValue::Null);
 }
 
 QJsonObject stepObject(const BurnStep &step)

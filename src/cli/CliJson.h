@@ -5,6 +5,7 @@
 #include "CommandCall.h"
 
 #include "core/burn/plan/BurnSteps.h"
+#include "core/identify/RomMatch.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -21,8 +22,9 @@ CommandOption jsonOption();
 // a script gets the name back exactly.
 void insertPath(QJsonObject &object, const QString &key, const QString &text, const QByteArray &bytes = {});
 
-// How an image was recognised: "name" (the master list's key is its base name), or null.
-QJsonValue matchedBy(bool recognised);
+// How an image was recognised: "name" (the master list's key is its base name), "content"
+// (its size and checksums, through the DAT files), or null when it was not.
+QJsonValue matchedBy(bool recognised, MatchedBy how);
 
 // A step of a burn or an update: {"step": "delete", "path": ...}, {"step": "copy", "source":
 // ..., "target": ...}, {"step": "keep", "target": ...}, {"step": "write", "path": ...}.

@@ -16,4 +16,10 @@ std::shared_ptr<const MasterList> loadMasterList(CliContext &context)
     return loaded->list;
 }
 
+void informContentNotes(CliContext &context, const ContentLookup &content)
+{
+    for (const QString &note : content.notes())
+        context.inform(note);
+}
+
 } // namespace vexmire::cli

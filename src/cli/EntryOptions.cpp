@@ -129,7 +129,9 @@ std::optional<GameEntry> editedByOptions(CliContext &context, const CommandCall 
         const auto masterList = loadMasterList(context);
         if (!masterList)
             return std::nullopt;
-        IdentifyRom(rom, entry, *masterList);
+        ContentLookup content(context.programFolder());
+        IdentifyRom(rom, entry, RomLookup(*masterList, &content));
+        informContentNotes(context, content);
     }
 
     EditedFields fields = shownFields(entry);

@@ -20,14 +20,16 @@ int runIdentify(CliContext &context, const CommandCall &call)
 
     const bool json = call.isSet(QStringLiteral("json"));
     QJsonArray images;
+    ContentLookup content(context.programFolder());
+    const RomLookup lookup(*masterList, &content);
     for (const QString &arg : args) {
         GameEntry entry;
-        IdentifyRom(absoluteFromWorkingFolder(arg), entry, *masterList);
+        const RomMatch match = IdentifyRom(absoluteFromWorkingFolder(arg), entry, lookup);
         const bool recognised = isRecognised(entry);
         if (json) {
             images.append(QJsonObject {
                 { QStringLiteral("recognised"), recognised },
-                { QStringLiteral("matched_by"), matchedBy(recognised) },
+                { QStringLiteral("matched_by"), matchedBy(recognised, match.matchedBy) },
                 { QStringLiteral("menu_entry"), entry.MenuEntry.trimmed() },
                 { QStringLiteral("rom_name"), entry.ROMName.trimmed() },
                 { QStringLiteral("bankswitching"), entry.Bankswitching.trimmed() },
@@ -46,6 +48,7 @@ int runIdentify(CliContext &context, const CommandCall &call)
         };
         context.out() << line.join(u'\t') << '\n';
     }
+    informContentNotes(context, content);
     if (json)
         return writeJson(context, { { QStringLiteral("images"), images } });
     return Done;

@@ -17,7 +17,7 @@ int writeScanJson(CliContext &context, const QString &folder, const ScanOutcome 
     for (const ScannedImage &image : scan.images)
         images.append(QJsonObject { { QStringLiteral("path"), image.path },
             { QStringLiteral("recognised"), image.recognised },
-            { QStringLiteral("matched_by"), matchedBy(image.recognised) } });
+            { QStringLiteral("matched_by"), matchedBy(image.recognised, image.matchedBy) } });
     return writeJson(context,
         { { QStringLiteral("folder"), folder }, { QStringLiteral("images"), images },
             { QStringLiteral("unreadable_archives"), QJsonArray::fromStringList(scan.unreadableArchives) },
@@ -37,16 +37,27 @@ int runScan(CliContext &context, const CommandCall &call)
     if (!masterList)
         return Failed;
 
-    const auto scan = ScanFolder(folder, *masterList);
+    ContentLookup content(context.programFolder());
+    const auto scan = ScanFolder(folder, RomLookup(*masterList, &content));
+    informContentNotes(context, content);
     if (!scan)
         return context.fail(scan.message());
     if (call.isSet(QStringLiteral("json")))
         return writeScanJson(context, folder, *scan);
     // The report's lines as the window shows them, each ended by LF, a line break or a
     // terminal control inside a name escaped so that a line stays one line.
+    // The closing lines of the images known by their content hold a TAB of their own between
+    // two names: each name is escaped, that TAB kept.
+    QStringList byContent;
+    for (const ScannedImage &image : std::as_const(scan->images)) {
+        if (image.recognised && image.matchedBy == MatchedBy::Content)
+            byContent.append(escapeControls(image.path) + u'\t' + escapeControls(image.datRomName));
+    }
     const ScanReport &report = scan->report;
-    for (qsizetype k = 0; k < report.lineCount(); ++k)
+    for (qsizetype k = 0; k < report.lineCount() - byContent.size(); ++k)
         context.out() << escapeControls(report.line(k).toString()) << '\n';
+    for (const QString &line : std::as_const(byContent))
+        context.out() << line << '\n';
     return Done;
 }
 

@@ -276,6 +276,38 @@ private Q_SLOTS:
         }
     }
 
+    // The members of an archive are copied in its order, whatever the definition's: cancelled
+    // at the third, the card holds the two first of the archive and is incomplete. Cancelled
+    // while they are read back, the card is complete but unchecked.
+    void cancelWhileAnArchiveIsRead()
+    {
+        test::BurnFixture fx;
+        QList<test::ArchiveFile> files;
+        for (int k = 0; k < 6; ++k)
+            files.append({ u"m%1.bin"_qs.arg(k), test::memberBytes(30000 + k, k) });
+        const QString archive = fx.sources() + u"set.zip"_qs;
+        test::makeArchive(archive, ArchiveKind::Zip, files);
+        GameTable table;
+        for (const int k : { 5, 3, 1, 0, 2, 4 }) {
+            const QString name = u"M%1"_qs.arg(k);
+            table.Games.append(
+                test::entry(name, archive + u"/m%1.bin"_qs.arg(k), QString(), name, u"F8"_qs, u"ST"_qs));
+        }
+        int copying = 0;
+        const BurnResult stopped = burnDefinition(table, fx.card(), fx.program(), [&](const ProgressStep &step) {
+            copying += step.what.startsWith(u"Copying \"m"_qs) ? 1 : 0;
+            return copying < 3;
+        });
+        QCOMPARE(stopped.outcome, BurnResult::Outcome::Cancelled);
+        QCOMPARE(stopped.message, u"The burn was cancelled: \"%1\" is incomplete."_qs.arg(fx.card()));
+        QCOMPARE(test::filesIn(fx.card() + u"GAMES"_qs), QStringList({ u"M0.BIN"_qs, u"M1.BIN"_qs }));
+
+        const BurnResult unchecked = burnDefinition(table, fx.card(), fx.program(),
+            [](const ProgressStep &step) { return !step.what.startsWith(u"Checking"_qs); });
+        QCOMPARE(unchecked.outcome, BurnResult::Outcome::Unchecked);
+        QCOMPARE(test::filesIn(fx.card() + u"GAMES"_qs).size(), 6);
+    }
+
     // An archive may hold two members under one path: the first is the image, for the copy,
     // the read-back, the check and the update alike, also when two games name it.
     void twoMembersUnderOnePathGiveTheFirst()

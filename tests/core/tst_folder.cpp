@@ -315,6 +315,27 @@ private Q_SLOTS:
         QCOMPARE(stopped.steps.last().total, 3);
     }
 
+    // The directory of one archive of many members is long to read on a slow card: a cancel
+    // is heard within it, before the archive counts as read.
+    void cancelHeardWithinALongDirectory()
+    {
+        VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
+        RomFolderFixture roms({});
+        QList<test::ArchiveFile> many;
+        for (int k = 0; k < 300; ++k)
+            many.append({ u"g%1.bin"_qs.arg(k), QByteArray::number(k) });
+        test::makeArchive(roms.path() + u"many.zip"_qs, test::ArchiveKind::Zip, many);
+        GameTable table;
+        ProgressProbe stopped { 3, {} };
+        const auto added = AddAllGames(table, roms.path(), masterList, stopped.callback());
+        QVERIFY(added.ok());
+        QVERIFY(added->cancelled);
+        QCOMPARE(table.GameCount(), 0);
+        QCOMPARE(stopped.steps.size(), 3);
+        QCOMPARE(stopped.steps.last().done, 0);
+        QCOMPARE(stopped.steps.last().total, 1);
+    }
+
     // Files and archives side by side: members ending in ".bin" are images in listing order
     // of the archive's name, then of the member's path; bad archives are named and skipped.
     void archivesAmongTheImages()

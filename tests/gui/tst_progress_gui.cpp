@@ -10,6 +10,7 @@
 #include "support/LyingCard.h"
 #include "support/ShellFixture.h"
 #include "support/ShellWindows.h"
+#include "support/TestArchives.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -520,6 +521,65 @@ private Q_SLOTS:
         }
         // The bar stood below its end when Cancel was pressed.
         QVERIFY2(watch.atCancel.value < watch.atCancel.maximum, qPrintable(watch.atCancel.label));
+    }
+
+    // Add all over a folder of archives on a slow card: the bar counts the archives read
+    // ("n of total"), rising as their directories are read; Cancel there stops the reading,
+    // the last archives never read, and adds nothing.
+    void addAllCountsTheArchives_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to its end") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void addAllCountsTheArchives()
+    {
+        QFETCH(bool, cancel);
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
+        constexpr int Archives = 40;
+        const QString work = root() + u"slow/"_qs;
+        QByteArray masterList;
+        // Made beside the card's daemon: no page of them is cached, every read reaches the card.
+        // Two images in each, so that the bar over the archives is told from the one over the images.
+        for (int k = 0; k < Archives; ++k) {
+            test::makeArchive(work + u"backing/roms/game%1.zip"_qs.arg(k, 2, 10, QChar(u'0')),
+                test::ArchiveKind::ZipStored,
+                { { u"g%1.bin"_qs.arg(k), test::memberBytes(1000, k) },
+                    { u"h%1.bin"_qs.arg(k), test::memberBytes(1000, k + Archives) } });
+            masterList += u"Game %1\tg%1\t\tF8\tST\r\nOther %1\th%1\t\tF8\tST\r\n"_qs.arg(k).toLatin1();
+        }
+        test::writeFile(Module1::AppFolder + u"vxmmasterlist.txt"_qs, masterList);
+        test::LyingCard card(work, test::LyingCard::Throttle { 0, 32 << 10 });
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+
+        ProgressWatch watch;
+        if (cancel)
+            watch.cancelWhen = [](const Sample &sample) { return sample.value >= Archives / 2; };
+        const int before = m_window->table().GameCount();
+        DialogSeam::pushFileName(card.root() + u"roms/game00.zip"_qs);
+        m_window->cmdAddAll->click();
+
+        QList<int> values;
+        for (const Sample &sample : std::as_const(watch.samples)) {
+            if (!sample.firstLine().startsWith(u"Adding the games of"_qs) || sample.maximum != Archives)
+                continue;
+            QVERIFY2(sample.firstLine().endsWith(u" of %1)"_qs.arg(Archives)), qPrintable(sample.label));
+            if (values.isEmpty() || values.last() != sample.value)
+                values.append(sample.value);
+        }
+        QVERIFY2(values.size() >= 3, qPrintable(QString::number(values.size())));
+        QVERIFY(strictlyRising(values));
+        QCOMPARE(watch.cancelPressed, cancel);
+        const int last = Archives - 1;
+        if (cancel) {
+            QCOMPARE(m_window->table().GameCount(), before);
+            QCOMPARE(card.countsOf(u"roms/game%1.zip"_qs.arg(last)).reads, 0);
+        } else {
+            QCOMPARE(m_window->table().GameCount(), before + 2 * Archives);
+            QVERIFY(card.countsOf(u"roms/game%1.zip"_qs.arg(last)).reads > 0);
+        }
     }
 };
 

@@ -78,7 +78,11 @@ QString entryMemberPath(struct archive_entry *entry)
     return path;
 }
 
-template <typename Open> Expected<QList<ArchiveMember>> listWith(const QString &name, Open open)
+// How many members a listing reads between two questions whether to go on.
+constexpr int MembersBetweenQuestions = 64;
+
+template <typename Open>
+Expected<QList<ArchiveMember>> listWith(const QString &name, Open open, const std::function<bool()> &goOn = {})
 {
     const Reader reader = newReader();
     const auto refuse = [&](bool formatKnown) {
@@ -88,7 +92,10 @@ template <typename Open> Expected<QList<ArchiveMember>> listWith(const QString &
     if (open(reader.get()) != ARCHIVE_OK)
         return refuse(false);
     QList<ArchiveMember> members;
-    for (;;) {
+    for (int passed = 1;; ++passed) {
+        if (goOn && passed % MembersBetweenQuestions == 0 && !goOn())
+            return Status::failure(couldNot(
+                QStringLiteral("read the archive"), name, QStringLiteral("The listing was cancelled")));
         struct archive_entry *entry = nullptr;
         const int step = archive_read_next_header(reader.get(), &entry);
         if (step == ARCHIVE_EOF)
@@ -111,14 +118,17 @@ bool isArchiveName(const QString &name)
     return name.endsWith(u".zip", Qt::CaseInsensitive) || name.endsWith(u".7z", Qt::CaseInsensitive);
 }
 
-Expected<QList<ArchiveMember>> listArchive(const QString &archivePath)
+Expected<QList<ArchiveMember>> listArchive(const QString &archivePath, const std::function<bool()> &goOn)
 {
     const QByteArray native = QFile::encodeName(archivePath);
-    return listWith(archivePath, [&](struct archive *reader) {
-        // Small blocks: a listing reads the file's head and its directory at the end, and a
-        // larger block would read member bytes that nobody needs.
-        return archive_read_open_filename(reader, native.constData(), 4096);
-    });
+    return listWith(
+        archivePath,
+        [&](struct archive *reader) {
+            // Small blocks: a listing reads the file's head and its directory at the end, and
+            // a larger block would read member bytes that nobody needs.
+            return archive_read_open_filename(reader, native.constData(), 4096);
+        },
+        goOn);
 }
 
 Expected<QList<ArchiveMember>> listArchiveBytes(const QByteArray &bytes, const QString &name)

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,8 +31,11 @@ bool isArchiveName(const QString &name);
 // The files of a ZIP or 7z archive, in the order it stores them; folders, links and members
 // whose path names no file (".." or "." components, empty components) left out. A file that
 // is no such archive, or whose directory cannot be read to its end, gives the failure
-// `Could not read the archive "<path>": <reason>.`, and none of its members.
-Expected<QList<ArchiveMember>> listArchive(const QString &archivePath);
+// `Could not read the archive "<path>": <reason>.`, and none of its members. `goOn`, when
+// given, is asked every few dozen members of a long directory; once it answers false the
+// listing stops there with a failure saying so.
+Expected<QList<ArchiveMember>> listArchive(
+    const QString &archivePath, const std::function<bool()> &goOn = {});
 
 // The same from bytes in memory; `name` stands for the archive in messages.
 Expected<QList<ArchiveMember>> listArchiveBytes(const QByteArray &bytes, const QString &name);

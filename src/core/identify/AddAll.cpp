@@ -98,22 +98,22 @@ template <typename Walk> Expected<AddAllResult> addWalked(GameTable &table, Walk
 } // namespace
 
 Expected<AddAllResult> AddAllGames(
-    GameTable &table, const QString &folder, const MasterList &masterList, const ProgressCallback &progress)
+    GameTable &table, const QString &folder, const RomLookup &lookup, const ProgressCallback &progress)
 {
     const QString what = QStringLiteral("Adding the games of \"%1\"").arg(escapeControls(folder));
     return addWalked(table, [&](QStringList &unreadable, const ImageVisit &visit) {
-        return identifyFolder(folder, masterList, what, progress, visit, unreadable);
+        return identifyFolder(folder, lookup, what, progress, visit, unreadable);
     });
 }
 
-AddAllResult AddRomImages(GameTable &table, const QStringList &images, const MasterList &masterList,
+AddAllResult AddRomImages(GameTable &table, const QStringList &images, const RomLookup &lookup,
     const ProgressCallback &progress)
 {
     return *addWalked(table, [&](QStringList &unreadable, const ImageVisit &visit) {
         const RomImages expanded = expandRomImages(images);
         unreadable = expanded.unreadableArchives;
         return Expected<FolderWalk>(
-            identifyImages(expanded.images, masterList, QStringLiteral("Adding the games"), progress, visit));
+            identifyImages(expanded.images, lookup, QStringLiteral("Adding the games"), progress, visit));
     });
 }
 

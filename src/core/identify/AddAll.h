@@ -2,6 +2,7 @@
 #pragma once
 
 #include "MasterList.h"
+#include "RomMatch.h"
 
 #include "core/common/Progress.h"
 #include "core/common/Result.h"
@@ -24,17 +25,18 @@ struct AddAllResult
 // Appends every recognised ROM image of the folder (listRomImages: files and the members of
 // its archives) to the table, in listing order, after the
 // entries already there: ROMFileName the path, MenuEntry, Bankswitching and Startup from the
-// master list, ROMName the base name, an empty ManualFileName. Adding stops when the table
+// master list, ROMName the base name (or the name the image matched by its content, see
+// matchRom), an empty ManualFileName. Adding stops when the table
 // holds GameTable::Capacity entries; the rest are counted in the notice. Cancelled through
 // the progress callback, the table is left as it was. An archive whose directory cannot be
 // read is named in the notice, first, and the rest goes on. A folder that cannot be listed
 // gives the failure and changes nothing.
-Expected<AddAllResult> AddAllGames(GameTable &table, const QString &folder, const MasterList &masterList,
+Expected<AddAllResult> AddAllGames(GameTable &table, const QString &folder, const RomLookup &lookup,
     const ProgressCallback &progress = {});
 
 // The same for the given ROM images (files dropped on a window, say), in the order given,
 // an archive among them standing for its ROM images (expandRomImages).
-AddAllResult AddRomImages(GameTable &table, const QStringList &images, const MasterList &masterList,
+AddAllResult AddRomImages(GameTable &table, const QStringList &images, const RomLookup &lookup,
     const ProgressCallback &progress = {});
 
 // "Added N games; the definition now holds M." ("1 game" for one).

@@ -6,7 +6,7 @@
 
 namespace vexmire {
 
-FolderWalk identifyImages(const QStringList &images, const MasterList &masterList, const QString &what,
+FolderWalk identifyImages(const QStringList &images, const RomLookup &lookup, const QString &what,
     const ProgressCallback &progress, const ImageVisit &visit)
 {
     const qsizetype total = images.size();
@@ -14,17 +14,16 @@ FolderWalk identifyImages(const QStringList &images, const MasterList &masterLis
         if (!goOn(progress, { what, k, total }))
             return FolderWalk::Cancelled;
         const QString &path = images.at(k);
-        const QStringView baseName = romBaseNameView(path);
-        const auto line = masterList.find(baseName);
-        const MasterListLine *found = line ? &*line : nullptr;
-        visit({ path, baseName, found, isRecognisedBy(found) });
+        const RomMatch match = matchRom(path, lookup);
+        const MasterListLine *found = match.line ? &*match.line : nullptr;
+        visit({ path, match.name(path), found, isRecognisedBy(found), match.matchedBy, match.datRomName });
     }
     if (!goOn(progress, { what, total, total }))
         return FolderWalk::Cancelled;
     return FolderWalk::Completed;
 }
 
-Expected<FolderWalk> identifyFolder(const QString &folder, const MasterList &masterList, const QString &what,
+Expected<FolderWalk> identifyFolder(const QString &folder, const RomLookup &lookup, const QString &what,
     const ProgressCallback &progress, const ImageVisit &visit, QStringList &unreadableArchives)
 {
     if (!goOn(progress, { what, 0, 0 }))
@@ -35,7 +34,7 @@ Expected<FolderWalk> identifyFolder(const QString &folder, const MasterList &mas
     if (images->cancelled)
         return FolderWalk::Cancelled;
     unreadableArchives = images->unreadableArchives;
-    return identifyImages(images->images, masterList, what, progress, visit);
+    return identifyImages(images->images, lookup, what, progress, visit);
 }
 
 } // namespace vexmire

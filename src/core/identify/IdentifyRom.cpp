@@ -31,11 +31,11 @@ QStringView romBaseNameView(QStringView path)
     return name;
 }
 
-void IdentifyRom(const QString &path, GameEntry &entry, const MasterList &masterList)
+RomMatch IdentifyRom(const QString &path, GameEntry &entry, const RomLookup &lookup)
 {
-    const QStringView baseName = romBaseNameView(path);
-    const auto line = masterList.find(baseName);
-    identifyRomFromLine(path, baseName, line ? &*line : nullptr, entry);
+    RomMatch match = matchRom(path, lookup);
+    identifyRomFromLine(path, match.name(path), match.line ? &*match.line : nullptr, entry);
+    return match;
 }
 
 void identifyRomFromLine(

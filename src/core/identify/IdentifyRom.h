@@ -2,6 +2,7 @@
 #pragma once
 
 #include "MasterList.h"
+#include "RomMatch.h"
 
 #include "core/definition/GameEntry.h"
 
@@ -16,8 +17,10 @@ QStringView romBaseNameView(QStringView path);
 // Fills the entry from the image's path and the master list: ROMFileName the path, ROMName
 // the base name; MenuEntry, Bankswitching and Startup fields 1, 4 and 5 of the line whose key
 // matches the base name, else the base name and two empty texts. ManualFileName is untouched.
-// The image itself is not read.
-void IdentifyRom(const QString &path, GameEntry &entry, const MasterList &masterList);
+// With DAT files (matchRom) an image whose name no line has may match by its content: then
+// the fields come from the line of the name that matched, and ROMName is that name. The image
+// itself is read only then. How it matched is the result.
+RomMatch IdentifyRom(const QString &path, GameEntry &entry, const RomLookup &lookup);
 
 // IdentifyRom with the lookup already made: `baseName` is romBaseNameView(path), `line` what the
 // master list found for it (nullptr for none).

@@ -38,13 +38,21 @@ bool isRomName(const QString &name)
     return name.endsWith(u".bin", Qt::CaseInsensitive);
 }
 
-void appendArchive(RomImages &images, const QString &archivePath)
+// False when `goOn` stopped the reading of the archive's directory.
+bool appendArchive(RomImages &images, const QString &archivePath, const std::function<bool()> &goOn = {})
 {
-    const auto members = archiveRomImages(archivePath);
+    bool stopped = false;
+    const auto members = archiveRomImages(archivePath, [&] {
+        stopped = goOn && !goOn();
+        return !stopped;
+    });
+    if (stopped)
+        return false;
     if (members)
         images.images.append(*members);
     else
         images.unreadableArchives.append(members.message());
+    return true;
 }
 
 } // namespace
@@ -56,9 +64,9 @@ Expected<RomFiles> ListRomFiles(const QString &folder)
     return listFolderPaths(folder, QStringLiteral("*.bin"));
 }
 
-Expected<QStringList> archiveRomImages(const QString &archivePath)
+Expected<QStringList> archiveRomImages(const QString &archivePath, const std::function<bool()> &goOn)
 {
-    const auto members = listArchive(archivePath);
+    const auto members = listArchive(archivePath, goOn);
     if (!members)
         return members.status();
     QStringList paths;
@@ -91,11 +99,12 @@ Expected<RomImages> listRomImages(
         if (isRomName(path)) {
             images.images.append(path);
         } else if (isArchiveName(path)) {
-            if (!goOn(progress, { what, read, archives })) {
+            // Asked again while a long directory is read, so that a cancel is heard within it.
+            const auto stillGoing = [&] { return goOn(progress, { what, read, archives }); };
+            if (!stillGoing() || !appendArchive(images, path, stillGoing)) {
                 images.cancelled = true;
                 return images;
             }
-            appendArchive(images, path);
             ++read;
         }
     }

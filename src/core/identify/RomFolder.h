@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace vexmire {
 
 // Paths of ROM images, each the folder followed by a file name, in listing order.
@@ -41,7 +43,8 @@ Expected<RomImages> listRomImages(
 RomImages expandRomImages(const QStringList &paths);
 
 // The image paths of an archive's members that end in ".bin", in listing order of the
-// members' paths; the failure when its directory cannot be read.
-Expected<QStringList> archiveRomImages(const QString &archivePath);
+// members' paths; the failure when its directory cannot be read, or when `goOn` (asked while
+// a long directory is read: listArchive) answered false.
+Expected<QStringList> archiveRomImages(const QString &archivePath, const std::function<bool()> &goOn = {});
 
 } // namespace vexmire

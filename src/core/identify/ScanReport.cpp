@@ -2,6 +2,7 @@
 #include "ScanReport.h"
 
 #include "IdentifyFolder.h"
+#include "dat/ContentLookup.h"
 
 #include "core/common/FileMessages.h"
 
@@ -30,7 +31,7 @@ QStringList ScanReport::lines() const
 }
 
 Expected<ScanOutcome> ScanFolder(
-    const QString &folder, const MasterList &masterList, const ProgressCallback &progress)
+    const QString &folder, const RomLookup &lookup, const ProgressCallback &progress)
 {
     ScanOutcome outcome;
     ScanReport &report = outcome.report;
@@ -39,12 +40,15 @@ Expected<ScanOutcome> ScanFolder(
     report.AddReportLine(QStringLiteral("ROM images not recognized in master list:"));
     QStringList &unreadableArchives = outcome.unreadableArchives;
     QList<ScannedImage> &images = outcome.images;
+    QStringList byContent;
     const auto walk = identifyFolder(
-        folder, masterList, QStringLiteral("Scanning \"%1\"").arg(escapeControls(folder)), progress,
-        [&report, &images](const FolderImage &image) {
-            images.append({ image.path, image.recognised });
+        folder, lookup, QStringLiteral("Scanning \"%1\"").arg(escapeControls(folder)), progress,
+        [&report, &images, &byContent](const FolderImage &image) {
+            images.append({ image.path, image.recognised, image.matchedBy, image.datRomName.toString() });
             if (image.recognised) {
                 ++report.RecognisedCount;
+                if (image.matchedBy == MatchedBy::Content)
+                    byContent.append(image.path + u'\t' + image.datRomName.toString());
             } else {
                 ++report.NotRecognisedCount;
                 report.AddReportLine(image.path);
@@ -67,6 +71,12 @@ Expected<ScanOutcome> ScanFolder(
     report.AddReportLine(QStringLiteral("ROM images recognized: ") + QString::number(report.RecognisedCount));
     report.AddReportLine(
         QStringLiteral("ROM images not recognized: ") + QString::number(report.NotRecognisedCount));
+    if (lookup.content && lookup.content->datsWereUsed()) {
+        report.AddReportLine(QString());
+        report.AddReportLine(QStringLiteral("Recognised by their content:"));
+        for (const QString &line : std::as_const(byContent))
+            report.AddReportLine(line);
+    }
     return outcome;
 }
 

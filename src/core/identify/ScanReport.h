@@ -2,6 +2,7 @@
 #pragma once
 
 #include "MasterList.h"
+#include "RomMatch.h"
 
 #include "core/common/Progress.h"
 #include "core/common/Result.h"
@@ -39,6 +40,8 @@ struct ScannedImage
 {
     QString path;
     bool recognised = false;
+    MatchedBy matchedBy = MatchedBy::Nothing;
+    QString datRomName; // when it matched by its content
 };
 
 struct ScanOutcome
@@ -55,9 +58,10 @@ struct ScanOutcome
 // folder, an empty line, the heading, the path of every image not recognised (members of
 // archives among them), then, when an archive's directory could not be read, an empty line,
 // "Archives that could not be read:" and one message per archive; an empty line and the two
-// counts. `folder` ends with a separator. A folder that cannot be listed gives
-// the failure.
+// counts. When DAT files took part, it ends with an empty line, "Recognised by their
+// content:" and, for each image recognised by its content, its path, TAB, the DAT's rom name.
+// `folder` ends with a separator. A folder that cannot be listed gives the failure.
 Expected<ScanOutcome> ScanFolder(
-    const QString &folder, const MasterList &masterList, const ProgressCallback &progress = {});
+    const QString &folder, const RomLookup &lookup, const ProgressCallback &progress = {});
 
 } // namespace vexmire

@@ -16,6 +16,11 @@ Expected<MasterListLoad> loadMasterList()
     return masterListSource().load(Module1::AppFolder);
 }
 
+ContentLookup contentLookup()
+{
+    return ContentLookup(Module1::AppFolder);
+}
+
 QString &ReportText()
 {
     static QString text;

@@ -3,6 +3,7 @@
 
 #include "core/common/Result.h"
 #include "core/identify/MasterList.h"
+#include "core/identify/dat/ContentLookup.h"
 
 #include <QString>
 
@@ -14,6 +15,9 @@ MasterListSource &masterListSource();
 
 // The master list of Module1::AppFolder, through masterListSource().
 Expected<MasterListLoad> loadMasterList();
+
+// What one command knows of images by their content: the DAT files of Module1::AppFolder.
+ContentLookup contentLookup();
 
 // The text of the last scan: one text, each line ended by CR LF. Emptied at the start of
 // every scan; it outlives the report window.

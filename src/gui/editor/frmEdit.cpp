@@ -198,7 +198,10 @@ void frmEdit::cmdBrowse_Click()
     }
     if (!masterList->notice.isEmpty())
         DialogSeam::message(this, masterList->notice);
-    IdentifyRom(path, Module1::EditBuffer, *masterList->list);
+    ContentLookup content = contentLookup();
+    IdentifyRom(path, Module1::EditBuffer, RomLookup(*masterList->list, &content));
+    if (const QStringList notes = content.notes(); !notes.isEmpty())
+        DialogSeam::message(this, notes.join(u'\n'));
     RefreshFields();
 }
 

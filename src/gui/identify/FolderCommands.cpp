@@ -39,12 +39,14 @@ QString pickRomFolder(QWidget *parent)
     return picked.isEmpty() ? QString() : FolderOf(picked);
 }
 
-// Runs the work on the master list under the wait cursor, then says what it has to say: the
-// master list's notice, then the failure. The result, unless it failed or was cancelled.
+// Runs the work on the master list and the DAT files under the wait cursor, then says what it
+// has to say: the master list's notice, the notes on DAT files and images that could not be
+// read, then the failure. The result, unless it failed or was cancelled.
 template <typename Result, typename Work>
 std::optional<Result> runFolderCommand(QWidget *parent, const QString &title, Work work)
 {
     QString notice;
+    ContentLookup content = contentLookup();
     std::optional<Expected<Result>> result;
     {
         LongCommand longCommand(parent, title);
@@ -54,12 +56,15 @@ std::optional<Result> runFolderCommand(QWidget *parent, const QString &title, Wo
         } else {
             notice = masterList->notice;
             // The folder's listing and its images are read beside the window's thread.
-            result.emplace(longCommand.run(
-                [&](const ProgressCallback &progress) { return work(*masterList->list, progress); }));
+            result.emplace(longCommand.run([&](const ProgressCallback &progress) {
+                return work(RomLookup(*masterList->list, &content), progress);
+            }));
         }
     }
     if (!notice.isEmpty())
         DialogSeam::message(parent, notice);
+    if (const QStringList notes = content.notes(); !notes.isEmpty())
+        DialogSeam::message(parent, notes.join(u'\n'));
     if (!result->ok()) {
         DialogSeam::message(parent, result->message());
         return std::nullopt;
@@ -147,8 +152,8 @@ void runAddAllCommand(DefinitionView &window)
         return;
     const int before = window.table().GameCount();
     const auto added = runFolderCommand<AddAllResult>(parent, QStringLiteral("Add all"),
-        [&](const MasterList &masterList, const ProgressCallback &progress) {
-            return AddAllGames(window.table(), folder, masterList, progress);
+        [&](const RomLookup &lookup, const ProgressCallback &progress) {
+            return AddAllGames(window.table(), folder, lookup, progress);
         });
     if (!added)
         return;
@@ -163,8 +168,8 @@ void runAddImagesCommand(DefinitionView &window, const QStringList &images)
     QWidget *parent = window.widget();
     const int before = window.table().GameCount();
     const auto added = runFolderCommand<AddAllResult>(parent, QStringLiteral("Add all"),
-        [&](const MasterList &masterList, const ProgressCallback &progress) {
-            return Expected<AddAllResult>(AddRomImages(window.table(), images, masterList, progress));
+        [&](const RomLookup &lookup, const ProgressCallback &progress) {
+            return Expected<AddAllResult>(AddRomImages(window.table(), images, lookup, progress));
         });
     if (!added)
         return;
@@ -184,8 +189,8 @@ void runScanCommand(QMdiArea &workspace)
     if (folder.isEmpty())
         return;
     const auto outcome = runFolderCommand<ScanOutcome>(parent, QStringLiteral("Scan"),
-        [&](const MasterList &masterList, const ProgressCallback &progress) {
-            return ScanFolder(folder, masterList, progress);
+        [&](const RomLookup &lookup, const ProgressCallback &progress) {
+            return ScanFolder(folder, lookup, progress);
         });
     if (!outcome)
         return;

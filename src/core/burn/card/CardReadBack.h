@@ -53,6 +53,10 @@ public:
 
     static constexpr size_t ChunkSize = 1 << 20;
     static constexpr size_t WatchedChunk = 256 << 10;
+    // For one of eight readers of a card at 4 MiB/s: what is under way when Cancel comes
+    // passes within a quarter of a second. Through FUSE without a slow card behind it, a
+    // check so read takes about twice as long (1 GB/s instead of 2).
+    static constexpr size_t SharedWatchedChunk = 64 << 10;
 
 private:
     size_t chunkSize() const;

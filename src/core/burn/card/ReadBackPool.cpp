@@ -172,9 +172,9 @@ void ReadBackPool::work()
 {
     CardReadBack reader;
     reader.setBytesRead(counter());
-    // Watched, so that a Cancel is answered: the chunks under way are what it waits for.
+    // Watched, a Cancel waits for the chunks under way, all of them through the one card.
     if (m_report && m_inFlight > 1)
-        reader.setWatchedChunk(CardReadBack::WatchedChunk / size_t(m_inFlight));
+        reader.setWatchedChunk(CardReadBack::SharedWatchedChunk);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_jobReady.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
@@ -304,7 +304,11 @@ void ReadBackPool::compareMembers(CardReadBack &reader, const Job &job)
         }
         for (const qsizetype item : items) {
             const MemberCheck &check = job.members.at(item);
-            switch (handOff({ check.id, check.cardFile, QString(), *bytes, QString(), {} })) {
+            // An archive of one image is one comparison: other archives keep the threads busy.
+            const HandedOff handed = job.members.size() > 1
+                ? handOff({ check.id, check.cardFile, QString(), *bytes, QString(), {} })
+                : HandedOff::No;
+            switch (handed) {
             case HandedOff::Yes:
                 ended[size_t(item)] = true;
                 break;
