@@ -23,8 +23,12 @@ class TestUDisksDrives : public QObject
     QTemporaryDir m_work;
     QString m_root;
     test::UDisksSession m_session;
-    QString m_card; // VEXCARD's loop device
-    QString m_other; // VEXTWO's
+    // Labels of this run's own: a card's mount point is named after its label, in a folder that
+    // the machine's other mount namespaces share.
+    const QString m_cardLabel = test::UDisksSession::labelOfThisRun(u"VEXCARD"_qs);
+    const QString m_otherLabel = test::UDisksSession::labelOfThisRun(u"VEXTWO"_qs);
+    QString m_card; // m_cardLabel's loop device
+    QString m_other; // m_otherLabel's
 
     test::ProcessResult cli(const QStringList &args)
     {
@@ -62,9 +66,9 @@ private Q_SLOTS:
         const QString problem = m_session.start();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QString cardProblem;
-        m_card = m_session.addCard(u"VEXCARD"_qs, 64, cardProblem);
+        m_card = m_session.addCard(m_cardLabel, 64, cardProblem);
         QVERIFY2(!m_card.isEmpty(), qPrintable(cardProblem));
-        m_other = m_session.addCard(u"VEXTWO"_qs, 48, cardProblem);
+        m_other = m_session.addCard(m_otherLabel, 48, cardProblem);
         QVERIFY2(!m_other.isEmpty(), qPrintable(cardProblem));
 
         test::writeFile(m_root + u"program/banking/F8.bnk"_qs, "f8 module");
@@ -87,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(parsed.error, QJsonParseError::NoError);
         QCOMPARE(document.value(u"source"_qs).toString(), u"udisks2"_qs);
 
-        for (const auto &[device, label] : { std::pair { m_card, u"VEXCARD"_qs }, std::pair { m_other, u"VEXTWO"_qs } }) {
+        for (const auto &[device, label] : { std::pair { m_card, m_cardLabel }, std::pair { m_other, m_otherLabel } }) {
             const QString mountPoint = m_session.mountPointOf(device);
             QVERIFY(!mountPoint.isEmpty());
             const QStringList line = drivesLineOf(run.out, device);
@@ -121,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(!mountPoint.isEmpty());
         const auto run = cli({ u"burn"_qs, u"games.vxn"_qs, mountPoint, u"--eject"_qs });
         QCOMPARE(run.err, QByteArray());
-        QCOMPARE(run.out, QByteArray("Burn complete. \"VEXCARD\" can be removed.\n"));
+        QCOMPARE(run.out, "Burn complete. \"" + m_cardLabel.toUtf8() + "\" can be removed.\n");
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(m_session.mountPointOf(m_card), QString());
         QVERIFY(test::runTool(u"findmnt"_qs, { u"--source"_qs, m_card }).out.isEmpty());
@@ -145,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(holder.open(QIODevice::WriteOnly));
         const auto run = cli({ u"burn"_qs, u"games.vxn"_qs, mountPoint, u"--eject"_qs });
         QCOMPARE(run.out, QByteArray());
-        QVERIFY2(run.err.startsWith("Burn complete, but \"VEXTWO\" could not be ejected: ") && run.err.endsWith(".\n")
+        QVERIFY2(run.err.startsWith("Burn complete, but \"" + m_otherLabel.toUtf8() + "\" could not be ejected: ") && run.err.endsWith(".\n")
                 && !run.err.contains(".."),
             run.err.constData());
         QCOMPARE(run.exitCode, 1);
@@ -157,7 +161,8 @@ private Q_SLOTS:
         holder.close();
         const auto update = cli({ u"update"_qs, u"games.vxn"_qs, mountPoint, u"--eject"_qs });
         QCOMPARE(update.err, QByteArray());
-        QCOMPARE(update.out, QByteArray("Update complete: 0 copied, 2 kept, 0 deleted. \"VEXTWO\" can be removed.\n"));
+        QCOMPARE(update.out,
+            "Update complete: 0 copied, 2 kept, 0 deleted. \"" + m_otherLabel.toUtf8() + "\" can be removed.\n");
         QCOMPARE(update.exitCode, 0);
         QCOMPARE(m_session.mountPointOf(m_other), QString());
     }

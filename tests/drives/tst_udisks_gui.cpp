@@ -30,6 +30,7 @@ class TestUDisksGui : public QObject
     Q_OBJECT
 
     test::UDisksSession m_session;
+    const QString m_label = test::UDisksSession::labelOfThisRun(u"VEXCARD"_qs);
     QString m_card;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<frmMain> m_frame;
@@ -43,8 +44,8 @@ class TestUDisksGui : public QObject
         const auto df = test::runTool(u"df"_qs, { u"-B1"_qs, u"--output=size,avail"_qs, mountPoint });
         const QStringList fields = QString::fromUtf8(df.out).split(u'\n').value(1).simplified().split(u' ');
         const auto text = [](qint64 bytes) { return QString::number(double(bytes) / 1e6, 'f', 1) + u" MB"_qs; };
-        return u"VEXCARD, %1, %2 free, removable"_qs.arg(
-            text(fields.value(0).toLongLong()), text(fields.value(1).toLongLong()));
+        return u"%1, %2, %3 free, removable"_qs.arg(
+            m_label, text(fields.value(0).toLongLong()), text(fields.value(1).toLongLong()));
     }
 
     // Burns through the dialog with the check box as asked; the dialog's line is checked on the way.
@@ -69,7 +70,7 @@ private Q_SLOTS:
         const QString problem = m_session.start();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QString cardProblem;
-        m_card = m_session.addCard(u"VEXCARD"_qs, 64, cardProblem);
+        m_card = m_session.addCard(m_label, 64, cardProblem);
         QVERIFY2(!m_card.isEmpty(), qPrintable(cardProblem));
     }
 
@@ -113,7 +114,7 @@ private Q_SLOTS:
 
         DialogSeam::reset();
         QVERIFY(burnWithBox(true, mountPoint));
-        QCOMPARE(DialogSeam::messages(), QStringList { u"Burn complete. \"VEXCARD\" can be removed."_qs });
+        QCOMPARE(DialogSeam::messages(), QStringList { u"Burn complete. \"%1\" can be removed."_qs.arg(m_label) });
         QCOMPARE(m_session.mountPointOf(m_card), QString());
 
         QVERIFY(test::withDestinationDialog([this] { m_window->cmdBurn->click(); }, [](frmBurnTo &dialog) {
@@ -130,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(burnWithBox(true, mountPoint));
         const QStringList said = DialogSeam::messages();
         QCOMPARE(said.size(), 1);
-        QVERIFY2(said.first().startsWith(u"Burn complete, but \"VEXCARD\" could not be ejected: "_qs),
+        QVERIFY2(said.first().startsWith(u"Burn complete, but \"%1\" could not be ejected: "_qs.arg(m_label)),
             qPrintable(said.first()));
         QCOMPARE(m_session.mountPointOf(m_card), mountPoint);
     }

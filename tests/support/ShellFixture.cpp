@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShellFixture.h"
 
+#include "gui/burn/frmBurnTo.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/MasterListSession.h"
 #include "gui/common/Module1.h"
@@ -23,6 +24,8 @@ void resetShell()
     gui::DialogSeam::setScripted(true);
     gui::DialogSeam::reset();
     gui::resetIdentifySession();
+    // The user's settings outlive a test program: a ticked box would eject in the next one.
+    gui::frmBurnTo::setEjectWhenDone(false);
 }
 
 std::unique_ptr<QTemporaryDir> resetShellWithFolder()

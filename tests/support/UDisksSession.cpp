@@ -87,6 +87,11 @@ QString UDisksSession::missing()
     return missingForCards(tools, true);
 }
 
+QString UDisksSession::labelOfThisRun(const QString &base)
+{
+    return base.left(10) + u"-"_qs + QString::number(::getpid() % 100000);
+}
+
 UDisksSession::UDisksSession() = default;
 
 UDisksSession::~UDisksSession()

@@ -24,6 +24,9 @@ public:
     // What is missing for one here (root, a tool and its package); empty when nothing is.
     static QString missing();
 
+    // `base` with a tail of this process's own (at most 16 characters in all, as ext4 allows).
+    static QString labelOfThisRun(const QString &base);
+
     UDisksSession();
     ~UDisksSession();
     UDisksSession(const UDisksSession &) = delete;

@@ -193,6 +193,11 @@ bool frmBurnTo::ejectWhenDone()
     return userSettings().value(EjectKey, false).toBool();
 }
 
+void frmBurnTo::setEjectWhenDone(bool eject)
+{
+    userSettings().setValue(EjectKey, eject);
+}
+
 void frmBurnTo::placeFieldAfterCaption()
 {
     const int left = Label1->geometry().right() + 1 + twipsToPixelsX(120, this);
@@ -297,7 +302,7 @@ void frmBurnTo::cmdOK_Click()
     }
     Module1::BurnLocation = *accepted;
     if (m_purpose != Purpose::Check)
-        userSettings().setValue(EjectKey, chkEject->isChecked());
+        setEjectWhenDone(chkEject->isChecked());
     done(QDialog::Accepted);
 }
 

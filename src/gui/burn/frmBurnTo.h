@@ -49,6 +49,7 @@ public:
     // Whether the card is to be ejected once the work is done: the check box as OK last left
     // it, remembered from run to run.
     static bool ejectWhenDone();
+    static void setEjectWhenDone(bool eject);
 
     QLabel *Label1 = nullptr; // the field's caption, under the name it has always had
     QComboBox *cboBurnLocation = nullptr;
