@@ -4,7 +4,11 @@
 // Starting a program from a benchmark without a shell or Qt's process machinery in its time.
 
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
+#include <QtGlobal>
+
+#include <cstdio>
 
 #include <vector>
 
@@ -39,6 +43,30 @@ inline pid_t spawnQuietly(const QStringList &arguments, const QString &workFolde
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+// The rounds each figure is taken over: VEXMIRE_BENCH_ROUNDS, else 5.
+inline int rounds()
+{
+    const int asked = qEnvironmentVariableIntValue("VEXMIRE_BENCH_ROUNDS");
+    return asked > 0 ? asked : 5;
+}
+
+// Runs the program to its end (for setting a bench up, not for timing it); false, with what it
+// said, when it failed. Its standard output lands in `out` when one is given.
+inline bool run(const QString &program, const QStringList &arguments, QByteArray *out = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        std::fprintf(
+            stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
+        return false;
+    }
+    if (out)
+        *out = process.readAllStandardOutput();
+    return true;
 }
 
 } // namespace vexmire::bench

@@ -39,26 +39,9 @@ namespace {
 constexpr int Members = 2000;
 constexpr int MemberSize = 16 << 10;
 
-int rounds()
-{
-    const int asked = qEnvironmentVariableIntValue("VEXMIRE_BENCH_ROUNDS");
-    return asked > 0 ? asked : 5;
-}
+using bench::rounds;
 
-bool run(const QString &program, const QStringList &arguments, QByteArray *out = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        std::fprintf(
-            stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
-        return false;
-    }
-    if (out)
-        *out = process.readAllStandardOutput();
-    return true;
-}
+using bench::run;
 
 // The program run to its end, its output dropped, as a shell would start it.
 bool spawned(const QStringList &arguments)

@@ -18,6 +18,7 @@
 #include "core/identify/dat/ContentLookup.h"
 
 #include "BenchFigures.h"
+#include "BenchSpawn.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -44,11 +45,7 @@ constexpr int Images = 5000;
 constexpr int Games = 10000;
 constexpr int ImageSize = 32 << 10;
 
-int rounds()
-{
-    const int asked = qEnvironmentVariableIntValue("VEXMIRE_BENCH_ROUNDS");
-    return asked > 0 ? asked : 5;
-}
+using bench::rounds;
 
 void report(const char *what, const Figures &figures)
 {

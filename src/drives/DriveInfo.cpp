@@ -41,18 +41,23 @@ void fillRoom(DriveInfo &drive)
     drive.free = qint64(room.f_bavail) * qint64(room.f_frsize);
 }
 
-QList<DriveInfo> mountTableDrives()
+QList<DriveInfo> withRoom(const QList<Drive> &listed)
 {
     QList<DriveInfo> drives;
-    for (const Drive &listed : machineDrives()) {
+    for (const Drive &one : listed) {
         DriveInfo drive;
-        drive.mountPoint = listed.root;
+        drive.mountPoint = one.root;
         // One that did not answer would hold this look as it held the listing.
-        if (listed.answering)
+        if (one.answering)
             fillRoom(drive);
         drives.append(drive);
     }
     return drives;
+}
+
+QList<DriveInfo> mountTableDrives()
+{
+    return withRoom(machineDrives());
 }
 
 std::optional<DriveInfo> driveHolding(const QList<DriveInfo> &drives, const QString &path)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/burn/card/Drives.h"
+
 #include <QList>
 #include <QString>
 
@@ -35,7 +37,10 @@ QString cardName(const DriveInfo &drive);
 // on a volume that does not answer: call it off the window's thread.
 void fillRoom(DriveInfo &drive);
 
-// The drives of the mount table (Drives.h), each with its room where it answered.
+// The drives listed (Drives.h), each with its room where it answered.
+QList<DriveInfo> withRoom(const QList<Drive> &listed);
+
+// The drives of the mount table, each with its room where it answered.
 QList<DriveInfo> mountTableDrives();
 
 // The drive among `drives` whose file system holds `path`: the longest mount point that is

@@ -91,15 +91,7 @@ QList<DriveInfo> describedDrives(const QList<Drive> &listed)
 {
     if (auto known = udisks2::drives())
         return *known;
-    QList<DriveInfo> drives;
-    for (const Drive &drive : listed) {
-        DriveInfo info;
-        info.mountPoint = drive.root;
-        if (drive.answering)
-            fillRoom(info);
-        drives.append(info);
-    }
-    return drives;
+    return withRoom(listed);
 }
 
 frmBurnTo::DriveSource &driveSource()

@@ -58,19 +58,9 @@ bool holdsMarkerAt(int aside)
     const CardFd file = openCardFileAt(aside, nameOf(CardMarker::fileName()));
     if (!file.valid())
         return false;
-    char buffer[64];
-    qsizetype size = 0;
-    while (size < qsizetype(sizeof buffer)) {
-        const ssize_t n = ::read(file.get(), buffer + size, sizeof buffer - size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        size += n;
-    }
-    return size < qsizetype(sizeof buffer) && isMarker(QByteArray(buffer, size));
+    // A marker is a short line: anything of 64 bytes or more is none.
+    const std::optional<QByteArray> bytes = readCardFdUpTo(file.get(), 63);
+    return bytes && bytes->size() < 64 && isMarker(*bytes);
 }
 
 int writeAll(int fd, const QByteArray &bytes)

@@ -230,20 +230,10 @@ bool holdsCardRecord(const QString &destination)
         = card.valid() ? openCardFileAt(card.get(), QFile::encodeName(CardRecord::fileName())) : CardFd();
     if (!file.valid())
         return false;
-    QByteArray bytes;
-    char buffer[65536];
-    while (bytes.size() <= CardRecord::SizeLimit) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-    }
-    if (bytes.size() > CardRecord::SizeLimit)
+    const std::optional<QByteArray> read = readCardFdUpTo(file.get(), CardRecord::SizeLimit);
+    if (!read || read->size() > CardRecord::SizeLimit)
         return false;
+    const QByteArray &bytes = *read;
     if (CardRecord::fromBytes(bytes))
         return true;
     // A newer version's record, whatever its lines hold.

@@ -3,6 +3,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -26,6 +27,24 @@ CardFd openCardDestination(const QString &destination)
 CardFd openCardFolderAt(int parent, const QByteArray &name)
 {
     return CardFd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+std::optional<QByteArray> readCardFdUpTo(int fd, qsizetype limit)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    while (bytes.size() <= limit) {
+        const size_t wanted = size_t(std::min<qsizetype>(qsizetype(sizeof buffer), limit + 1 - bytes.size()));
+        const ssize_t n = ::read(fd, buffer, wanted);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
 }
 
 CardFd openCardFileAt(int parent, const QByteArray &name)

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace vexmire {
@@ -49,6 +50,10 @@ CardFd openCardFolderAt(int parent, const QByteArray &name);
 // A regular file directly in `parent` opened for reading, never through a link and never
 // blocking on a pipe; fails (errno EINVAL) for anything but a regular file.
 CardFd openCardFileAt(int parent, const QByteArray &name);
+
+// The bytes of an open file up to `limit` and one more, so that the caller sees one that is
+// larger; nothing when a read fails.
+std::optional<QByteArray> readCardFdUpTo(int fd, qsizetype limit);
 
 // fsync of a descriptor, where the driver has one: some have none, and their close has
 // written the bytes. 0 or the errno.
