@@ -140,9 +140,14 @@ private Q_SLOTS:
         const QString log = test::folder(m_work.path()) + u"opened.log"_qs;
         const auto traced = [&](const QStringList &args) {
             QFile::remove(log);
+            // LeakSanitizer's check at exit traces the process itself, which a traced process
+            // cannot be: under the sanitizers it would fail saying "ptrace".
+            QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+            sanitizer += (sanitizer.isEmpty() ? u""_qs : u":"_qs) + u"detect_leaks=0"_qs;
             const auto run = test::runProgram(strace,
                 QStringList { u"-f"_qs, u"-qq"_qs, u"-e"_qs, u"trace=open,openat,openat2"_qs, u"-o"_qs, log,
-                    test::cliProgram(), u"--program-folder"_qs, m_program }
+                    u"-E"_qs, u"ASAN_OPTIONS="_qs + sanitizer, test::cliProgram(), u"--program-folder"_qs,
+                    m_program }
                     + args,
                 m_work.path());
             return std::pair { run, QString::fromUtf8(test::readFile(log)) };
