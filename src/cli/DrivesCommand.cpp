@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliJson.h"
 #include "Commands.h"
 
 #include "drives/DriveInfo.h"
@@ -7,7 +8,6 @@
 #include "core/common/FileMessages.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace vexmire::cli {
@@ -46,24 +46,20 @@ int runDrives(CliContext &context, const CommandCall &call)
 {
     if (!call.positional().isEmpty())
         return context.usage(QStringLiteral("drives takes no arguments."));
-    auto fromUDisks2 = udisks2::drives();
-    QList<DriveInfo> drives;
-    if (fromUDisks2) {
-        drives = *fromUDisks2;
-    } else {
+    QString whyNotUDisks2;
+    const QList<DriveInfo> drives = udisks2::knownDrives(machineDrives(), &whyNotUDisks2);
+    if (!whyNotUDisks2.isEmpty())
         context.inform(QStringLiteral("No UDisks2 service answers (%1): the drives come from the mount table, "
                                       "without labels, and none can be ejected.")
-                           .arg(escapeControls(fromUDisks2.message())));
-        drives = mountTableDrives();
-    }
+                           .arg(escapeControls(whyNotUDisks2)));
     if (call.isSet(QStringLiteral("json"))) {
         QJsonArray list;
         for (const DriveInfo &drive : drives)
             list.append(jsonOf(drive));
-        context.out() << QString::fromUtf8(QJsonDocument(QJsonObject {
-            { QStringLiteral("source"), fromUDisks2 ? QStringLiteral("udisks2") : QStringLiteral("mount table") },
-            { QStringLiteral("drives"), list } }).toJson(QJsonDocument::Indented));
-        return Done;
+        return writeJson(context,
+            { { QStringLiteral("source"),
+                  whyNotUDisks2.isEmpty() ? QStringLiteral("udisks2") : QStringLiteral("mount table") },
+                { QStringLiteral("drives"), list } });
     }
     for (const DriveInfo &drive : drives)
         context.out() << tsvLine(drive) << '\n';

@@ -55,11 +55,6 @@ QList<DriveInfo> withRoom(const QList<Drive> &listed)
     return drives;
 }
 
-QList<DriveInfo> mountTableDrives()
-{
-    return withRoom(machineDrives());
-}
-
 std::optional<DriveInfo> driveHolding(const QList<DriveInfo> &drives, const QString &path)
 {
     const QString wanted = withTrailingSeparator(QDir::cleanPath(path));

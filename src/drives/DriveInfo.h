@@ -24,6 +24,9 @@ struct DriveInfo
     // from UDisks2, or (the drive) when the device has none, as a loop device.
     QString udisksObject;
     QString udisksDrive;
+    // What takes the drive out once its file system is unmounted: "PowerOff", "Eject", or
+    // nothing (a loop device: unmounting is all).
+    QString udisksStopMethod;
 };
 
 // The one line that describes a drive: "VEXCARD, 64.0 MB, 60.1 MB free, removable", with
@@ -39,9 +42,6 @@ void fillRoom(DriveInfo &drive);
 
 // The drives listed (Drives.h), each with its room where it answered.
 QList<DriveInfo> withRoom(const QList<Drive> &listed);
-
-// The drives of the mount table, each with its room where it answered.
-QList<DriveInfo> mountTableDrives();
 
 // The drive among `drives` whose file system holds `path`: the longest mount point that is
 // `path` or one of its parents, by the names alone (nothing is looked at on the disk).

@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QVariantMap>
 
 namespace vexmire::udisks2 {
@@ -145,6 +146,10 @@ Expected<QList<DriveInfo>> drives()
             const QVariantMap &properties = driveInterfaces.value(DriveInterface);
             drive.removable = properties.value(QStringLiteral("Removable")).toBool()
                 || properties.value(QStringLiteral("MediaRemovable")).toBool();
+            if (properties.value(QStringLiteral("CanPowerOff")).toBool())
+                drive.udisksStopMethod = QStringLiteral("PowerOff");
+            else if (properties.value(QStringLiteral("Ejectable")).toBool())
+                drive.udisksStopMethod = QStringLiteral("Eject");
         } else {
             // No drive (a loop device): what UDisks2 does not take for a system device is
             // what a desktop offers to take out.
@@ -154,13 +159,32 @@ Expected<QList<DriveInfo>> drives()
             byteStringsOf(interfaces.value(FilesystemInterface).value(QStringLiteral("MountPoints")))) {
             DriveInfo mounted = drive;
             mounted.mountPoint = withTrailingSeparator(QFile::decodeName(mountPoint));
-            fillRoom(mounted);
             found.append(mounted);
         }
     }
     std::sort(found.begin(), found.end(),
         [](const DriveInfo &a, const DriveInfo &b) { return a.mountPoint < b.mountPoint; });
     return found;
+}
+
+QList<DriveInfo> knownDrives(const QList<Drive> &listed, QString *whyNotUDisks2)
+{
+    auto known = drives();
+    if (!known) {
+        if (whyNotUDisks2)
+            *whyNotUDisks2 = known.message();
+        return withRoom(listed);
+    }
+    QSet<QString> answering;
+    for (const Drive &drive : listed) {
+        if (drive.answering)
+            answering.insert(drive.root);
+    }
+    for (DriveInfo &drive : *known) {
+        if (answering.contains(drive.mountPoint))
+            fillRoom(drive);
+    }
+    return *known;
 }
 
 Status eject(const DriveInfo &drive)
@@ -172,20 +196,9 @@ Status eject(const DriveInfo &drive)
         = call(drive.udisksObject, FilesystemInterface, QStringLiteral("Unmount"), noOptions, EjectTimeoutMs);
     if (unmounted.type() != QDBusMessage::ReplyMessage)
         return Status::failure(reasonOf(unmounted));
-    if (drive.udisksDrive.isEmpty())
+    if (drive.udisksDrive.isEmpty() || drive.udisksStopMethod.isEmpty())
         return {};
-    const auto objects = managedObjects();
-    if (!objects)
-        return {};
-    const QVariantMap properties = objects->value(drive.udisksDrive).value(DriveInterface);
-    QString method;
-    if (properties.value(QStringLiteral("CanPowerOff")).toBool())
-        method = QStringLiteral("PowerOff");
-    else if (properties.value(QStringLiteral("Ejectable")).toBool())
-        method = QStringLiteral("Eject");
-    if (method.isEmpty())
-        return {};
-    const QDBusMessage done = call(drive.udisksDrive, DriveInterface, method, noOptions, EjectTimeoutMs);
+    const QDBusMessage done = call(drive.udisksDrive, DriveInterface, drive.udisksStopMethod, noOptions, EjectTimeoutMs);
     if (done.type() != QDBusMessage::ReplyMessage)
         return Status::failure(reasonOf(done));
     return {};

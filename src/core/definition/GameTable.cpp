@@ -25,9 +25,7 @@ void GameTable::move(int from, int to)
 {
     if (from < 0 || to < 0 || from >= GameCount() || to >= GameCount())
         return;
-    const int step = to > from ? 1 : -1;
-    for (int at = from; at != to; at += step)
-        Games.swapItemsAt(at, at + step);
+    Games.move(from, to);
 }
 
 void GameTable::sortByMenuEntry()

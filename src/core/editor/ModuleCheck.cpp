@@ -17,14 +17,6 @@ namespace {
 
 constexpr int kNamedEntries = 5;
 
-QSet<QString> upperCased(const QStringList &names)
-{
-    QSet<QString> set;
-    for (const QString &name : names)
-        set.insert(name.toUpper());
-    return set;
-}
-
 } // namespace
 
 QString missingModulesNote(const GameTable &table, const QString &appFolder)
@@ -33,8 +25,9 @@ QString missingModulesNote(const GameTable &table, const QString &appFolder)
     const auto startup = moduleNames(appFolder, ModuleKind::Startup);
     if (!banking || !startup)
         return QString();
-    const QSet<QString> bankingHeld = upperCased(*banking);
-    const QSet<QString> startupHeld = upperCased(*startup);
+    // moduleNames() gives them upper-cased already.
+    const QSet<QString> bankingHeld(banking->cbegin(), banking->cend());
+    const QSet<QString> startupHeld(startup->cbegin(), startup->cend());
 
     QStringList lines;
     int more = 0;

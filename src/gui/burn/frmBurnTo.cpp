@@ -14,6 +14,7 @@
 #include "drives/UDisks2.h"
 
 #include "core/burn/plan/BurnDestination.h"
+#include "core/common/Detached.h"
 #include "core/common/FileMessages.h"
 #include "core/common/FixedField.h"
 #include "core/common/Paths.h"
@@ -28,8 +29,6 @@
 #include <QShowEvent>
 #include <QStyle>
 
-#include <system_error>
-#include <thread>
 
 namespace vexmire::gui {
 
@@ -79,19 +78,7 @@ void beside(frmBurnTo *dialog, Work work, Deliver deliver)
             },
             Qt::QueuedConnection);
     };
-    try {
-        std::thread(run).detach(); // a copy: `run` stays whole should no thread be had
-    } catch (const std::system_error &) {
-        run();
-    }
-}
-
-// What is known of the drives: UDisks2's account, else the room of each drive that answered.
-QList<DriveInfo> describedDrives(const QList<Drive> &listed)
-{
-    if (auto known = udisks2::drives())
-        return *known;
-    return withRoom(listed);
+    runDetached(std::move(run));
 }
 
 frmBurnTo::DriveSource &driveSource()
@@ -231,7 +218,7 @@ void frmBurnTo::Form_Activate()
     beside(this, std::move(source), [](frmBurnTo *dialog, const QList<Drive> &drives) {
         dialog->listDrives(drives);
         // The drives' labels and room come after, so that the list never waits for them.
-        beside(dialog, [drives] { return describedDrives(drives); },
+        beside(dialog, [drives] { return udisks2::knownDrives(drives); },
             [](frmBurnTo *described, const QList<DriveInfo> &info) { described->describeDrives(info); });
     });
 }

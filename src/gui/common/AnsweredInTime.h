@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/common/Detached.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -9,8 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace vexmire::gui {
 
@@ -36,11 +36,7 @@ auto answeredInTime(Look look, std::chrono::milliseconds patience) -> std::optio
         shared->answer.emplace(std::move(answer));
         shared->answered.notify_all();
     };
-    try {
-        std::thread(task).detach(); // a copy: the task stays whole should no thread be had
-    } catch (const std::system_error &) {
-        task();
-    }
+    runDetached(std::move(task));
     const auto deadline = std::chrono::steady_clock::now() + patience;
     std::unique_lock lock(shared->mutex);
     while (!shared->answer && std::chrono::steady_clock::now() < deadline) {

@@ -115,17 +115,10 @@ QList<ListedFile> readList(int aside)
     const CardFd list = openCardFileAt(aside, native(CardAside::listName()));
     if (!list.valid())
         return files;
-    QByteArray bytes;
-    char buffer[65536];
-    while (bytes.size() <= ListSizeLimit) {
-        const ssize_t n = ::read(list.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        bytes.append(buffer, n);
-    }
-    for (const QByteArray &line : bytes.split('\n')) {
+    const std::optional<QByteArray> bytes = readCardFdUpTo(list.get(), ListSizeLimit);
+    if (!bytes)
+        return files;
+    for (const QByteArray &line : bytes->split('\n')) {
         const qsizetype tab = line.indexOf('\t');
         if (tab <= 0 || !isNumber(QByteArrayView(line).first(tab)) || tab + 1 == line.size())
             continue;
@@ -375,12 +368,8 @@ Expected<QString> putBackLeftAside(const QString &destination)
                 left.append(QStringLiteral("\"%1\" (not listed)").arg(escapeControls(name)));
         }
     }
-    // The folder stays while it holds the marker, a lock file or what is left; an empty one
-    // goes with the work's marker, so that a work refused later leaves it as it was.
-    if (putBack > 0) {
-        if (Status removed = removeEmptyAsideFolder(destination); !removed)
-            return removed;
-    }
+    // The folder stays: it holds the marker written above, and goes with it once the work
+    // ends, so that a work refused later leaves the card as it was.
     QStringList notes;
     if (putBack > 0)
         notes.append(QStringLiteral(

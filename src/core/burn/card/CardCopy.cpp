@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/card/CardCopy.h"
 
+#include "core/burn/card/CardWalk.h"
+
 #include "core/burn/card/SourceReader.h"
 
 #include "core/archive/ArchiveReader.h"
@@ -213,23 +215,6 @@ void CardCopy::waitForBackgroundSync()
 
 namespace {
 
-// Writes every byte, or returns why not; a write() that takes nothing is a failure too,
-// not a reason to try again for ever.
-int writeAll(int fd, const char *data, qsizetype size)
-{
-    for (qsizetype sent = 0; sent < size;) {
-        const ssize_t n = ::write(fd, data + sent, size_t(size - sent));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO;
-        sent += n;
-    }
-    return 0;
-}
-
 // A new file at the target: whatever stood there (a file, a link) is removed first, so
 // that nothing is ever written through a link, and the open can neither follow a link
 // that appears meanwhile nor wait on a FIFO.
@@ -313,7 +298,7 @@ Expected<bool> CardCopy::copyBytes(
             return readFailure(source, systemReason(errno));
         if (got == 0)
             return true;
-        if (const int writeError = writeAll(out, m_buffer.data(), got))
+        if (const int writeError = writeAllToFd(out, m_buffer.data(), got))
             return writeFailure(target, systemReason(writeError));
         if (moved && !moved(got))
             return false;
@@ -351,7 +336,7 @@ Expected<bool> CardCopy::copyUnpacked(SourceReader &in, const QString &target, c
             return finish(out, target, got.status());
         if (*got == 0)
             break;
-        if (const int writeError = writeAll(out.get(), m_buffer.data(), qsizetype(*got)))
+        if (const int writeError = writeAllToFd(out.get(), m_buffer.data(), qsizetype(*got)))
             return finish(out, target, writeFailure(target, systemReason(writeError)));
         copied += *got;
         if (moved && !moved(*got))
@@ -397,7 +382,7 @@ Expected<bool> CardCopy::copyMember(ArchiveMemberStream &member, const QStringLi
         if (*got == 0)
             break;
         for (size_t i = 0; i < outs.size(); ++i) {
-            if (const int writeError = writeAll(outs[i].get(), m_buffer.data(), qsizetype(*got)))
+            if (const int writeError = writeAllToFd(outs[i].get(), m_buffer.data(), qsizetype(*got)))
                 return failAll(writeFailure(targets.at(qsizetype(i)), systemReason(writeError)));
         }
         copied += *got;
@@ -469,7 +454,7 @@ Status CardCopy::write(const QString &target, QByteArrayView bytes)
     Descriptor out = createAnew(QFile::encodeName(target), error);
     if (!out.valid())
         return writeFailure(target, systemReason(error));
-    if (const int writeError = writeAll(out.get(), bytes.data(), bytes.size()))
+    if (const int writeError = writeAllToFd(out.get(), bytes.data(), bytes.size()))
         return finish(out, target, writeFailure(target, systemReason(writeError)));
     Status done = finish(out, target, Status());
     if (done) {

@@ -63,19 +63,6 @@ bool holdsMarkerAt(int aside)
     return bytes && bytes->size() < 64 && isMarker(*bytes);
 }
 
-int writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + sent, size_t(bytes.size() - sent));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        sent += n;
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -107,7 +94,7 @@ Status writeCardMarker(const QString &destination)
     struct stat info = {};
     int error = ::fstat(out.get(), &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
     if (error == 0)
-        error = writeAll(out.get(), CardMarker::bytes());
+        error = writeAllToFd(out.get(), CardMarker::bytes().constData(), CardMarker::bytes().size());
     if (error == 0)
         error = syncCardFd(out.get());
     if (error == 0 && ::close(out.release()) != 0)

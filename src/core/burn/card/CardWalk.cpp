@@ -59,6 +59,21 @@ CardFd openCardFileAt(int parent, const QByteArray &name)
     return file;
 }
 
+int writeAllToFd(int fd, const char *data, qsizetype size)
+{
+    for (qsizetype sent = 0; sent < size;) {
+        const ssize_t n = ::write(fd, data + sent, size_t(size - sent));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        sent += n;
+    }
+    return 0;
+}
+
 int syncCardFd(int fd)
 {
     if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)

@@ -55,6 +55,10 @@ CardFd openCardFileAt(int parent, const QByteArray &name);
 // larger; nothing when a read fails.
 std::optional<QByteArray> readCardFdUpTo(int fd, qsizetype limit);
 
+// Writes every byte, or returns why not (an errno); a write() that takes nothing is a
+// failure too, not a reason to try again for ever.
+int writeAllToFd(int fd, const char *data, qsizetype size);
+
 // fsync of a descriptor, where the driver has one: some have none, and their close has
 // written the bytes. 0 or the errno.
 int syncCardFd(int fd);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/card/Drives.h"
 
+#include "core/common/Detached.h"
 #include "core/common/Paths.h"
 
 #include <QDir>
@@ -13,8 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace vexmire {
@@ -135,11 +134,7 @@ QList<Drive> lookAtDrives(const QList<MountedVolume> &volumes, std::chrono::mill
             --looks->pending;
             looks->ended.notify_all();
         };
-        try {
-            std::thread(look).detach(); // a copy: `look` stays whole should no thread be had
-        } catch (const std::system_error &) {
-            look(); // no thread to be had: looked at here, however long it takes
-        }
+        runDetached(std::move(look));
     }
     std::unique_lock lock(looks->mutex);
     looks->ended.wait_for(lock, patience, [&] { return looks->pending == 0; });
