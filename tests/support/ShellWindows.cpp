@@ -8,7 +8,7 @@
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/editor/frmEdit.h"
 
-#include <QListWidget>
+#include "gui/definition/GameListView.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -40,7 +40,7 @@ QStringList trimmedListLines(const gui::frmVXMDefinition &window)
 {
     QStringList lines;
     for (int i = 0; i < window.lstGameList->count(); ++i)
-        lines.append(window.lstGameList->item(i)->text().trimmed());
+        lines.append(window.lstGameList->lineText(i).trimmed());
     return lines;
 }
 

@@ -32,8 +32,7 @@ qsizetype indexAfterCharacters(QStringView text, qsizetype count, qsizetype *see
 } // namespace
 
 FixedField::FixedField(int width)
-    : m_heap(nullptr)
-    , m_width(quint16(std::max(width, 0)))
+    : m_width(quint16(std::max(width, 0)))
 { }
 
 FixedField::FixedField(int width, QStringView text)
@@ -43,17 +42,15 @@ FixedField::FixedField(int width, QStringView text)
 }
 
 FixedField::FixedField(const FixedField &other)
-    : m_heap(nullptr)
-    , m_width(other.m_width)
+    : m_width(other.m_width)
 {
     copyFrom(other);
 }
 
 FixedField::FixedField(FixedField &&other) noexcept
-    : m_heap(nullptr)
-    , m_width(other.m_width)
+    : m_width(other.m_width)
 {
-    std::memcpy(m_inPlace, other.m_inPlace, InPlaceBytes);
+    std::memcpy(m_bytes, other.m_bytes, InPlaceBytes);
     m_flags = other.m_flags;
     m_size = other.m_size;
     other.m_flags &= quint8(~OnHeap);
@@ -74,7 +71,7 @@ FixedField &FixedField::operator=(FixedField &&other) noexcept
 {
     if (this != &other) {
         release();
-        std::memcpy(m_inPlace, other.m_inPlace, InPlaceBytes);
+        std::memcpy(m_bytes, other.m_bytes, InPlaceBytes);
         m_flags = other.m_flags;
         m_size = other.m_size;
         m_width = other.m_width;
@@ -82,6 +79,20 @@ FixedField &FixedField::operator=(FixedField &&other) noexcept
         other.m_size = 0;
     }
     return *this;
+}
+
+static_assert(sizeof(FixedField) == 16, "a full definition holds 30,000 fields");
+
+char *FixedField::heap() const
+{
+    char *heap = nullptr;
+    std::memcpy(&heap, m_bytes, sizeof heap);
+    return heap;
+}
+
+void FixedField::setHeap(char *heap)
+{
+    std::memcpy(m_bytes, &heap, sizeof heap);
 }
 
 FixedField::~FixedField()
@@ -92,34 +103,37 @@ FixedField::~FixedField()
 void FixedField::release()
 {
     if (m_flags & OnHeap)
-        delete[] m_heap;
+        delete[] heap();
     m_flags &= quint8(~OnHeap);
 }
 
 void FixedField::copyFrom(const FixedField &other)
 {
-    m_flags = quint8(other.m_flags & ~OnHeap);
-    m_size = other.m_size;
-    if (m_size > InPlaceBytes) {
-        m_heap = new char[m_size];
-        m_flags |= OnHeap;
-    }
-    std::memcpy(const_cast<char *>(bytes()), other.bytes(), m_size);
+    char *out = makeRoom(other.m_size, (other.m_flags & Wide) != 0);
+    if (other.m_size > 0)
+        std::memcpy(out, other.bytes(), other.m_size);
+    m_flags = quint8((m_flags & OnHeap) | (other.m_flags & ~OnHeap));
+}
+
+char *FixedField::makeRoom(qsizetype size, bool wide)
+{
+    // Allocated first, so that a failing allocation leaves the field as it was.
+    char *heap = size > InPlaceBytes ? new char[std::size_t(size)] : nullptr;
+    release();
+    m_flags = quint8(Stored | (wide ? Wide : 0));
+    m_size = quint16(size);
+    if (!heap)
+        return m_bytes;
+    setHeap(heap);
+    m_flags |= OnHeap;
+    return heap;
 }
 
 void FixedField::keep(QStringView text)
 {
-    release();
     const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
     const qsizetype size = wide ? text.size() * 2 : text.size();
-    m_flags = quint8(Stored | (wide ? Wide : 0));
-    m_size = quint16(size);
-    char *out = m_inPlace;
-    if (size > InPlaceBytes) {
-        m_heap = new char[std::size_t(size)];
-        m_flags |= OnHeap;
-        out = m_heap;
-    }
+    char *out = makeRoom(size, wide);
     if (wide) {
         std::memcpy(out, text.utf16(), std::size_t(size));
         return;
@@ -143,6 +157,16 @@ void FixedField::store(QStringView text)
     while (!cut.isEmpty() && cut.back() == u' ')
         cut.chop(1);
     keep(cut);
+}
+
+void FixedField::store(QLatin1StringView text)
+{
+    QLatin1StringView cut = text.left(m_width);
+    while (!cut.isEmpty() && cut.back() == QLatin1Char(' '))
+        cut.chop(1);
+    char *out = makeRoom(cut.size(), false);
+    if (!cut.isEmpty())
+        std::memcpy(out, cut.data(), std::size_t(cut.size()));
 }
 
 QString FixedField::raw() const

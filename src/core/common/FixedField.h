@@ -29,6 +29,7 @@ public:
 
     // Cuts the text to the width or pads it on the right with spaces.
     void store(QStringView text);
+    void store(QLatin1StringView text);
 
     // All characters of the field, padding included.
     QString raw() const;
@@ -44,18 +45,20 @@ private:
     // What is kept: the stored text without its padding. `Wide` keeps UTF-16 units, else each
     // unit is one Latin-1 byte.
     enum Flag : quint8 { Stored = 1, Wide = 2, OnHeap = 4 };
-    static constexpr int InPlaceBytes = 19;
+    // Room for the 8-character fields in place; longer texts keep a pointer there instead.
+    static constexpr int InPlaceBytes = 11;
 
-    const char *bytes() const { return (m_flags & OnHeap) ? m_heap : m_inPlace; }
+    char *heap() const;
+    void setHeap(char *heap);
+    const char *bytes() const { return (m_flags & OnHeap) ? heap() : m_bytes; }
     QString kept() const;
     void keep(QStringView text);
+    // Room for `size` bytes of text kept as `wide` says.
+    char *makeRoom(qsizetype size, bool wide);
     void release();
     void copyFrom(const FixedField &other);
 
-    union {
-        char *m_heap;
-        char m_inPlace[InPlaceBytes];
-    };
+    char m_bytes[InPlaceBytes] = {};
     quint8 m_flags = 0;
     quint16 m_size = 0; // bytes kept
     quint16 m_width;
