@@ -24,6 +24,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace vexmire;
 
 namespace {
@@ -41,6 +43,12 @@ using test::xmlDat;
 const QByteArray SkyraceBytes = test::memberBytes(32 << 10, 1);
 const QByteArray LabyrinthsBytes = test::memberBytes(32 << 10, 2);
 const QByteArray CometBytes = test::memberBytes(16 << 10, 3);
+
+void makeFifo(const QString &path)
+{
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+        qFatal("cannot make the FIFO %s", qPrintable(path));
+}
 
 // A program folder with the master list, a "dats" folder and a folder of ROM images.
 struct Fixture
@@ -218,6 +226,32 @@ std::vector<Case> identificationCases()
             },
             MatchedBy::Nothing, u"gone"_qs, u"gone"_qs, QString(), 0,
             { u"roms/gone.bin\": No such file or directory. It was not looked up in the DAT files."_qs } },
+        // Opened to be read, a FIFO would wait for a writer that never comes.
+        { "a FIFO named as the image: a note, no wait",
+            [=](const Fixture &f) {
+                f.dat(u"a.dat"_qs, xmlDat(skyrace));
+                makeFifo(f.roms() + u"pipe.bin"_qs);
+                return f.roms() + u"pipe.bin"_qs;
+            },
+            MatchedBy::Nothing, u"pipe"_qs, u"pipe"_qs, QString(), 0,
+            { u"roms/pipe.bin\": It is not a regular file. It was not looked up in the DAT files."_qs } },
+        { "a link to a FIFO: a note, no wait",
+            [=](const Fixture &f) {
+                f.dat(u"a.dat"_qs, xmlDat(skyrace));
+                makeFifo(f.dir.path() + u"/pipe"_qs);
+                if (!QFile::link(f.dir.path() + u"/pipe"_qs, f.roms() + u"linked.bin"_qs))
+                    qFatal("cannot make the link");
+                return f.roms() + u"linked.bin"_qs;
+            },
+            MatchedBy::Nothing, u"linked"_qs, u"linked"_qs, QString(), 0,
+            { u"roms/linked.bin\": It is not a regular file. It was not looked up in the DAT files."_qs } },
+        { "a device named as the image: a note, nothing read",
+            [=](const Fixture &f) {
+                f.dat(u"a.dat"_qs, xmlDat(skyrace));
+                return u"/dev/zero"_qs;
+            },
+            MatchedBy::Nothing, u"zero"_qs, u"zero"_qs, QString(), 0,
+            { u"\"/dev/zero\": It is not a regular file. It was not looked up in the DAT files."_qs } },
         { "the folder's name in another letter case",
             [=](const Fixture &f) {
                 test::writeFile(f.program() + u"DATS/a.dat"_qs, xmlDat(skyrace));
