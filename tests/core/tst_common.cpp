@@ -138,13 +138,15 @@ private Q_SLOTS:
         QVERIFY(!aboveRoot.isEmpty());
         QCOMPARE(aboveRoot.first(), QFileInfo(root).path());
         QCOMPARE(aboveRoot.last(), u"/"_qs);
-        const auto upFrom = [&](const QStringList &below) { return below + QStringList { root } + aboveRoot; };
+        const auto upFrom
+            = [&](const QStringList &below) { return below + QStringList { root } + aboveRoot; };
         const QStringList deep = upFrom({ root + u"/real/deep"_qs, root + u"/real"_qs });
 
         QCOMPARE(pathAndFoldersAbove(root + u"/real/deep/"_qs), deep);
         QCOMPARE(pathAndFoldersAbove(root + u"/real/./gone/../deep"_qs), deep);
         QCOMPARE(pathAndFoldersAbove(root + u"/alias"_qs), upFrom({ root + u"/alias"_qs }) + deep);
-        QCOMPARE(pathAndFoldersAbove(root + u"/gone/x"_qs), upFrom({ root + u"/gone/x"_qs, root + u"/gone"_qs }));
+        QCOMPARE(
+            pathAndFoldersAbove(root + u"/gone/x"_qs), upFrom({ root + u"/gone/x"_qs, root + u"/gone"_qs }));
         QCOMPARE(pathAndFoldersAbove(u"gone"_qs).first(), QDir::currentPath() + u"/gone"_qs);
     }
 

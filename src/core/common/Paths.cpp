@@ -58,7 +58,8 @@ QStringList pathAndFoldersAbove(const QString &path)
     QStringList folders;
     const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     QStringList starts { cleaned };
-    if (const QString canonical = QFileInfo(path).canonicalFilePath(); !canonical.isEmpty() && canonical != cleaned)
+    if (const QString canonical = QFileInfo(path).canonicalFilePath();
+        !canonical.isEmpty() && canonical != cleaned)
         starts.append(canonical);
     for (const QString &start : std::as_const(starts)) {
         for (QString folder = start;;) {
