@@ -32,23 +32,161 @@ qsizetype indexAfterCharacters(QStringView text, qsizetype count, qsizetype *see
 } // namespace
 
 FixedField::FixedField(int width)
-    : m_width(width)
-    , m_text(width, QChar(u'\0'))
+    : m_heap(nullptr)
+    , m_width(quint16(std::max(width, 0)))
 { }
 
 FixedField::FixedField(int width, QStringView text)
-    : m_width(width)
-    , m_text(FitWidth(text, width))
-{ }
+    : FixedField(width)
+{
+    store(text);
+}
+
+FixedField::FixedField(const FixedField &other)
+    : m_heap(nullptr)
+    , m_width(other.m_width)
+{
+    copyFrom(other);
+}
+
+FixedField::FixedField(FixedField &&other) noexcept
+    : m_heap(nullptr)
+    , m_width(other.m_width)
+{
+    std::memcpy(m_inPlace, other.m_inPlace, InPlaceBytes);
+    m_flags = other.m_flags;
+    m_size = other.m_size;
+    other.m_flags &= quint8(~OnHeap);
+    other.m_size = 0;
+}
+
+FixedField &FixedField::operator=(const FixedField &other)
+{
+    if (this != &other) {
+        release();
+        m_width = other.m_width;
+        copyFrom(other);
+    }
+    return *this;
+}
+
+FixedField &FixedField::operator=(FixedField &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        std::memcpy(m_inPlace, other.m_inPlace, InPlaceBytes);
+        m_flags = other.m_flags;
+        m_size = other.m_size;
+        m_width = other.m_width;
+        other.m_flags &= quint8(~OnHeap);
+        other.m_size = 0;
+    }
+    return *this;
+}
+
+FixedField::~FixedField()
+{
+    release();
+}
+
+void FixedField::release()
+{
+    if (m_flags & OnHeap)
+        delete[] m_heap;
+    m_flags &= quint8(~OnHeap);
+}
+
+void FixedField::copyFrom(const FixedField &other)
+{
+    m_flags = quint8(other.m_flags & ~OnHeap);
+    m_size = other.m_size;
+    if (m_size > InPlaceBytes) {
+        m_heap = new char[m_size];
+        m_flags |= OnHeap;
+    }
+    std::memcpy(const_cast<char *>(bytes()), other.bytes(), m_size);
+}
+
+void FixedField::keep(QStringView text)
+{
+    release();
+    const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
+    const qsizetype size = wide ? text.size() * 2 : text.size();
+    m_flags = quint8(Stored | (wide ? Wide : 0));
+    m_size = quint16(size);
+    char *out = m_inPlace;
+    if (size > InPlaceBytes) {
+        m_heap = new char[std::size_t(size)];
+        m_flags |= OnHeap;
+        out = m_heap;
+    }
+    if (wide) {
+        std::memcpy(out, text.utf16(), std::size_t(size));
+        return;
+    }
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = char(text[i].unicode());
+}
+
+QString FixedField::kept() const
+{
+    if (m_flags & Wide)
+        return QString(reinterpret_cast<const QChar *>(bytes()), m_size / 2);
+    return QString::fromLatin1(bytes(), m_size);
+}
 
 void FixedField::store(QStringView text)
 {
-    m_text = FitWidth(text, m_width);
+    qsizetype have = 0;
+    QStringView cut = text.left(indexAfterCharacters(text, m_width, &have));
+    // The padding is what raw() puts back; spaces the text ends in are the same padding.
+    while (!cut.isEmpty() && cut.back() == u' ')
+        cut.chop(1);
+    keep(cut);
+}
+
+QString FixedField::raw() const
+{
+    if (!(m_flags & Stored))
+        return QString(m_width, QChar(u'\0'));
+    QString text = kept();
+    const qsizetype characters = (m_flags & Wide) ? characterCount(text) : text.size();
+    if (characters < m_width)
+        text.resize(text.size() + (m_width - characters), u' ');
+    return text;
 }
 
 QString FixedField::trimmed() const
 {
-    return TrimField(m_text);
+    if (!(m_flags & Stored))
+        return QString();
+    const QString text = kept();
+    const QStringView trimmed = trimmedFieldView(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+bool FixedField::isBlank() const
+{
+    if (!(m_flags & Stored) || m_size == 0)
+        return true;
+    if (m_flags & Wide)
+        return trimmedFieldView(kept()).isEmpty();
+    const char *text = bytes();
+    qsizetype begin = 0;
+    while (begin < m_size && text[begin] == ' ')
+        ++begin;
+    return begin == m_size || text[begin] == '\0';
+}
+
+bool operator==(const FixedField &a, const FixedField &b)
+{
+    if (a.m_width != b.m_width)
+        return false;
+    // A text is kept one way only, so equal fields keep equal bytes; only a stored text of
+    // NULs can equal a field never stored.
+    if ((a.m_flags & ~FixedField::OnHeap) == (b.m_flags & ~FixedField::OnHeap))
+        return a.m_size == b.m_size && std::memcmp(a.bytes(), b.bytes(), a.m_size) == 0;
+    return a.raw() == b.raw();
 }
 
 QString TrimField(const QString &text)

@@ -202,8 +202,7 @@ Status refuseUnfitRomNames(const GameTable &table)
 {
     for (int k = 0; k < table.GameCount(); ++k) {
         const GameEntry &entry = table.Games.at(k);
-        if (trimmedFieldView(entry.ROMFileName.raw()).isEmpty()
-            && trimmedFieldView(entry.ManualFileName.raw()).isEmpty())
+        if (entry.ROMFileName.isBlank() && entry.ManualFileName.isBlank())
             continue;
         const QString romName = entry.ROMName.trimmed();
         if (const QString problem = cardFileNameProblem(romName); !problem.isEmpty())
