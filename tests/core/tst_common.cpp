@@ -208,6 +208,29 @@ private Q_SLOTS:
         QCOMPARE(FolderOf(path), folder);
     }
 
+    // The climb from a path up to the root: as named, then again from where its links lead.
+    void foldersAboveAPath()
+    {
+        QTemporaryDir dir;
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        QVERIFY(QDir().mkpath(root + u"/real/deep"_qs));
+        QVERIFY(QFile::link(root + u"/real/deep"_qs, root + u"/alias"_qs));
+        const QStringList aboveRoot = pathAndFoldersAbove(root).mid(1);
+        QVERIFY(!aboveRoot.isEmpty());
+        QCOMPARE(aboveRoot.first(), QFileInfo(root).path());
+        QCOMPARE(aboveRoot.last(), u"/"_qs);
+        const auto upFrom
+            = [&](const QStringList &below) { return below + QStringList { root } + aboveRoot; };
+        const QStringList deep = upFrom({ root + u"/real/deep"_qs, root + u"/real"_qs });
+
+        QCOMPARE(pathAndFoldersAbove(root + u"/real/deep/"_qs), deep);
+        QCOMPARE(pathAndFoldersAbove(root + u"/real/./gone/../deep"_qs), deep);
+        QCOMPARE(pathAndFoldersAbove(root + u"/alias"_qs), upFrom({ root + u"/alias"_qs }) + deep);
+        QCOMPARE(
+            pathAndFoldersAbove(root + u"/gone/x"_qs), upFrom({ root + u"/gone/x"_qs, root + u"/gone"_qs }));
+        QCOMPARE(pathAndFoldersAbove(u"gone"_qs).first(), QDir::currentPath() + u"/gone"_qs);
+    }
+
     void everyWindows1252ByteRoundTrips()
     {
         QByteArray all;

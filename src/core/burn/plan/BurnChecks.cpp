@@ -5,7 +5,8 @@
 #include "core/burn/card/CardEntryKind.h"
 #include "core/burn/card/CardVolume.h"
 #include "core/burn/card/InParallel.h"
-#include "core/burn/card/SourceReader.h"
+
+#include "core/archive/SourceReader.h"
 
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
