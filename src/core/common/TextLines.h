@@ -22,7 +22,10 @@ QList<View> splitCrLineViewsOf(View text)
 {
     QList<View> lines;
     const qsizetype size = text.size();
-    lines.reserve(text.count(QChar(u'\r')) + 1);
+    qsizetype count = 1;
+    for (qsizetype cr = text.indexOf(QChar(u'\r')); cr >= 0; cr = text.indexOf(QChar(u'\r'), cr + 1))
+        ++count;
+    lines.reserve(count);
     qsizetype start = 0;
     while (start < size) {
         const qsizetype cr = text.indexOf(QChar(u'\r'), start);
