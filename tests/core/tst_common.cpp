@@ -103,8 +103,8 @@ private Q_SLOTS:
         const QString astral = QString::fromUcs4(U"\U0001F600x\U0001F601");
         QTest::newRow("empty") << 8 << QString();
         QTest::newRow("short, in place") << 8 << QStringLiteral("F8");
-        QTest::newRow("the place filled") << 11 << QStringLiteral("abcdefghijk");
-        QTest::newRow("one past the place") << 12 << QStringLiteral("abcdefghijkl");
+        QTest::newRow("the place filled") << 8 << QStringLiteral("abcdefgh");
+        QTest::newRow("one past the place") << 9 << QStringLiteral("abcdefghi");
         QTest::newRow("cut to the width") << 8 << QStringLiteral("SUPERCHARGER");
         QTest::newRow("full path") << 255 << QStringLiteral("/roms/") + QString(249, u'p');
         QTest::newRow("path past the width") << 255 << QString(300, u'q');

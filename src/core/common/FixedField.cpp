@@ -32,7 +32,7 @@ qsizetype indexAfterCharacters(QStringView text, qsizetype count, qsizetype *see
 } // namespace
 
 FixedField::FixedField(int width)
-    : m_width(quint16(std::max(width, 0)))
+    : m_width(quint8(std::clamp(width, 0, 255)))
 { }
 
 FixedField::FixedField(int width, QStringView text)
@@ -81,7 +81,7 @@ FixedField &FixedField::operator=(FixedField &&other) noexcept
     return *this;
 }
 
-static_assert(sizeof(FixedField) == 16, "a full definition holds 30,000 fields");
+static_assert(sizeof(FixedField) == 12, "a full definition holds 30,000 fields");
 
 char *FixedField::heap() const
 {

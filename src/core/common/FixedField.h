@@ -7,7 +7,7 @@
 namespace vexmire {
 
 // A fixed-width text field. Widths count characters (Unicode code points), not bytes
-// and not UTF-16 units, so a field never ends in half a character.
+// and not UTF-16 units, so a field never ends in half a character; the widest is 255.
 // A field that was never stored holds NUL characters.
 //
 // A full definition holds 30,000 fields, most of them padding: a field keeps only its text
@@ -46,7 +46,7 @@ private:
     // unit is one Latin-1 byte.
     enum Flag : quint8 { Stored = 1, Wide = 2, OnHeap = 4 };
     // Room for the 8-character fields in place; longer texts keep a pointer there instead.
-    static constexpr int InPlaceBytes = 11;
+    static constexpr int InPlaceBytes = 8;
 
     char *heap() const;
     void setHeap(char *heap);
@@ -59,9 +59,9 @@ private:
     void copyFrom(const FixedField &other);
 
     char m_bytes[InPlaceBytes] = {};
-    quint8 m_flags = 0;
     quint16 m_size = 0; // bytes kept
-    quint16 m_width;
+    quint8 m_width;
+    quint8 m_flags = 0;
 };
 
 // The PascalCase names keep the names the rest of the system knows them by.
