@@ -44,7 +44,7 @@ GameListView::GameListView(const GameTable &table, QWidget *parent)
 {
     setModel(m_model);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        &GameListView::selectionChangedByAnyone);
+        &GameListView::selectedLineChanged);
     connect(this, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             Q_EMIT lineDoubleClicked();

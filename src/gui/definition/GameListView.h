@@ -34,7 +34,8 @@ public:
     void scrollToRow(int row, ScrollHint hint = EnsureVisible);
 
 Q_SIGNALS:
-    void selectionChangedByAnyone();
+    // By the user, by setCurrentRow() or by refresh().
+    void selectedLineChanged();
     void lineDoubleClicked();
 
 private:

@@ -89,7 +89,7 @@ frmVXMDefinition::frmVXMDefinition(DefinitionCommands commands, QWidget *parent)
     connect(cmdBurn, &QPushButton::clicked, this, [this] { runCommand(m_commands.burn); });
     connect(cmdAddAll, &QPushButton::clicked, this, [this] { runCommand(m_commands.addAll); });
     connect(lstGameList, &GameListView::lineDoubleClicked, cmdEdit, &QPushButton::click);
-    connect(lstGameList, &GameListView::selectionChangedByAnyone, this, &frmVXMDefinition::updateButtonStates);
+    connect(lstGameList, &GameListView::selectedLineChanged, this, &frmVXMDefinition::updateButtonStates);
     lstGameList->installEventFilter(this);
     // Opening or activating the window puts the keyboard on the list.
     setFocusProxy(lstGameList);
