@@ -34,7 +34,7 @@ public:
     void scrollToRow(int row, ScrollHint hint = EnsureVisible);
 
 Q_SIGNALS:
-    // By the user, by setCurrentRow() or by refresh().
+    // By the user or by setCurrentRow(); refresh() clears the selection without it.
     void selectedLineChanged();
     void lineDoubleClicked();
 
