@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -154,11 +153,13 @@ Status frmMain::storeSettings()
     return written;
 }
 
-frmVXMDefinition *frmMain::openDefinitionWindow(const QString &name)
+frmVXMDefinition *frmMain::openDefinitionWindow(const QString &name, bool *missing)
 {
     Module1::NextFileName = name;
     auto *window = new frmVXMDefinition(definitionCommandSet());
     if (!window->loadStatus().ok()) {
+        if (missing)
+            *missing = window->loadFoundNoFile();
         DialogSeam::message(this, window->loadStatus().message());
         delete window;
         return nullptr;
@@ -204,8 +205,10 @@ void frmMain::updateRoutedItems()
 
 void frmMain::openRecentDefinition(const QString &path)
 {
-    // The failure message says why; a file that is gone leaves the list.
-    if (!openDefinitionWindow(path) && !QFileInfo::exists(path))
+    // The failure message says why; a file that is gone leaves the list, one on a drive that
+    // does not answer stays.
+    bool missing = false;
+    if (!openDefinitionWindow(path, &missing) && missing)
         RecentDefinitions::remove(path);
 }
 
