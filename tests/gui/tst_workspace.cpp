@@ -17,18 +17,17 @@
 #include "core/definition/DefinitionFile.h"
 
 #include "support/ShellFixture.h"
+#include "support/ShellWindows.h"
 #include "support/TestArchives.h"
 #include "support/TestRun.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QDropEvent>
 #include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QSettings>
 #include <QStyleOptionMenuItem>
 #include <QTemporaryDir>
@@ -72,31 +71,8 @@ QAction *windowItem(WindowMenu &menu, const QString &text)
     return nullptr;
 }
 
-// Drags the files onto the widget and drops them there, as a file manager would. Returns
-// whether the widget (or a parent it passed the drag to) took the drag.
-bool dropFiles(QWidget *target, const QList<QUrl> &urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint place = target->rect().center();
-    QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(place), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    // The dropped files are taken once the drop has ended.
-    QCoreApplication::processEvents();
-    return drop.isAccepted();
-}
-
-QList<QUrl> fileUrls(const QStringList &paths)
-{
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    return urls;
-}
+using test::dropFiles;
+using test::fileUrls;
 
 QStringList recentItems(RecentMenu &menu)
 {

@@ -220,24 +220,23 @@ void frmMain::openDefinitions(const QStringList &paths)
 
 namespace {
 
-QStringList droppedDefinitions(const QDropEvent &event)
+QStringList definitionsAmong(QStringList files)
 {
-    QStringList definitions = droppedFiles(event.mimeData());
-    definitions.removeIf([](const QString &file) { return !hasDefinitionExtension(file); });
-    return definitions;
+    files.removeIf([](const QString &file) { return !hasDefinitionExtension(file); });
+    return files;
 }
 
 } // namespace
 
 void frmMain::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!droppedDefinitions(*event).isEmpty())
+    if (!definitionsAmong(draggedFiles(event->mimeData())).isEmpty())
         event->acceptProposedAction();
 }
 
 void frmMain::dropEvent(QDropEvent *event)
 {
-    const QStringList definitions = droppedDefinitions(*event);
+    const QStringList definitions = definitionsAmong(droppedFiles(event->mimeData()));
     if (definitions.isEmpty())
         return;
     event->acceptProposedAction();

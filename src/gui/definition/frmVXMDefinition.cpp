@@ -229,7 +229,7 @@ bool frmVXMDefinition::eventFilter(QObject *watched, QEvent *event)
 
 void frmVXMDefinition::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
+    if (!draggedFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
