@@ -99,7 +99,8 @@ private Q_SLOTS:
         frmVXMDefinition *dropped = m_frame->openDefinitionWindow(u"Untitled 2"_qs);
         QVERIFY(dropped);
         QVERIFY(test::dropFiles(dropped,
-            test::fileUrls({ m_roms + u"lab copy.bin"_qs, m_roms + u"pack.zip"_qs, m_roms + u"stranger.bin"_qs })));
+            test::fileUrls(
+                { m_roms + u"lab copy.bin"_qs, m_roms + u"pack.zip"_qs, m_roms + u"stranger.bin"_qs })));
         QCOMPARE(tableFields(dropped->table()),
             (QList<QStringList> {
                 test::contentFolderEntries(m_roms).at(0), test::contentFolderEntries(m_roms).at(2) }));

@@ -175,8 +175,7 @@ public:
                 m_fired = true;
             }
         })
-    {
-    }
+    { }
     ~CardWatchdog()
     {
         {
@@ -469,12 +468,14 @@ private Q_SLOTS:
         VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
         const QString work = root() + u"stuck/"_qs;
         QVERIFY(QDir().mkpath(work + u"backing"_qs));
-        const QByteArray before = test::readFile(test::writeDefinitionOf(work + u"backing/games.vxn"_qs, { u"Game A"_qs }));
+        const QByteArray before
+            = test::readFile(test::writeDefinitionOf(work + u"backing/games.vxn"_qs, { u"Game A"_qs }));
         test::LyingCard card(work);
         QVERIFY2(card.isMounted(), qPrintable(card.problem()));
         const QString file = card.root() + (saveAs ? u"new.vxn"_qs : u"games.vxn"_qs);
         const QString stored = card.backing() + (saveAs ? u"new.vxn"_qs : u"games.vxn"_qs);
-        frmVXMDefinition *window = saveAs ? m_window : m_frame->openDefinitionWindow(card.root() + u"games.vxn"_qs);
+        frmVXMDefinition *window
+            = saveAs ? m_window : m_frame->openDefinitionWindow(card.root() + u"games.vxn"_qs);
         QVERIFY(window);
         const QString name = window->DefinitionName();
         window->table() = test::tableOf({ u"Game A"_qs, u"Game B"_qs });
@@ -504,7 +505,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(test::readFile(stored), shown, 10000);
         if (saveAs)
             DialogSeam::pushFileName(file);
-        QVERIFY(window->Save(saveAs ? frmVXMDefinition::SaveMode::AskForName : frmVXMDefinition::SaveMode::AskWhenUntitled));
+        QVERIFY(window->Save(
+            saveAs ? frmVXMDefinition::SaveMode::AskForName : frmVXMDefinition::SaveMode::AskWhenUntitled));
         QVERIFY(!window->isModified());
         QCOMPARE(window->DefinitionName(), file);
         QCOMPARE(test::readFile(stored), shown);

@@ -305,9 +305,9 @@ bool frmVXMDefinition::Save(SaveMode mode)
     }
     // The first save over a file that was not read whole would lose what the read left out.
     // Whether the target is that file is a look at its drive, taken beside the window's thread.
+    const int games = m_table.GameCount();
     const auto asked = answeredInTime(
-        [guard = m_unread, target, games = m_table.GameCount()] { return guard.questionBefore(target, games); },
-        DrivePatience);
+        [guard = m_unread, target, games] { return guard.questionBefore(target, games); }, DrivePatience);
     if (!asked) {
         DialogSeam::message(this, driveNotAnswering(QStringLiteral("write"), target));
         return false;
