@@ -24,7 +24,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QListWidget>
+#include "gui/definition/GameListView.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>

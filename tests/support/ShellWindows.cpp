@@ -8,9 +8,9 @@
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/editor/frmEdit.h"
 
+#include "gui/definition/GameListView.h"
 #include <QApplication>
 #include <QDropEvent>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -66,7 +66,7 @@ QStringList trimmedListLines(const gui::frmVXMDefinition &window)
 {
     QStringList lines;
     for (int i = 0; i < window.lstGameList->count(); ++i)
-        lines.append(window.lstGameList->item(i)->text().trimmed());
+        lines.append(window.lstGameList->lineText(i).trimmed());
     return lines;
 }
 

@@ -11,6 +11,7 @@
 #include "gui/common/Fonts.h"
 #include "gui/common/Module1.h"
 #include "gui/common/Twips.h"
+#include "gui/definition/GameListView.h"
 
 #include "core/burn/card/Drives.h"
 #include "core/common/FileMessages.h"
@@ -20,7 +21,6 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -58,7 +58,7 @@ frmVXMDefinition::frmVXMDefinition(DefinitionCommands commands, QWidget *parent)
         b->setGeometry(twipsRect(left, top, 855, 375, this));
         return b;
     };
-    lstGameList = new QListWidget(this);
+    lstGameList = new GameListView(m_table, this);
     lstGameList->setObjectName(QStringLiteral("lstGameList"));
     lstGameList->setGeometry(twipsRect(120, 600, 4815, 2220, this));
     lstGameList->setFont(courierNewFont(12));
@@ -92,8 +92,8 @@ frmVXMDefinition::frmVXMDefinition(DefinitionCommands commands, QWidget *parent)
     connect(cmdSort, &QPushButton::clicked, this, &frmVXMDefinition::cmdSort_Click);
     connect(cmdBurn, &QPushButton::clicked, this, [this] { runCommand(m_commands.burn); });
     connect(cmdAddAll, &QPushButton::clicked, this, [this] { runCommand(m_commands.addAll); });
-    connect(lstGameList, &QListWidget::itemDoubleClicked, cmdEdit, &QPushButton::click);
-    connect(lstGameList, &QListWidget::itemSelectionChanged, this, &frmVXMDefinition::updateButtonStates);
+    connect(lstGameList, &GameListView::lineDoubleClicked, cmdEdit, &QPushButton::click);
+    connect(lstGameList, &GameListView::selectionChangedByAnyone, this, &frmVXMDefinition::updateButtonStates);
     lstGameList->installEventFilter(this);
     // Opening or activating the window puts the keyboard on the list.
     setFocusProxy(lstGameList);
@@ -106,10 +106,10 @@ void frmVXMDefinition::Load()
 {
     m_pendingSelection = -1;
     m_definitionName = Module1::NextFileName;
-    lstGameList->clear();
+    m_table = GameTable();
+    lstGameList->refresh();
     setWindowTitle(captionFor(m_definitionName, m_modified));
     updateButtonStates();
-    m_table = GameTable();
     if (!isUntitledName(m_definitionName)) {
         auto [read, missing] = readDefinitionInTime(m_definitionName);
         if (!read) {
@@ -137,29 +137,23 @@ void frmVXMDefinition::runCommand(const DefinitionCommands::Command &command)
 
 int frmVXMDefinition::selectedIndex() const
 {
-    const QList<QListWidgetItem *> selected = lstGameList->selectedItems();
-    return selected.isEmpty() ? -1 : lstGameList->row(selected.first());
+    return lstGameList->selectedRow();
 }
 
 void frmVXMDefinition::RefreshGameList()
 {
-    QStringList lines;
-    lines.reserve(m_table.GameCount());
-    for (const GameEntry &entry : std::as_const(m_table.Games))
-        lines.append(entry.MenuEntry.raw());
     // The rebuild keeps the scroll position, so that a Delete far down a long list does not
     // jump back to its top.
     const int topLine = lstGameList->indexAt(QPoint(0, 0)).row();
     lstGameList->setUpdatesEnabled(false);
-    lstGameList->clear();
-    lstGameList->addItems(lines);
+    lstGameList->refresh();
     if (topLine > 0 && topLine < lstGameList->count())
-        lstGameList->scrollToItem(lstGameList->item(topLine), QAbstractItemView::PositionAtTop);
+        lstGameList->scrollToRow(topLine, QAbstractItemView::PositionAtTop);
     lstGameList->setUpdatesEnabled(true);
     setWindowTitle(captionFor(m_definitionName, m_modified));
     if (m_pendingSelection >= 0 && m_pendingSelection < lstGameList->count()) {
         lstGameList->setCurrentRow(m_pendingSelection, QItemSelectionModel::ClearAndSelect);
-        lstGameList->scrollToItem(lstGameList->item(m_pendingSelection));
+        lstGameList->scrollToRow(m_pendingSelection);
     } else {
         lstGameList->clearSelection();
     }

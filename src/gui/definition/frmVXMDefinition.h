@@ -11,10 +11,11 @@
 #include <QStringList>
 #include <QWidget>
 
-class QListWidget;
 class QPushButton;
 
 namespace vexmire::gui {
+
+class GameListView;
 
 // One definition as a list of its games, with the commands that change it. A child window
 // of the frame; it owns its table for its whole life. In the list, Enter edits the selected
@@ -70,7 +71,7 @@ public:
     QPushButton *cmdDelete = nullptr;
     QPushButton *cmdUp = nullptr;
     QPushButton *cmdDown = nullptr;
-    QListWidget *lstGameList = nullptr;
+    GameListView *lstGameList = nullptr;
     QPushButton *cmdSave = nullptr;
     QPushButton *cmdBurn = nullptr;
     QPushButton *cmdSort = nullptr;
