@@ -426,6 +426,20 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::messages(), QStringList());
     }
 
+    // A folder named as a definition is taken by its name, as its drive is not looked at
+    // while the drop lasts, and its read refuses it, named; no window opens.
+    void droppedFolderNamedAsADefinitionIsRefusedByItsRead()
+    {
+        const QString folder = path(u"folder.vxn"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const qsizetype before = m_frame->mdiArea()->subWindowList().size();
+        QVERIFY(dropFiles(m_frame->mdiArea()->viewport(), fileUrls({ folder })));
+        QCOMPARE(m_frame->mdiArea()->subWindowList().size(), before);
+        QCOMPARE(DialogSeam::messages().size(), 1);
+        QVERIFY2(DialogSeam::messages().first().startsWith(u"Could not read \"%1\": "_s.arg(folder)),
+            qPrintable(DialogSeam::messages().first()));
+    }
+
     // A dropped archive stands for its ROM images; one that cannot be read is named.
     void droppedArchivesAddTheirImages()
     {

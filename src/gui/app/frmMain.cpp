@@ -236,7 +236,9 @@ void frmMain::dragEnterEvent(QDragEnterEvent *event)
 
 void frmMain::dropEvent(QDropEvent *event)
 {
-    const QStringList definitions = definitionsAmong(droppedFiles(event->mimeData()));
+    // Taken by their names, with no look at their drives: a folder so named is refused by
+    // its read.
+    const QStringList definitions = definitionsAmong(draggedFiles(event->mimeData()));
     if (definitions.isEmpty())
         return;
     event->acceptProposedAction();

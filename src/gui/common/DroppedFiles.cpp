@@ -25,9 +25,8 @@ QStringList draggedFiles(const QMimeData *data)
     return files;
 }
 
-QStringList droppedFiles(const QMimeData *data)
+QStringList withoutFolders(const QStringList &files)
 {
-    const QStringList files = draggedFiles(data);
     if (files.isEmpty())
         return files;
     return answeredInTime(

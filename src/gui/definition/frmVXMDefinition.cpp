@@ -231,8 +231,11 @@ void frmVXMDefinition::dropEvent(QDropEvent *event)
 {
     QStringList definitions;
     QStringList images;
-    for (const QString &file : droppedFiles(event->mimeData()))
+    for (const QString &file : draggedFiles(event->mimeData()))
         (hasDefinitionExtension(file) ? definitions : images).append(file);
+    // A definition is taken by its name, with no look at its drive: a folder so named is
+    // refused by its read.
+    images = withoutFolders(images);
     if (definitions.isEmpty() && images.isEmpty())
         return;
     event->acceptProposedAction();
