@@ -17,18 +17,17 @@
 #include "core/definition/DefinitionFile.h"
 
 #include "support/ShellFixture.h"
+#include "support/ShellWindows.h"
 #include "support/TestArchives.h"
 #include "support/TestRun.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QDropEvent>
 #include <QFile>
 #include "gui/definition/GameListView.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QSettings>
 #include <QStyleOptionMenuItem>
 #include <QTemporaryDir>
@@ -72,31 +71,8 @@ QAction *windowItem(WindowMenu &menu, const QString &text)
     return nullptr;
 }
 
-// Drags the files onto the widget and drops them there, as a file manager would. Returns
-// whether the widget (or a parent it passed the drag to) took the drag.
-bool dropFiles(QWidget *target, const QList<QUrl> &urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint place = target->rect().center();
-    QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(place), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    // The dropped files are taken once the drop has ended.
-    QCoreApplication::processEvents();
-    return drop.isAccepted();
-}
-
-QList<QUrl> fileUrls(const QStringList &paths)
-{
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    return urls;
-}
+using test::dropFiles;
+using test::fileUrls;
 
 QStringList recentItems(RecentMenu &menu)
 {
@@ -448,6 +424,20 @@ private Q_SLOTS:
         QVERIFY(dropFiles(window, fileUrls({ path(u"drop/Skyrace"_s), path(u"drop/a.bin"_s) })));
         QCOMPARE(test::menuTexts(window->table()), QStringList { u"Game A"_s });
         QCOMPARE(DialogSeam::messages(), QStringList());
+    }
+
+    // A folder named as a definition is taken by its name, as its drive is not looked at
+    // while the drop lasts, and its read refuses it, named; no window opens.
+    void droppedFolderNamedAsADefinitionIsRefusedByItsRead()
+    {
+        const QString folder = path(u"folder.vxn"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const qsizetype before = m_frame->mdiArea()->subWindowList().size();
+        QVERIFY(dropFiles(m_frame->mdiArea()->viewport(), fileUrls({ folder })));
+        QCOMPARE(m_frame->mdiArea()->subWindowList().size(), before);
+        QCOMPARE(DialogSeam::messages().size(), 1);
+        QVERIFY2(DialogSeam::messages().first().startsWith(u"Could not read \"%1\": "_s.arg(folder)),
+            qPrintable(DialogSeam::messages().first()));
     }
 
     // A dropped archive stands for its ROM images; one that cannot be read is named.

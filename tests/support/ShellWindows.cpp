@@ -9,8 +9,11 @@
 #include "gui/editor/frmEdit.h"
 
 #include "gui/definition/GameListView.h"
+#include <QApplication>
+#include <QDropEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
@@ -24,6 +27,29 @@ gui::frmVXMDefinition *openWindowWith(gui::frmMain &frame, const QString &name, 
         window->RefreshGameList();
     }
     return window;
+}
+
+bool dropFiles(QWidget *target, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint place = target->rect().center();
+    QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(place), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+
+QList<QUrl> fileUrls(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    return urls;
 }
 
 QList<gui::frmVXMDefinition *> shownDefinitionWindows(const gui::frmMain &frame)

@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -154,11 +153,13 @@ Status frmMain::storeSettings()
     return written;
 }
 
-frmVXMDefinition *frmMain::openDefinitionWindow(const QString &name)
+frmVXMDefinition *frmMain::openDefinitionWindow(const QString &name, bool *missing)
 {
     Module1::NextFileName = name;
     auto *window = new frmVXMDefinition(definitionCommandSet());
     if (!window->loadStatus().ok()) {
+        if (missing)
+            *missing = window->loadFoundNoFile();
         DialogSeam::message(this, window->loadStatus().message());
         delete window;
         return nullptr;
@@ -204,8 +205,10 @@ void frmMain::updateRoutedItems()
 
 void frmMain::openRecentDefinition(const QString &path)
 {
-    // The failure message says why; a file that is gone leaves the list.
-    if (!openDefinitionWindow(path) && !QFileInfo::exists(path))
+    // The failure message says why; a file that is gone leaves the list, one on a drive that
+    // does not answer stays.
+    bool missing = false;
+    if (!openDefinitionWindow(path, &missing) && missing)
         RecentDefinitions::remove(path);
 }
 
@@ -217,24 +220,25 @@ void frmMain::openDefinitions(const QStringList &paths)
 
 namespace {
 
-QStringList droppedDefinitions(const QDropEvent &event)
+QStringList definitionsAmong(QStringList files)
 {
-    QStringList definitions = droppedFiles(event.mimeData());
-    definitions.removeIf([](const QString &file) { return !hasDefinitionExtension(file); });
-    return definitions;
+    files.removeIf([](const QString &file) { return !hasDefinitionExtension(file); });
+    return files;
 }
 
 } // namespace
 
 void frmMain::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!droppedDefinitions(*event).isEmpty())
+    if (!definitionsAmong(draggedFiles(event->mimeData())).isEmpty())
         event->acceptProposedAction();
 }
 
 void frmMain::dropEvent(QDropEvent *event)
 {
-    const QStringList definitions = droppedDefinitions(*event);
+    // Taken by their names, with no look at their drives: a folder so named is refused by
+    // its read.
+    const QStringList definitions = definitionsAmong(draggedFiles(event->mimeData()));
     if (definitions.isEmpty())
         return;
     event->acceptProposedAction();

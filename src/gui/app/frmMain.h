@@ -31,8 +31,9 @@ public:
     QMdiArea *mdiArea() const { return m_mdiArea; }
 
     // Sets NextFileName and opens a new definition window on it. A file that cannot be
-    // read gives its message and no window. Returns the window, or nullptr.
-    frmVXMDefinition *openDefinitionWindow(const QString &name);
+    // read gives its message and no window; `missing`, when given, then tells whether the
+    // file was not there. Returns the window, or nullptr.
+    frmVXMDefinition *openDefinitionWindow(const QString &name, bool *missing = nullptr);
 
     // A new untitled definition window, named as New names it.
     frmVXMDefinition *openUntitledWindow();

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmVXMDefinition.h"
 
+#include "DefinitionFileInTime.h"
+
+#include "gui/common/AnsweredInTime.h"
 #include "gui/common/ChildWindowSize.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/DroppedFiles.h"
@@ -10,6 +13,7 @@
 #include "gui/common/Twips.h"
 #include "gui/definition/GameListView.h"
 
+#include "core/burn/card/Drives.h"
 #include "core/common/FileMessages.h"
 #include "core/common/FixedField.h"
 #include "core/definition/DefinitionFile.h"
@@ -107,9 +111,10 @@ void frmVXMDefinition::Load()
     setWindowTitle(captionFor(m_definitionName, m_modified));
     updateButtonStates();
     if (!isUntitledName(m_definitionName)) {
-        auto read = readDefinitionFile(m_definitionName);
+        auto [read, missing] = readDefinitionInTime(m_definitionName);
         if (!read) {
             m_loadStatus = read.status();
+            m_loadFoundNoFile = missing;
             return;
         }
         m_unread.noteRead(m_definitionName, *read);
@@ -218,7 +223,7 @@ bool frmVXMDefinition::eventFilter(QObject *watched, QEvent *event)
 
 void frmVXMDefinition::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
+    if (!draggedFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
@@ -226,8 +231,11 @@ void frmVXMDefinition::dropEvent(QDropEvent *event)
 {
     QStringList definitions;
     QStringList images;
-    for (const QString &file : droppedFiles(event->mimeData()))
+    for (const QString &file : draggedFiles(event->mimeData()))
         (hasDefinitionExtension(file) ? definitions : images).append(file);
+    // A definition is taken by its name, with no look at its drive: a folder so named is
+    // refused by its read.
+    images = withoutFolders(images);
     if (definitions.isEmpty() && images.isEmpty())
         return;
     event->acceptProposedAction();
@@ -293,17 +301,27 @@ bool frmVXMDefinition::Save(SaveMode mode)
             return false;
     }
     // The first save over a file that was not read whole would lose what the read left out.
-    const QString question = m_unread.questionBefore(target, m_table.GameCount());
+    // Whether the target is that file is a look at its drive, taken beside the window's thread.
+    const int games = m_table.GameCount();
+    const auto asked = answeredInTime(
+        [guard = m_unread, target, games] { return guard.questionBefore(target, games); }, DrivePatience);
+    if (!asked) {
+        DialogSeam::message(this, driveNotAnswering(QStringLiteral("write"), target));
+        return false;
+    }
+    const QString &question = *asked;
     if (!question.isEmpty() && !DialogSeam::question(this, question))
         return false;
-    const Status saved = writeDefinitionFile(target, m_table);
+    const Status saved = writeDefinitionInTime(target, m_table);
     if (!saved) {
         // The name stays as it was: an untitled definition has no file until a save succeeds,
         // so the next Save asks again.
         DialogSeam::message(this, saved.message());
         return false;
     }
-    m_unread.saved(target);
+    // A question asked means the target is the file read in part, now replaced whole.
+    if (!question.isEmpty())
+        m_unread = UnreadFileGuard();
     m_definitionName = target;
     m_modified = false;
     setWindowTitle(captionFor(m_definitionName, m_modified));

@@ -26,11 +26,14 @@ class frmVXMDefinition : public QWidget, public DefinitionView
 
 public:
     // Loads at once: takes its name from Module1::NextFileName and reads the file unless the
-    // name begins with "Untitled". See loadStatus() and loadNotes(). Add, Edit, Burn, Update,
-    // Add all and a drop of ROM images run the given commands.
+    // name begins with "Untitled", beside the window's thread and for at most DrivePatience.
+    // See loadStatus() and loadNotes(). Add, Edit, Burn, Update, Add all and a drop of ROM
+    // images run the given commands.
     explicit frmVXMDefinition(DefinitionCommands commands, QWidget *parent = nullptr);
 
     const Status &loadStatus() const { return m_loadStatus; }
+    // After a failed load: the file was not there (its drive answered so).
+    bool loadFoundNoFile() const { return m_loadFoundNoFile; }
     const QStringList &loadNotes() const { return m_loadNotes; }
 
     GameTable &table() override { return m_table; }
@@ -42,7 +45,8 @@ public:
 
     enum class SaveMode { AskWhenUntitled, AskForName };
     // Writes the definition; asks for a file name when untitled (or always, for "Save as").
-    // True when it was written; the window is then no longer modified.
+    // True when it was written; the window is then no longer modified. The write runs beside
+    // the window's thread; a drive that does not answer within DrivePatience fails it.
     bool Save(SaveMode mode);
 
     // Modified from the first change to the table until a save succeeds; the caption then
@@ -103,6 +107,7 @@ private:
     QString m_definitionName;
     int m_pendingSelection = -1;
     Status m_loadStatus;
+    bool m_loadFoundNoFile = false;
     QStringList m_loadNotes;
     UnreadFileGuard m_unread;
     bool m_modified = false;

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/common/Result.h"
+#include "core/definition/DefinitionFile.h"
+
+#include <QString>
+
+namespace vexmire::gui {
+
+// A definition file read or written beside the window's thread, which paints meanwhile: a
+// drive that does not answer within DrivePatience gives `Could not read "<path>": its drive
+// does not answer.` (or "write") instead of holding the window. The file operation itself
+// goes on until the drive answers.
+
+// That message: "read", "write" as `action`.
+QString driveNotAnswering(const QString &action, const QString &path);
+
+// The read, and whether the file was not there when it failed (found beside the window's
+// thread too, with the read); a drive that does not answer says nothing of the file.
+struct DefinitionReadInTime
+{
+    Expected<DefinitionRead> read;
+    bool missing = false;
+};
+DefinitionReadInTime readDefinitionInTime(const QString &path);
+
+// A write that has not answered may still land later; until it has ended, another write to
+// the same file is refused the same way, so that a late one can never replace a newer one.
+Status writeDefinitionInTime(const QString &path, const GameTable &table);
+
+} // namespace vexmire::gui
