@@ -525,7 +525,8 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<frmVXMDefinition *>(subs[2]->widget())->DefinitionName(), b);
         QCOMPARE(qobject_cast<frmVXMDefinition *>(subs[2]->widget())->table().GameCount(), 2);
         QCOMPARE(target->table().GameCount(), 0);
-        QCOMPARE(RecentDefinitions::paths(), (QStringList { b, a }));
+        // Listed once their windows have been painted.
+        QTRY_COMPARE(RecentDefinitions::paths(), (QStringList { b, a }));
         QVERIFY(DialogSeam::messages().isEmpty());
     }
 
@@ -573,8 +574,18 @@ private Q_SLOTS:
         m_frame->mnuOpenRecent->actions().at(3)->trigger();
         QCOMPARE(m_frame->mdiArea()->subWindowList().size(), before + 1);
         QCOMPARE(m_frame->activeDefinition()->DefinitionName(), files[8]);
-        QCOMPARE(RecentDefinitions::paths().first(), files[8]);
+        QTRY_COMPARE(RecentDefinitions::paths().first(), files[8]);
         QVERIFY(DialogSeam::messages().isEmpty());
+    }
+
+    // The list is written once the window is up, and at the latest when the frame goes.
+    void openedFileListedEvenIfTheFrameGoesAtOnce()
+    {
+        const QString file = writeDefinition(u"brief.vxn"_s);
+        QVERIFY(m_frame->openDefinitionWindow(file));
+        m_frame.reset();
+        QCOMPARE(RecentDefinitions::paths(), QStringList { file });
+        m_frame = std::make_unique<frmMain>();
     }
 
     void missingRecentFileIsDimmedAndRefused()
@@ -586,7 +597,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(gone));
 
         RecentMenu &menu = *m_frame->mnuOpenRecent;
-        QCOMPARE(recentItems(menu), (QStringList { kept, gone }));
+        QTRY_COMPARE(recentItems(menu), (QStringList { kept, gone }));
         QAction *keptItem = menu.actions().at(0);
         QAction *goneItem = menu.actions().at(1);
         // Dimmed, yet it can be chosen.
