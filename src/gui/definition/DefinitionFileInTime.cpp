@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DefinitionFileInTime.h"
 
-#include "gui/common/AnsweredInTime.h"
 
 #include "core/burn/card/Drives.h"
 #include "core/common/FileMessages.h"
@@ -41,17 +40,20 @@ QString driveNotAnswering(const QString &action, const QString &path)
     return couldNot(action, path, QStringLiteral("its drive does not answer"));
 }
 
-DefinitionReadInTime readDefinitionInTime(const QString &path)
+DefinitionReadAhead::DefinitionReadAhead(const QString &path)
+    : m_path(path)
+    , m_look([path] {
+        DefinitionReadInTime looked { readDefinitionFile(path) };
+        looked.missing = !looked.read && !QFileInfo::exists(path);
+        return looked;
+    })
+{ }
+
+DefinitionReadInTime DefinitionReadAhead::answer()
 {
-    auto answered = answeredInTime(
-        [path] {
-            DefinitionReadInTime looked { readDefinitionFile(path) };
-            looked.missing = !looked.read && !QFileInfo::exists(path);
-            return looked;
-        },
-        DrivePatience);
+    auto answered = m_look.answer(DrivePatience);
     if (!answered)
-        return { notAnswering(QStringLiteral("read"), path) };
+        return { notAnswering(QStringLiteral("read"), m_path) };
     return std::move(*answered);
 }
 

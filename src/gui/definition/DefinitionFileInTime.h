@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "gui/common/AnsweredInTime.h"
+
 #include "core/common/Result.h"
 #include "core/definition/DefinitionFile.h"
 
@@ -23,7 +25,19 @@ struct DefinitionReadInTime
     Expected<DefinitionRead> read;
     bool missing = false;
 };
-DefinitionReadInTime readDefinitionInTime(const QString &path);
+// The read is begun at once and its answer taken later, so that the window is built while
+// the file is read.
+class DefinitionReadAhead
+{
+public:
+    explicit DefinitionReadAhead(const QString &path);
+    // Waits at most DrivePatience from now.
+    DefinitionReadInTime answer();
+
+private:
+    QString m_path;
+    LookInTime<DefinitionReadInTime> m_look;
+};
 
 // A write that has not answered may still land later; until it has ended, another write to
 // the same file is refused the same way, so that a late one can never replace a newer one.

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <optional>
+
 namespace vexmire::gui {
 
 namespace {
@@ -52,6 +54,11 @@ frmVXMDefinition::frmVXMDefinition(DefinitionCommands commands, QWidget *parent)
     : QWidget(parent)
     , m_commands(std::move(commands))
 {
+    // Begun before the window is built, which takes about as long as reading a full definition.
+    std::optional<DefinitionReadAhead> read;
+    if (!isUntitledName(Module1::NextFileName))
+        read.emplace(Module1::NextFileName);
+
     const auto button = [this](const char *name, const QString &caption, int left, int top) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
@@ -99,10 +106,10 @@ frmVXMDefinition::frmVXMDefinition(DefinitionCommands commands, QWidget *parent)
     setFocusProxy(lstGameList);
     setAcceptDrops(true);
 
-    Load();
+    Load(read ? &*read : nullptr);
 }
 
-void frmVXMDefinition::Load()
+void frmVXMDefinition::Load(DefinitionReadAhead *read)
 {
     m_pendingSelection = -1;
     m_definitionName = Module1::NextFileName;
@@ -110,16 +117,16 @@ void frmVXMDefinition::Load()
     lstGameList->refresh();
     setWindowTitle(captionFor(m_definitionName, m_modified));
     updateButtonStates();
-    if (!isUntitledName(m_definitionName)) {
-        auto [read, missing] = readDefinitionInTime(m_definitionName);
-        if (!read) {
-            m_loadStatus = read.status();
+    if (read) {
+        auto [answer, missing] = read->answer();
+        if (!answer) {
+            m_loadStatus = answer.status();
             m_loadFoundNoFile = missing;
             return;
         }
-        m_unread.noteRead(m_definitionName, *read);
-        m_table = std::move(read->table);
-        m_loadNotes = read->notes;
+        m_unread.noteRead(m_definitionName, *answer);
+        m_table = std::move(answer->table);
+        m_loadNotes = answer->notes;
     }
     RefreshGameList();
 }

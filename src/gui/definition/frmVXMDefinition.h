@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace vexmire::gui {
 
+class DefinitionReadAhead;
 class GameListView;
 
 // One definition as a list of its games, with the commands that change it. A child window
@@ -92,7 +93,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void Load();
+    // Takes the read begun for the window's file, if it names one.
+    void Load(DefinitionReadAhead *read);
     void runCommand(const DefinitionCommands::Command &command);
     void cmdDelete_Click();
     void cmdUp_Click();
