@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/archive/ArchivePass.h"
 #include "core/archive/ArchivePath.h"
 #include "core/archive/ArchiveReader.h"
 #include "core/identify/PickedRom.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <numeric>
 
 #include <sys/stat.h>
 
@@ -216,6 +219,56 @@ private Q_SLOTS:
         QVERIFY(!read.ok());
         const QString start = u"Could not read \"%1/g.bin\": %2"_qs.arg(archive, reason);
         QVERIFY2(read.message().startsWith(start), qPrintable(read.message()));
+    }
+
+    // A solid 7z is read once in its order, the members nobody wants unpacked to pass them:
+    // the bytes passed over are told every few hundred kilobytes, so that a stop is heard
+    // inside a huge one, and the members after it are not taken.
+    void passingOverAHugeSolidMemberHearsAStop_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("goes on") << false;
+        QTest::newRow("stopped at the first word") << true;
+    }
+    void passingOverAHugeSolidMemberHearsAStop()
+    {
+        QFETCH(bool, stop);
+        const QString archive = path(u"passed.7z"_qs);
+        // Bytes that pack well: the member is far larger than what is unpacked at a time.
+        const QByteArray huge = test::memberBytes(4096, 1).repeated(1024);
+        test::makeArchive(archive, ArchiveKind::SevenZipSolid,
+            { { u"a.bin"_qs, test::memberBytes(3000, 2) }, { u"huge.bin"_qs, huge },
+                { u"z.bin"_qs, test::memberBytes(3000, 3) } });
+        const auto listed = listArchive(archive);
+        QVERIFY2(listed.ok(), qPrintable(listed.message()));
+        QCOMPARE(listed->at(1).path, u"huge.bin"_qs);
+
+        QStringList taken;
+        QList<qint64> told;
+        const Expected<bool> read = readArchiveOnce(archive, { u"z.bin"_qs, u"a.bin"_qs },
+            [&](const QList<qsizetype> &, ArchiveMemberStream &member) -> Expected<bool> {
+                taken.append(member.memberPath());
+                char buffer[4096];
+                for (;;) {
+                    const auto got = member.read(buffer, sizeof buffer);
+                    if (!got || *got == 0)
+                        return got.ok() ? Expected<bool>(true) : got.status();
+                }
+            },
+            [&](qint64 bytes) {
+                told.append(bytes);
+                return !stop;
+            });
+        QVERIFY2(read.ok(), qPrintable(read.message()));
+        QCOMPARE(*read, !stop);
+        QCOMPARE(taken, stop ? QStringList { u"a.bin"_qs } : (QStringList { u"a.bin"_qs, u"z.bin"_qs }));
+        QVERIFY(!told.isEmpty());
+        const qint64 passed = std::accumulate(told.cbegin(), told.cend(), qint64(0));
+        if (stop)
+            QVERIFY2(told.size() == 1 && passed < huge.size() / 4, qPrintable(QString::number(passed)));
+        else
+            QVERIFY2(told.size() > 4 && passed > huge.size() / 2 && passed <= huge.size(),
+                qPrintable(QString::number(passed)));
     }
 
     // A member's unpacked size comes from the directory: 5 GiB, with nothing of it on disk.

@@ -11,6 +11,7 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace vexmire {
 
@@ -77,6 +78,10 @@ QString entryMemberPath(struct archive_entry *entry)
     }
     return path;
 }
+
+// How many bytes of members passed over are unpacked between two questions whether to go on:
+// as many as a watched copy writes between two reports.
+constexpr qint64 PassedBetweenQuestions = 256 << 10;
 
 // How many members a listing reads between two questions whether to go on.
 constexpr int MembersBetweenQuestions = 64;
@@ -210,14 +215,25 @@ Status ArchiveMemberStream::passUnread(const QString &named)
 {
     if (!m_unread || (archive_format(m_reader) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_7ZIP)
         return Status();
-    if (m_scratch.empty())
-        m_scratch.resize(64 << 10);
     for (;;) {
-        const la_ssize_t got = archive_read_data(m_reader, m_scratch.data(), m_scratch.size());
-        if (got < 0)
-            return Status::failure(couldNot(QStringLiteral("read"), named, archiveReason(m_reader, true)));
-        if (got == 0)
+        // Left where libarchive unpacked them: nobody needs a copy of bytes passed over.
+        const void *block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int step = archive_read_data_block(m_reader, &block, &size, &offset);
+        if (step == ARCHIVE_EOF)
             break;
+        if (step != ARCHIVE_OK)
+            return Status::failure(couldNot(QStringLiteral("read"), named, archiveReason(m_reader, true)));
+        m_passedUntold += qint64(size);
+        if (m_passing && m_passedUntold >= PassedBetweenQuestions) {
+            const qint64 told = std::exchange(m_passedUntold, 0);
+            if (!m_passing(told)) {
+                m_stopped = true;
+                return Status::failure(
+                    couldNot(QStringLiteral("read"), named, QStringLiteral("The reading was cancelled")));
+            }
+        }
     }
     m_unread = false;
     return Status();

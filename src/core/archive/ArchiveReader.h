@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/common/Progress.h"
 #include "core/common/Result.h"
 
 #include <QList>
@@ -9,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 struct archive;
 
@@ -76,6 +76,12 @@ public:
     // failure names `named` (the image path sought).
     Expected<bool> moveToAny(const QSet<QString> &wanted, const QString &named);
 
+    // Told, every few hundred kilobytes, of the bytes of members that a move unpacks only to
+    // pass them over (a solid 7z); answering false stops the move there with a failure saying
+    // so, and stopped() is then true. Empty: a move goes on to its end.
+    void setPassing(BytesMoved passing) { m_passing = std::move(passing); }
+    bool stopped() const { return m_stopped; }
+
     // The path inside the archive of the member the stream stands at.
     const QString &memberPath() const { return m_member; }
     // The unpacked size the archive states for the member.
@@ -100,7 +106,9 @@ private:
     qint64 m_size = 0;
     bool m_ended = false;
     bool m_unread = false; // a header was read whose member's bytes were not all read
-    std::vector<char> m_scratch;
+    BytesMoved m_passing;
+    qint64 m_passedUntold = 0; // bytes passed over since m_passing was last told
+    bool m_stopped = false;
     QSet<QString> m_passed; // the member paths whose headers the stream has gone past
 };
 

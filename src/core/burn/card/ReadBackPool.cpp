@@ -341,7 +341,8 @@ void ReadBackPool::compareMembers(CardReadBack &reader, const Job &job)
                 [&](qsizetype k) { return same ? Expected<bool>(same->at(k)) : Expected<bool>(same.status()); });
             // After a failure the archive's reading cannot be trusted to go on.
             return same.ok() && !m_cancelled;
-        });
+        },
+        [this](qint64) { return !m_cancelled; });
     // What the reading did not reach shares its failure (the archive unreadable, a member
     // damaged or missing), or stays unknown when it was stopped.
     const std::lock_guard lock(m_mutex);

@@ -334,7 +334,9 @@ BurnRun::Ended BurnRun::copyFromArchive(const CardFolder &cardFolder, const Arch
             if (done && *done)
                 m_done += items.size();
             return done;
-        });
+        },
+        // What is unpacked only to be passed over reaches no card file: no bytes of the burn.
+        m_pace.hook() ? BytesMoved([this](qint64) { return m_pace.moved(0); }) : BytesMoved());
     if (!copied)
         return m_pace.cancelled() ? cancelled(copied.message()) : failed(copied.status());
     if (!*copied)
