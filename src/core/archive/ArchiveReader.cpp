@@ -11,6 +11,7 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace vexmire {
@@ -271,8 +272,37 @@ Expected<bool> ArchiveMemberStream::moveToAny(const QSet<QString> &wanted, const
     }
 }
 
+std::unique_ptr<ArchiveMemberStream> ArchiveMemberStream::unpackedAhead(const QString &archivePath,
+    const QString &memberPath, qint64 size, QByteArray bytes, Status end, ArchiveMemberStream *rest)
+{
+    std::unique_ptr<ArchiveMemberStream> stream(new ArchiveMemberStream(nullptr, archivePath));
+    stream->m_member = memberPath;
+    stream->m_imagePath = archiveImagePath(archivePath, memberPath);
+    stream->m_size = size;
+    stream->m_ahead = Ahead { std::move(bytes), 0, std::move(end), rest };
+    return stream;
+}
+
+Expected<qint64> ArchiveMemberStream::readAhead(char *buffer, qint64 capacity)
+{
+    Ahead &ahead = *m_ahead;
+    if (ahead.at < ahead.bytes.size()) {
+        const qsizetype got = qsizetype(qMin(capacity, qint64(ahead.bytes.size() - ahead.at)));
+        std::memcpy(buffer, ahead.bytes.constData() + ahead.at, size_t(got));
+        ahead.at += got;
+        return qint64(got);
+    }
+    if (ahead.rest)
+        return ahead.rest->read(buffer, capacity);
+    if (!ahead.end)
+        return ahead.end;
+    return qint64(0);
+}
+
 Expected<qint64> ArchiveMemberStream::read(char *buffer, qint64 capacity)
 {
+    if (m_ahead)
+        return readAhead(buffer, capacity);
     if (m_ended)
         return qint64(0);
     const la_ssize_t got = archive_read_data(m_reader, buffer, std::size_t(capacity));

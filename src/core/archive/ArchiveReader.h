@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct archive;
 
@@ -62,6 +63,12 @@ public:
     static Expected<std::unique_ptr<ArchiveMemberStream>> openAtStart(
         const QString &archivePath, const QString &named);
 
+    // A member unpacked ahead on another thread: `bytes` first, then what `rest` (the
+    // unpacking stream, standing inside the member; null when it was unpacked to its end)
+    // reads, then the end, or `end` when the member failed there. Not for moving on.
+    static std::unique_ptr<ArchiveMemberStream> unpackedAhead(const QString &archivePath, const QString &memberPath,
+        qint64 size, QByteArray bytes, Status end, ArchiveMemberStream *rest);
+
     ~ArchiveMemberStream();
     ArchiveMemberStream(const ArchiveMemberStream &) = delete;
     ArchiveMemberStream &operator=(const ArchiveMemberStream &) = delete;
@@ -99,6 +106,15 @@ private:
     static Expected<std::unique_ptr<ArchiveMemberStream>> openWith(
         const QString &name, const QString &member, Open open);
 
+    struct Ahead
+    {
+        QByteArray bytes;
+        qsizetype at = 0;
+        Status end;
+        ArchiveMemberStream *rest = nullptr;
+    };
+    Expected<qint64> readAhead(char *buffer, qint64 capacity);
+
     struct archive *m_reader;
     QString m_archive;
     QString m_imagePath;
@@ -110,6 +126,7 @@ private:
     qint64 m_passedUntold = 0; // bytes passed over since m_passing was last told
     bool m_stopped = false;
     QSet<QString> m_passed; // the member paths whose headers the stream has gone past
+    std::optional<Ahead> m_ahead;
 };
 
 } // namespace vexmire
