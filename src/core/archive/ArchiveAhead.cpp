@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/archive/ArchiveAhead.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -52,7 +53,7 @@ bool handOver(Handover &handover, Handed handed)
     if (handover.stopped)
         return false;
     handover.queuedBytes += handed.bytes.size();
-    const bool rest = handed.rest;
+    const bool rest = handed.rest != nullptr;
     handover.queue.push_back(std::move(handed));
     handover.changed.notify_all();
     if (!rest)
@@ -121,6 +122,10 @@ void unpackAhead(Handover &handover, const QString &archive, const QStringList &
 Expected<bool> readArchiveAhead(
     const QString &archive, const QStringList &members, const MemberTaker &take, const BytesMoved &passing)
 {
+    // One member has nothing to be unpacked while another is taken.
+    if (std::all_of(members.cbegin(), members.cend(),
+            [&](const QString &member) { return member == members.first(); }))
+        return readArchiveOnce(archive, members, take, passing);
     Handover handover;
     std::thread unpacking;
     try {

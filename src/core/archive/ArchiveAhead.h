@@ -11,7 +11,7 @@ namespace vexmire {
 // in the order readArchiveOnce() would call them, with the same members and bytes. A member
 // larger than what is unpacked whole is read by take from the unpacking itself, which waits
 // meanwhile. A member whose bytes fail ends the reading with its failure once take is done
-// with it.
+// with it. An archive of which one member is wanted is read as readArchiveOnce() reads it.
 Expected<bool> readArchiveAhead(const QString &archive, const QStringList &members, const MemberTaker &take,
     const BytesMoved &passing = {});
 
