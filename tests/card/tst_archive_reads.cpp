@@ -98,6 +98,65 @@ private Q_SLOTS:
                 qPrintable(u"%1 of %2 bytes"_qs.arg(card.countsOf(zip).bytesRead).arg(archiveSize)));
         }
     }
+
+    // A solid 7z whose wanted member lies behind a huge one that nobody wants, on a slow
+    // card: the burn, the check and the update that compares every file are cancelled once
+    // the card has given a part of the huge member, and stop inside it, long before the
+    // archive's end (which a reading deaf to the cancel until the next member would reach).
+    void cancelHeardWhileAHugeMemberIsPassedOver_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::newRow("burn") << u"burn"_qs;
+        QTest::newRow("check") << u"check"_qs;
+        QTest::newRow("update, every file compared") << u"update"_qs;
+    }
+    void cancelHeardWhileAHugeMemberIsPassedOver()
+    {
+        QFETCH(QString, work);
+        test::BurnFixture fx;
+        test::LyingCard card { fx.root() };
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        QVERIFY(QDir().mkpath(card.root() + u"roms"_qs));
+        const QString sevenZip = u"roms/passed.7z"_qs;
+        const QString archive = card.root() + sevenZip;
+        // Bytes that do not pack: the huge member is most of the archive's bytes.
+        const QByteArray huge = test::memberBytes(6 << 20, 1);
+        const QByteArray wanted = test::memberBytes(5000, 2);
+        test::makeArchive(archive, test::ArchiveKind::SevenZipSolid,
+            { { u"a.bin"_qs, test::memberBytes(3000, 3) }, { u"huge.bin"_qs, huge }, { u"z.bin"_qs, wanted } });
+        const qint64 archiveSize = QFileInfo(archive).size();
+        QVERIFY(archiveSize > huge.size());
+        GameTable table;
+        table.Games.append(test::entry(u"Z"_qs, archive + u"/z.bin"_qs, QString(), u"Z"_qs, u"F8"_qs, u"ST"_qs));
+        QCOMPARE(burnDefinition(table, fx.card(), fx.program()).message, u"Burn complete."_qs);
+        QCOMPARE(test::readFile(fx.card() + u"GAMES/Z.BIN"_qs), wanted);
+
+        // 2 MiB a second: the huge member takes seconds to pass, the progress is asked every
+        // tenth of one.
+        QVERIFY(card.setThrottle({ 0, 2 << 20 }));
+        dropPages(archive);
+        card.resetCounts();
+        const qint64 cancelFrom = 1 << 20;
+        bool cancelled = false;
+        const auto progress = [&](const ProgressStep &) {
+            cancelled = cancelled || card.countsOf(sevenZip).bytesRead >= cancelFrom;
+            return !cancelled;
+        };
+        if (work == u"check") {
+            const auto checked = checkCard(table, fx.card(), fx.program(), progress);
+            QVERIFY2(checked.ok(), qPrintable(checked.message()));
+            QVERIFY(checked->cancelled);
+        } else {
+            BurnOptions everyFile;
+            everyFile.compareAll = true;
+            const BurnResult stopped = workOnCard(work == u"burn" ? CardWork::Burn : CardWork::Update, table,
+                fx.card(), fx.program(), progress, everyFile);
+            QVERIFY2(stopped.outcome == BurnResult::Outcome::Cancelled, qPrintable(stopped.message));
+        }
+        QVERIFY(cancelled);
+        const qint64 read = card.countsOf(sevenZip).bytesRead;
+        QVERIFY2(read < archiveSize / 2, qPrintable(u"%1 of %2 bytes"_qs.arg(read).arg(archiveSize)));
+    }
 };
 
 VEXMIRE_TEST_GUILESS_MAIN(TestArchiveReads)

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/archive/ArchiveAhead.h"
+#include "core/archive/ArchivePass.h"
 #include "core/archive/ArchivePath.h"
 #include "core/archive/ArchiveReader.h"
 #include "core/identify/PickedRom.h"
@@ -11,6 +13,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <numeric>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -216,6 +221,140 @@ private Q_SLOTS:
         QVERIFY(!read.ok());
         const QString start = u"Could not read \"%1/g.bin\": %2"_qs.arg(archive, reason);
         QVERIFY2(read.message().startsWith(start), qPrintable(read.message()));
+    }
+
+    // A solid 7z is read once in its order, the members nobody wants unpacked to pass them:
+    // the bytes passed over are told every few hundred kilobytes, so that a stop is heard
+    // inside a huge one, and the members after it are not taken.
+    void passingOverAHugeSolidMemberHearsAStop_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("goes on") << false;
+        QTest::newRow("stopped at the first word") << true;
+    }
+    void passingOverAHugeSolidMemberHearsAStop()
+    {
+        QFETCH(bool, stop);
+        const QString archive = path(u"passed.7z"_qs);
+        // Bytes that pack well: the member is far larger than what is unpacked at a time.
+        const QByteArray huge = test::memberBytes(4096, 1).repeated(1024);
+        test::makeArchive(archive, ArchiveKind::SevenZipSolid,
+            { { u"a.bin"_qs, test::memberBytes(3000, 2) }, { u"huge.bin"_qs, huge },
+                { u"z.bin"_qs, test::memberBytes(3000, 3) } });
+        const auto listed = listArchive(archive);
+        QVERIFY2(listed.ok(), qPrintable(listed.message()));
+        QCOMPARE(listed->at(1).path, u"huge.bin"_qs);
+
+        QStringList taken;
+        QList<qint64> told;
+        const Expected<bool> read = readArchiveOnce(archive, { u"z.bin"_qs, u"a.bin"_qs },
+            [&](const QList<qsizetype> &, ArchiveMemberStream &member) -> Expected<bool> {
+                taken.append(member.memberPath());
+                char buffer[4096];
+                for (;;) {
+                    const auto got = member.read(buffer, sizeof buffer);
+                    if (!got || *got == 0)
+                        return got.ok() ? Expected<bool>(true) : got.status();
+                }
+            },
+            [&](qint64 bytes) {
+                told.append(bytes);
+                return !stop;
+            });
+        QVERIFY2(read.ok(), qPrintable(read.message()));
+        QCOMPARE(*read, !stop);
+        QCOMPARE(taken, stop ? QStringList { u"a.bin"_qs } : (QStringList { u"a.bin"_qs, u"z.bin"_qs }));
+        QVERIFY(!told.isEmpty());
+        const qint64 passed = std::accumulate(told.cbegin(), told.cend(), qint64(0));
+        if (stop)
+            QVERIFY2(told.size() == 1 && passed < huge.size() / 4, qPrintable(QString::number(passed)));
+        else
+            QVERIFY2(told.size() > 4 && passed > huge.size() / 2 && passed <= huge.size(),
+                qPrintable(QString::number(passed)));
+    }
+
+    // Unpacked ahead on a thread of its own, the archive gives the taker what reading it in
+    // step gives, on the caller's thread: the same members with the same bytes in the same
+    // order (small ones unpacked whole, one larger than that read from the unpacking, one
+    // used twice), the same notes of bytes passed over, the same stops and failures.
+    void unpackedAheadAsInStep_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("stopAt"); // the member whose taking stops, or "passing"
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("passes"); // bytes are passed over before the end
+        const int solid = int(ArchiveKind::SevenZipSolid);
+        QTest::newRow("solid 7z, to its end") << solid << QString() << false << true;
+        QTest::newRow("zip, to its end") << int(ArchiveKind::Zip) << QString() << false << false;
+        QTest::newRow("stopped by a taking") << solid << u"m02.bin"_qs << false << false;
+        QTest::newRow("stopped while passing over") << solid << u"passing"_qs << false << true;
+        QTest::newRow("stopped on the large one") << solid << u"m03-large.bin"_qs << false << false;
+        QTest::newRow("a damaged member") << int(ArchiveKind::SevenZipStored) << QString() << true << false;
+    }
+    void unpackedAheadAsInStep()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, stopAt);
+        QFETCH(bool, damaged);
+        QFETCH(bool, passes);
+        const QString archive = path(u"ahead"_qs + (kind == int(ArchiveKind::Zip) ? u".zip"_qs : u".7z"_qs));
+        QList<ArchiveFile> files;
+        for (int k = 0; k < 12; ++k)
+            files.append({ u"m%1.bin"_qs.arg(k, 2, 10, QChar(u'0')), test::memberBytes(20000 + k, k) });
+        files.insert(4, { u"m03-large.bin"_qs, test::memberBytes(4096, 50).repeated(300) });
+        files.insert(8, { u"m06-passed.bin"_qs, test::memberBytes(4096, 51).repeated(200) });
+        test::makeArchive(archive, ArchiveKind(kind), files);
+        if (damaged)
+            test::damageStoredBytes(archive, files.at(6).bytes.mid(500, 64));
+        QStringList wanted;
+        for (const ArchiveFile &file : files) {
+            if (file.path != u"m06-passed.bin")
+                wanted.prepend(file.path);
+        }
+        wanted.insert(3, u"m02.bin"_qs);
+        const std::thread::id caller = std::this_thread::get_id();
+        const auto run = [&](const auto &reading) {
+            QStringList seen;
+            const Expected<bool> read = reading(archive, wanted,
+                [&](const QList<qsizetype> &items, ArchiveMemberStream &member) -> Expected<bool> {
+                    QByteArray bytes;
+                    char buffer[7000];
+                    Expected<qint64> got = qint64(0);
+                    while ((got = member.read(buffer, sizeof buffer)) && *got > 0)
+                        bytes.append(buffer, qsizetype(*got));
+                    seen.append(u"%1 %2 of %3, %4 bytes, sum %5%6"_qs.arg(member.memberPath())
+                                    .arg(QString::number(items.size()), QString::number(member.size()),
+                                        QString::number(bytes.size()), QString::number(qChecksum(bytes)),
+                                        std::this_thread::get_id() == caller ? QString() : u" elsewhere"_qs));
+                    if (!got)
+                        return got.status();
+                    return member.memberPath() != stopAt;
+                },
+                [&](qint64 bytes) {
+                    seen.append(u"passed %1%2"_qs.arg(bytes).arg(
+                        std::this_thread::get_id() == caller ? QString() : u" elsewhere"_qs));
+                    return stopAt != u"passing";
+                });
+            seen.append(read ? u"read: "_qs + (*read ? u"true"_qs : u"false"_qs) : u"failed: "_qs + read.message());
+            return seen;
+        };
+        const QStringList inStep = run(
+            [](const QString &a, const QStringList &m, const MemberTaker &t, const BytesMoved &p) {
+                return readArchiveOnce(a, m, t, p);
+            });
+        const QStringList ahead = run(
+            [](const QString &a, const QStringList &m, const MemberTaker &t, const BytesMoved &p) {
+                return readArchiveAhead(a, m, t, p);
+            });
+        QCOMPARE(ahead, inStep);
+        QVERIFY2(inStep.size() > 3, qPrintable(inStep.join(u'\n')));
+        const QString last = inStep.last();
+        if (damaged)
+            QVERIFY2(last.startsWith(u"failed: Could not read \"%1/m05.bin\": Its CRC"_qs.arg(archive)), qPrintable(last));
+        else
+            QCOMPARE(last, stopAt.isEmpty() ? u"read: true"_qs : u"read: false"_qs);
+        QCOMPARE(!inStep.filter(u"passed"_qs).isEmpty(), passes);
+        QCOMPARE(inStep.filter(u"elsewhere"_qs), QStringList());
     }
 
     // A member's unpacked size comes from the directory: 5 GiB, with nothing of it on disk.

@@ -10,7 +10,8 @@
 
 namespace vexmire {
 
-Expected<bool> readArchiveOnce(const QString &archive, const QStringList &members, const MemberTaker &take)
+Expected<bool> readArchiveOnce(
+    const QString &archive, const QStringList &members, const MemberTaker &take, const BytesMoved &passing)
 {
     QHash<QString, QList<qsizetype>> itemsOf;
     for (qsizetype i = 0; i < members.size(); ++i)
@@ -34,10 +35,11 @@ Expected<bool> readArchiveOnce(const QString &archive, const QStringList &member
     auto stream = ArchiveMemberStream::openAtStart(archive, named());
     if (!stream)
         return stream.status();
+    (*stream)->setPassing(passing);
     while (!wanted.isEmpty()) {
         const auto found = (*stream)->moveToAny(wanted, named());
         if (!found)
-            return found.status();
+            return (*stream)->stopped() ? Expected<bool>(false) : found.status();
         if (!*found)
             return noSuchMember(archive, members.at(firstNotTaken()));
         const QString member = (*stream)->memberPath();

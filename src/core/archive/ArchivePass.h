@@ -21,9 +21,12 @@ using MemberTaker = std::function<Expected<bool>(const QList<qsizetype> &items, 
 // as the reading passes it, whatever the items' order: no member is sought again from the
 // archive's start, and a solid 7z is unpacked once. `members[i]` is the path inside the
 // archive that item i wants; the items that want one member get it together, read once.
-// True once every wanted member was taken, false when `take` stopped. A failure to read the
-// archive, or a member it does not hold, names the image path of the first item (in their
-// order) not yet taken.
-Expected<bool> readArchiveOnce(const QString &archive, const QStringList &members, const MemberTaker &take);
+// True once every wanted member was taken, false when `take` stopped, or `passing` did: told
+// of the bytes of the members unpacked only to be passed over (ArchiveMemberStream::setPassing),
+// as a copy tells of the bytes it moves, so that a huge member nobody wants does not keep a
+// cancel waiting. A failure to read the archive, or a member it does not hold, names the image
+// path of the first item (in their order) not yet taken.
+Expected<bool> readArchiveOnce(const QString &archive, const QStringList &members, const MemberTaker &take,
+    const BytesMoved &passing = {});
 
 } // namespace vexmire

@@ -11,6 +11,8 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace vexmire {
 
@@ -77,6 +79,10 @@ QString entryMemberPath(struct archive_entry *entry)
     }
     return path;
 }
+
+// How many bytes of members passed over are unpacked between two questions whether to go on:
+// as many as a watched copy writes between two reports.
+constexpr qint64 PassedBetweenQuestions = 256 << 10;
 
 // How many members a listing reads between two questions whether to go on.
 constexpr int MembersBetweenQuestions = 64;
@@ -210,14 +216,25 @@ Status ArchiveMemberStream::passUnread(const QString &named)
 {
     if (!m_unread || (archive_format(m_reader) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_7ZIP)
         return Status();
-    if (m_scratch.empty())
-        m_scratch.resize(64 << 10);
     for (;;) {
-        const la_ssize_t got = archive_read_data(m_reader, m_scratch.data(), m_scratch.size());
-        if (got < 0)
-            return Status::failure(couldNot(QStringLiteral("read"), named, archiveReason(m_reader, true)));
-        if (got == 0)
+        // Left where libarchive unpacked them: nobody needs a copy of bytes passed over.
+        const void *block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int step = archive_read_data_block(m_reader, &block, &size, &offset);
+        if (step == ARCHIVE_EOF)
             break;
+        if (step != ARCHIVE_OK)
+            return Status::failure(couldNot(QStringLiteral("read"), named, archiveReason(m_reader, true)));
+        m_passedUntold += qint64(size);
+        if (m_passing && m_passedUntold >= PassedBetweenQuestions) {
+            const qint64 told = std::exchange(m_passedUntold, 0);
+            if (!m_passing(told)) {
+                m_stopped = true;
+                return Status::failure(
+                    couldNot(QStringLiteral("read"), named, QStringLiteral("The reading was cancelled")));
+            }
+        }
     }
     m_unread = false;
     return Status();
@@ -255,8 +272,37 @@ Expected<bool> ArchiveMemberStream::moveToAny(const QSet<QString> &wanted, const
     }
 }
 
+std::unique_ptr<ArchiveMemberStream> ArchiveMemberStream::unpackedAhead(const QString &archivePath,
+    const QString &memberPath, qint64 size, QByteArray bytes, Status end, ArchiveMemberStream *rest)
+{
+    std::unique_ptr<ArchiveMemberStream> stream(new ArchiveMemberStream(nullptr, archivePath));
+    stream->m_member = memberPath;
+    stream->m_imagePath = archiveImagePath(archivePath, memberPath);
+    stream->m_size = size;
+    stream->m_ahead = Ahead { std::move(bytes), 0, std::move(end), rest };
+    return stream;
+}
+
+Expected<qint64> ArchiveMemberStream::readAhead(char *buffer, qint64 capacity)
+{
+    Ahead &ahead = *m_ahead;
+    if (ahead.at < ahead.bytes.size()) {
+        const qsizetype got = qsizetype(qMin(capacity, qint64(ahead.bytes.size() - ahead.at)));
+        std::memcpy(buffer, ahead.bytes.constData() + ahead.at, size_t(got));
+        ahead.at += got;
+        return qint64(got);
+    }
+    if (ahead.rest)
+        return ahead.rest->read(buffer, capacity);
+    if (!ahead.end)
+        return ahead.end;
+    return qint64(0);
+}
+
 Expected<qint64> ArchiveMemberStream::read(char *buffer, qint64 capacity)
 {
+    if (m_ahead)
+        return readAhead(buffer, capacity);
     if (m_ended)
         return qint64(0);
     const la_ssize_t got = archive_read_data(m_reader, buffer, std::size_t(capacity));

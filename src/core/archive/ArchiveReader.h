@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/common/Progress.h"
 #include "core/common/Result.h"
 
 #include <QList>
@@ -9,7 +10,7 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
+#include <optional>
 
 struct archive;
 
@@ -62,6 +63,12 @@ public:
     static Expected<std::unique_ptr<ArchiveMemberStream>> openAtStart(
         const QString &archivePath, const QString &named);
 
+    // A member unpacked ahead on another thread: `bytes` first, then what `rest` (the
+    // unpacking stream, standing inside the member; null when it was unpacked to its end)
+    // reads, then the end, or `end` when the member failed there. Not for moving on.
+    static std::unique_ptr<ArchiveMemberStream> unpackedAhead(const QString &archivePath, const QString &memberPath,
+        qint64 size, QByteArray bytes, Status end, ArchiveMemberStream *rest);
+
     ~ArchiveMemberStream();
     ArchiveMemberStream(const ArchiveMemberStream &) = delete;
     ArchiveMemberStream &operator=(const ArchiveMemberStream &) = delete;
@@ -75,6 +82,12 @@ public:
     // The same for the first of the members further on whose path is among `wanted`; a
     // failure names `named` (the image path sought).
     Expected<bool> moveToAny(const QSet<QString> &wanted, const QString &named);
+
+    // Told, every few hundred kilobytes, of the bytes of members that a move unpacks only to
+    // pass them over (a solid 7z); answering false stops the move there with a failure saying
+    // so, and stopped() is then true. Empty: a move goes on to its end.
+    void setPassing(BytesMoved passing) { m_passing = std::move(passing); }
+    bool stopped() const { return m_stopped; }
 
     // The path inside the archive of the member the stream stands at.
     const QString &memberPath() const { return m_member; }
@@ -93,6 +106,15 @@ private:
     static Expected<std::unique_ptr<ArchiveMemberStream>> openWith(
         const QString &name, const QString &member, Open open);
 
+    struct Ahead
+    {
+        QByteArray bytes;
+        qsizetype at = 0;
+        Status end;
+        ArchiveMemberStream *rest = nullptr;
+    };
+    Expected<qint64> readAhead(char *buffer, qint64 capacity);
+
     struct archive *m_reader;
     QString m_archive;
     QString m_imagePath;
@@ -100,8 +122,11 @@ private:
     qint64 m_size = 0;
     bool m_ended = false;
     bool m_unread = false; // a header was read whose member's bytes were not all read
-    std::vector<char> m_scratch;
+    BytesMoved m_passing;
+    qint64 m_passedUntold = 0; // bytes passed over since m_passing was last told
+    bool m_stopped = false;
     QSet<QString> m_passed; // the member paths whose headers the stream has gone past
+    std::optional<Ahead> m_ahead;
 };
 
 } // namespace vexmire

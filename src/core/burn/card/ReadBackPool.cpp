@@ -3,7 +3,7 @@
 
 #include "core/burn/card/ArchiveGroups.h"
 
-#include "core/archive/ArchivePass.h"
+#include "core/archive/ArchiveAhead.h"
 
 #include <QStringList>
 
@@ -323,7 +323,9 @@ void ReadBackPool::compareMembers(CardReadBack &reader, const Job &job)
         }
         return true;
     };
-    const Expected<bool> read = readArchiveOnce(job.archive, members,
+    // Unpacked ahead: while the comparisons lag (a busy card, a busy machine), the unpacking
+    // goes on instead of waiting for room in the queue.
+    const Expected<bool> read = readArchiveAhead(job.archive, members,
         [&](const QList<qsizetype> &items, ArchiveMemberStream &member) -> Expected<bool> {
             if (member.size() <= UnpackedWholeAtMost)
                 return compareWhole(items, member) && !m_cancelled;
@@ -341,7 +343,8 @@ void ReadBackPool::compareMembers(CardReadBack &reader, const Job &job)
                 [&](qsizetype k) { return same ? Expected<bool>(same->at(k)) : Expected<bool>(same.status()); });
             // After a failure the archive's reading cannot be trusted to go on.
             return same.ok() && !m_cancelled;
-        });
+        },
+        [this](qint64) { return !m_cancelled; });
     // What the reading did not reach shares its failure (the archive unreadable, a member
     // damaged or missing), or stays unknown when it was stopped.
     const std::lock_guard lock(m_mutex);

@@ -11,7 +11,7 @@
 #include "core/burn/operations/CardVerify.h"
 #include "core/burn/plan/UpdatePlan.h"
 
-#include "core/archive/ArchivePass.h"
+#include "core/archive/ArchiveAhead.h"
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
@@ -305,7 +305,8 @@ BurnRun::Ended BurnRun::fillFolder(const CardFolder &cardFolder)
 
 // The archive is read once, front to back, each member unpacked into its targets as the
 // reading passes it: sought from the archive's start for each step backwards, a thousand
-// members would cost a million, and a solid 7z cannot be read in another order.
+// members would cost a million, and a solid 7z cannot be read in another order. The next
+// members are unpacked while one is written.
 BurnRun::Ended BurnRun::copyFromArchive(const CardFolder &cardFolder, const ArchiveGroups::Group &group)
 {
     // As seen before any of the archive's bytes are read: a member by its archive file.
@@ -317,7 +318,7 @@ BurnRun::Ended BurnRun::copyFromArchive(const CardFolder &cardFolder, const Arch
             m_sourcesSeen.insert(&copy,
                 archiveSeen ? sourceIdentityFrom(copy.source, archiveInfo) : SourceIdentity { copy.source });
     }
-    const Expected<bool> copied = readArchiveOnce(group.archive, group.members,
+    const Expected<bool> copied = readArchiveAhead(group.archive, group.members,
         [&](const QList<qsizetype> &items, ArchiveMemberStream &member) -> Expected<bool> {
             const CardFileCopy &first = cardFolder.copies.at(group.items.at(items.first()));
             if (!goOnWith(QStringLiteral("Copying \"%1\"").arg(escapeControls(lastPathComponent(first.source)))))
@@ -334,7 +335,9 @@ BurnRun::Ended BurnRun::copyFromArchive(const CardFolder &cardFolder, const Arch
             if (done && *done)
                 m_done += items.size();
             return done;
-        });
+        },
+        // What is unpacked only to be passed over reaches no card file: no bytes of the burn.
+        m_pace.hook() ? BytesMoved([this](qint64) { return m_pace.moved(0); }) : BytesMoved());
     if (!copied)
         return m_pace.cancelled() ? cancelled(copied.message()) : failed(copied.status());
     if (!*copied)
