@@ -24,11 +24,12 @@ namespace vexmire::test {
 namespace {
 
 const QString UdevFolder = u"/run/udev"_qs;
-// What udevd and udisksd keep and make (databases, the record of their mounts, the mount
-// points), each a tmpfs of the test's own: a service of another test's sees none of it and
-// so cannot take the test's mounts for stale ones and clean them up.
+// What udevd and udisksd keep and make (databases, links to the devices, the record of
+// their mounts, the mount points), each a tmpfs of the test's own: a service of another
+// test's sees none of it and so cannot take the test's mounts for stale ones and clean them
+// up, and nothing is left behind.
 const QStringList PrivateFolders
-    = { UdevFolder, u"/run/udisks2"_qs, u"/var/lib/udisks2"_qs, u"/media"_qs };
+    = { UdevFolder, u"/dev/disk"_qs, u"/run/udisks2"_qs, u"/var/lib/udisks2"_qs, u"/media"_qs };
 
 struct Daemon
 {
