@@ -3,9 +3,11 @@
 // Up / Down / Delete on it. Each step is timed up to the list being painted again, so the
 // figure is what a user waits for; the goal is one 60 Hz frame (16 ms).
 //
-// Then the program started afresh, in a process of its own, with the full definition and
-// with none: from the process's start (the parent's clock just before it starts it) to the
-// frame's first paint, and the resident memory then. Goal: the full one at most 1.3 times the empty frame's time, at most 5 MiB more.
+// Then the program started afresh, in a process of its own, with none, with the full
+// definition and with one as a folder's Add all makes it: from the process's start (the
+// parent's clock just before it starts it) to the first paint that shows the definition,
+// and the resident memory then. Goal: at most 1.3 times the empty frame's time, at most
+// 5 MiB more.
 //
 //   bench_definition_window [rounds]     (offscreen unless QT_QPA_PLATFORM says otherwise)
 
@@ -43,6 +45,25 @@ QString longPath(const QString &folder, int k, const QString &suffix)
     QString path = folder + QStringLiteral("%1-").arg(k, 5, 10, QLatin1Char('0'));
     path += QString(255 - path.size() - suffix.size(), u'x');
     return path + suffix;
+}
+
+// What Add all makes of a folder of 5000 images: a name and a path, no manual.
+GameTable folderTable()
+{
+    GameTable table;
+    table.Games.reserve(GameTable::Capacity);
+    for (int k = 0; k < GameTable::Capacity; ++k) {
+        const QString name = QStringLiteral("Game %1 (USA)").arg(k, 4, 10, QLatin1Char('0'));
+        GameEntry entry;
+        entry.MenuEntry.store(name);
+        entry.ROMFileName.store(QStringLiteral("/media/ann/roms/") + name + QStringLiteral(".bin"));
+        entry.ManualFileName.store(QString());
+        entry.ROMName.store(QStringLiteral("G%1").arg(k, 7, 10, QLatin1Char('0')));
+        entry.Bankswitching.store(QStringLiteral("F8"));
+        entry.Startup.store(QString());
+        table.Games.append(entry);
+    }
+    return table;
 }
 
 GameTable fullTable()
@@ -130,10 +151,11 @@ int firstPaint(int argc, char *argv[])
     Module1::reset();
     Module1::AppFolder = folder.path() + u'/';
     DialogSeam::setScripted(true);
+    // As the program starts: the frame shown, then the definition named to it opened.
     frmMain frame;
+    frame.show();
     if (argc > 3 && !frame.openDefinitionWindow(QString::fromLocal8Bit(argv[3])))
         return 1;
-    frame.show();
     settle(&frame);
     const double ms = double(monotonicNs() - startedAt) / 1e6;
     std::printf("%.3f %lld\n", ms, residentKiB());
@@ -150,6 +172,11 @@ double medianOf(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+double fastestOf(const std::vector<double> &values)
+{
+    return *std::min_element(values.begin(), values.end());
 }
 
 bool startOnce(const QString &self, const QString &definition, Started &into)
@@ -189,9 +216,12 @@ int main(int argc, char *argv[])
     DialogSeam::reset();
 
     const QString path = folder.filePath(QStringLiteral("big.vxn"));
-    if (const Status written = writeDefinitionFile(path, fullTable()); !written) {
-        std::fprintf(stderr, "%s\n", qPrintable(written.message()));
-        return 1;
+    const QString folderPath = folder.filePath(QStringLiteral("folder.vxn"));
+    for (const auto &[file, table] : { std::pair { path, fullTable() }, std::pair { folderPath, folderTable() } }) {
+        if (const Status written = writeDefinitionFile(file, table); !written) {
+            std::fprintf(stderr, "%s\n", qPrintable(written.message()));
+            return 1;
+        }
     }
     out << QStringLiteral("Definition of %1 entries, %2 bytes, platform %3\n")
                .arg(GameTable::Capacity)
@@ -266,28 +296,34 @@ int main(int argc, char *argv[])
         print(out, *figures);
     frame.close();
 
-    // Each start in a process of its own, the two kinds taking turns.
+    // Each start in a process of its own, the kinds taking turns. Full fields are the most a
+    // definition holds (every path 255 characters); a folder's Add all is the common case.
     Started empty;
     Started full;
+    Started added;
     const QString self = QCoreApplication::applicationFilePath();
     for (int round = 0; round < rounds; ++round) {
-        if (!startOnce(self, QString(), empty) || !startOnce(self, path, full)) {
+        if (!startOnce(self, QString(), empty) || !startOnce(self, path, full)
+            || !startOnce(self, folderPath, added)) {
             std::fprintf(stderr, "a start to the first paint failed\n");
             return 1;
         }
     }
-    const double emptyMs = medianOf(empty.ms);
-    const double fullMs = medianOf(full.ms);
-    const double moreMiB = (medianOf(full.kib) - medianOf(empty.kib)) / 1024;
-    out << QStringLiteral("start to first paint, empty frame      median %1 ms, %2 MiB resident\n")
-               .arg(emptyMs, 7, 'f', 2)
-               .arg(medianOf(empty.kib) / 1024, 0, 'f', 1)
-        << QStringLiteral("start to first paint, %1 games       median %2 ms, %3 MiB resident\n")
-               .arg(GameTable::Capacity)
-               .arg(fullMs, 7, 'f', 2)
-               .arg(medianOf(full.kib) / 1024, 0, 'f', 1)
-        << QStringLiteral("  %1 times the empty frame's time (goal: at most 1.3), %2 MiB more (goal: at most 5)\n")
-               .arg(fullMs / emptyMs, 0, 'f', 2)
-               .arg(moreMiB, 0, 'f', 1);
+    const auto line = [&](const QString &what, const Started &started) {
+        out << QStringLiteral("start to first paint, %1 median %2 ms fastest %3 ms, %4 MiB resident\n")
+                   .arg(what, -36)
+                   .arg(medianOf(started.ms), 7, 'f', 2)
+                   .arg(fastestOf(started.ms), 7, 'f', 2)
+                   .arg(medianOf(started.kib) / 1024, 0, 'f', 2);
+        if (&started == &empty)
+            return;
+        out << QStringLiteral("  %1 (fastest %2) times the empty frame's time (goal: at most 1.3), %3 MiB more (goal: at most 5)\n")
+                   .arg(medianOf(started.ms) / medianOf(empty.ms), 0, 'f', 2)
+                   .arg(fastestOf(started.ms) / fastestOf(empty.ms), 0, 'f', 2)
+                   .arg((medianOf(started.kib) - medianOf(empty.kib)) / 1024, 0, 'f', 2);
+    };
+    line(QStringLiteral("empty frame"), empty);
+    line(QStringLiteral("5000 games, full fields"), full);
+    line(QStringLiteral("5000 games as Add all makes them"), added);
     return 0;
 }

@@ -14,24 +14,11 @@ namespace vexmire::cli {
 
 namespace {
 
-QString kindWord(CardDifference::Kind kind)
-{
-    switch (kind) {
-    case CardDifference::Kind::Missing:
-        return QStringLiteral("missing");
-    case CardDifference::Kind::Differs:
-        return QStringLiteral("differs");
-    case CardDifference::Kind::Extra:
-        break;
-    }
-    return QStringLiteral("extra");
-}
-
 int writeCheckJson(CliContext &context, const CardCheck &check)
 {
     QJsonArray differences;
     for (const CardDifference &difference : check.differences) {
-        QJsonObject object { { QStringLiteral("kind"), kindWord(difference.kind) } };
+        QJsonObject object { { QStringLiteral("kind"), difference.kindWord() } };
         insertPath(object, QStringLiteral("path"), difference.path, difference.pathBytes);
         differences.append(object);
     }

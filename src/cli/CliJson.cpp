@@ -27,24 +27,20 @@ QJsonValue matchedBy(bool recognised, MatchedBy how)
 
 QJsonObject stepObject(const BurnStep &step)
 {
-    QJsonObject object;
+    QJsonObject object { { QStringLiteral("step"), step.kindWord() } };
     const QString target = absoluteFromWorkingFolder(step.target);
     switch (step.kind) {
     case BurnStep::Kind::Delete:
-        object.insert(QStringLiteral("step"), QStringLiteral("delete"));
         insertPath(object, QStringLiteral("path"), target, step.targetBytes);
         break;
     case BurnStep::Kind::Copy:
-        object.insert(QStringLiteral("step"), QStringLiteral("copy"));
         object.insert(QStringLiteral("source"), absoluteFromWorkingFolder(step.source));
         object.insert(QStringLiteral("target"), target);
         break;
     case BurnStep::Kind::Keep:
-        object.insert(QStringLiteral("step"), QStringLiteral("keep"));
         object.insert(QStringLiteral("target"), target);
         break;
     case BurnStep::Kind::Write:
-        object.insert(QStringLiteral("step"), QStringLiteral("write"));
         object.insert(QStringLiteral("path"), target);
         break;
     }

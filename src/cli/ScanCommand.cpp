@@ -48,16 +48,11 @@ int runScan(CliContext &context, const CommandCall &call)
     // terminal control inside a name escaped so that a line stays one line.
     // The closing lines of the images known by their content hold a TAB of their own between
     // two names: each name is escaped, that TAB kept.
-    QStringList byContent;
-    for (const ScannedImage &image : std::as_const(scan->images)) {
-        if (image.recognised && image.matchedBy == MatchedBy::Content)
-            byContent.append(escapeControls(image.path) + u'\t' + escapeControls(image.datRomName));
-    }
     const ScanReport &report = scan->report;
-    for (qsizetype k = 0; k < report.lineCount() - byContent.size(); ++k)
+    for (qsizetype k = 0; k < report.lineCount() - scan->byContent.size(); ++k)
         context.out() << escapeControls(report.line(k).toString()) << '\n';
-    for (const QString &line : std::as_const(byContent))
-        context.out() << line << '\n';
+    for (const ScannedImage &image : scan->byContent)
+        context.out() << escapeControls(image.path) << '\t' << escapeControls(image.datRomName) << '\n';
     return Done;
 }
 

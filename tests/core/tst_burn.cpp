@@ -817,7 +817,9 @@ private Q_SLOTS:
 
     void acceptLocation_data()
     {
-        QTest::addColumn<QString>("typed"); // "%P" the program folder without separator, "%O" another folder
+        // "%P" the program folder without separator, "%O" another folder, "%L" a link to the
+        // program folder, "%K" a link to a folder in it
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("accepted");
         QTest::addColumn<QString>("message");
         const QString same = sameFolderAsProgramMessage();
@@ -829,6 +831,7 @@ private Q_SLOTS:
         QTest::newRow("dot components") << u"%P/./"_qs << QString() << same;
         QTest::newRow("dot dot components") << u"%O/../prog"_qs << QString() << same;
         QTest::newRow("symbolic link") << u"%L"_qs << QString() << same;
+        QTest::newRow("link to a folder below it") << u"%K/"_qs << QString() << same;
         QTest::newRow("other folder, separator added") << u" %O "_qs << u"%O/"_qs << QString();
         QTest::newRow("other folder with separator") << u"%O/"_qs << u"%O/"_qs << QString();
         QTest::newRow("folder that does not exist yet") << u"%O/new"_qs << u"%O/new/"_qs << QString();
@@ -842,12 +845,15 @@ private Q_SLOTS:
         const QString root = test::folder(dir.path());
         QVERIFY(QDir().mkpath(root + u"prog"_qs));
         QVERIFY(QDir().mkpath(root + u"other"_qs));
+        QVERIFY(QDir().mkpath(root + u"prog/old cards/one"_qs));
         QVERIFY(QFile::link(root + u"prog"_qs, root + u"alias"_qs));
+        QVERIFY(QFile::link(root + u"prog/old cards/one"_qs, root + u"card one"_qs));
         auto expand = [&](QString text) {
             return text.replace(u"%P"_qs, root + u"prog"_qs)
                 .replace(u"%p"_qs, (root + u"prog"_qs).toUpper())
                 .replace(u"%O"_qs, root + u"other"_qs)
-                .replace(u"%L"_qs, root + u"alias"_qs);
+                .replace(u"%L"_qs, root + u"alias"_qs)
+                .replace(u"%K"_qs, root + u"card one"_qs);
         };
         const auto result = acceptBurnLocation(expand(typed), root + u"prog/"_qs);
         if (message.isEmpty()) {

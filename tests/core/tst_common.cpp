@@ -93,6 +93,87 @@ private Q_SLOTS:
         QCOMPARE(FitWidth(QStringLiteral("abc"), 3), QStringLiteral("abc"));
     }
 
+    // A field keeps its text in a compact form (one byte a unit, in place when short, or
+    // UTF-16): whatever the form, it reads back as the padded text of the plain rule.
+    void fixedFieldReadsBackAsStored_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("text");
+        const QString greek = QStringLiteral("\u0391\u03b8\u03ae\u03bd\u03b1");
+        const QString astral = QString::fromUcs4(U"\U0001F600x\U0001F601");
+        QTest::newRow("empty") << 8 << QString();
+        QTest::newRow("short, in place") << 8 << QStringLiteral("F8");
+        QTest::newRow("the place filled") << 8 << QStringLiteral("abcdefgh");
+        QTest::newRow("one past the place") << 9 << QStringLiteral("abcdefghi");
+        QTest::newRow("cut to the width") << 8 << QStringLiteral("SUPERCHARGER");
+        QTest::newRow("full path") << 255 << QStringLiteral("/roms/") + QString(249, u'p');
+        QTest::newRow("path past the width") << 255 << QString(300, u'q');
+        QTest::newRow("spaces it ends in") << 40 << QStringLiteral("Skyrace   ");
+        QTest::newRow("spaces around") << 40 << QStringLiteral("  Sky race  ");
+        QTest::newRow("only spaces") << 8 << QStringLiteral("   ");
+        QTest::newRow("Latin-1 letters") << 40 << QStringLiteral("Caf\u00e9 \u00fcber \u00ff");
+        QTest::newRow("Greek, short") << 8 << greek;
+        QTest::newRow("Greek, cut") << 3 << greek;
+        QTest::newRow("Greek after a long text") << 40 << QString(30, u'a') + greek;
+        QTest::newRow("pairs, cut between them") << 2 << astral;
+        QTest::newRow("pairs, whole") << 8 << astral;
+        QTest::newRow("a lone surrogate") << 8 << (QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("c"));
+        QTest::newRow("a wide letter cut away") << 3 << QStringLiteral("abc\u0391");
+        QTest::newRow("NUL inside") << 8 << (QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b "));
+        QTest::newRow("NUL first") << 8 << (QChar(u'\0') + QStringLiteral("b"));
+        QTest::newRow("width 0") << 0 << QStringLiteral("abc");
+    }
+    void fixedFieldReadsBackAsStored()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, text);
+        const QString padded = FitWidth(text, width);
+        FixedField field(width, text);
+        QCOMPARE(field.raw(), padded);
+        QCOMPARE(field.trimmed(), TrimField(padded));
+        QCOMPARE(field.isBlank(), TrimField(padded).isEmpty());
+        QCOMPARE(field.width(), width);
+
+        // Copies and moves carry the text and leave the original as it was.
+        FixedField copy(field);
+        QCOMPARE(copy, field);
+        QCOMPARE(copy.raw(), padded);
+        FixedField assigned(width);
+        assigned = field;
+        QCOMPARE(assigned.raw(), padded);
+        field.store(QStringLiteral("other"));
+        QCOMPARE(copy.raw(), padded);
+        FixedField moved(std::move(copy));
+        QCOMPARE(moved.raw(), padded);
+        assigned = std::move(moved);
+        QCOMPARE(assigned.raw(), padded);
+        assigned = assigned;
+        QCOMPARE(assigned.raw(), padded);
+
+        // Bytes that need no decoding are stored alike.
+        bool latin1 = true;
+        for (QChar c : text)
+            latin1 = latin1 && c.unicode() <= 0xFF;
+        if (latin1) {
+            const QByteArray bytes = text.toLatin1();
+            FixedField fromBytes(width);
+            fromBytes.store(QLatin1StringView(bytes));
+            QCOMPARE(fromBytes.raw(), padded);
+            QCOMPARE(fromBytes, FixedField(width, text));
+        }
+    }
+
+    // A field never stored (NULs) and one that stores NULs read alike, and so compare alike.
+    void fixedFieldsCompareByWhatTheyRead()
+    {
+        const FixedField never(4);
+        QCOMPARE(never, FixedField(4, QString(4, u'\0')));
+        QVERIFY(!(never == FixedField(4, QString())));
+        QVERIFY(!(FixedField(4, u"ab") == FixedField(5, u"ab")));
+        QCOMPARE(FixedField(4, u"ab  "), FixedField(4, u"ab"));
+        QVERIFY(!(FixedField(4, u"ab") == FixedField(4, u"ba")));
+    }
+
     void wordScansFindEveryPosition()
     {
         // The scans work eight bytes / four units at a time: probe each lane and the tail.
@@ -125,6 +206,29 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, folder);
         QCOMPARE(FolderOf(path), folder);
+    }
+
+    // The climb from a path up to the root: as named, then again from where its links lead.
+    void foldersAboveAPath()
+    {
+        QTemporaryDir dir;
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        QVERIFY(QDir().mkpath(root + u"/real/deep"_qs));
+        QVERIFY(QFile::link(root + u"/real/deep"_qs, root + u"/alias"_qs));
+        const QStringList aboveRoot = pathAndFoldersAbove(root).mid(1);
+        QVERIFY(!aboveRoot.isEmpty());
+        QCOMPARE(aboveRoot.first(), QFileInfo(root).path());
+        QCOMPARE(aboveRoot.last(), u"/"_qs);
+        const auto upFrom
+            = [&](const QStringList &below) { return below + QStringList { root } + aboveRoot; };
+        const QStringList deep = upFrom({ root + u"/real/deep"_qs, root + u"/real"_qs });
+
+        QCOMPARE(pathAndFoldersAbove(root + u"/real/deep/"_qs), deep);
+        QCOMPARE(pathAndFoldersAbove(root + u"/real/./gone/../deep"_qs), deep);
+        QCOMPARE(pathAndFoldersAbove(root + u"/alias"_qs), upFrom({ root + u"/alias"_qs }) + deep);
+        QCOMPARE(
+            pathAndFoldersAbove(root + u"/gone/x"_qs), upFrom({ root + u"/gone/x"_qs, root + u"/gone"_qs }));
+        QCOMPARE(pathAndFoldersAbove(u"gone"_qs).first(), QDir::currentPath() + u"/gone"_qs);
     }
 
     void everyWindows1252ByteRoundTrips()

@@ -184,6 +184,15 @@ private Q_SLOTS:
         QCOMPARE(read.notWhole, notWhole);
         QCOMPARE(read.isWhole(), notWhole.isEmpty());
         QCOMPARE(read.notes, notes);
+
+        // ASCII is read from the bytes themselves; the same text decoded (a byte-order mark
+        // makes it UTF-8) reads alike.
+        if (QtPrivate::isAscii(QLatin1StringView(bytes))) {
+            const DefinitionRead decoded = parseDefinition("\xEF\xBB\xBF" + bytes, u"/defs/d.vxn"_s);
+            QCOMPARE(decoded.table, read.table);
+            QCOMPARE(decoded.notWhole, read.notWhole);
+            QCOMPARE(decoded.notes, read.notes);
+        }
     }
 
     // An LF-only file is read line by line at LF, the fields as they stand.

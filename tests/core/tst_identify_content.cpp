@@ -24,6 +24,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace vexmire;
 
 namespace {
@@ -41,6 +43,20 @@ using test::xmlDat;
 const QByteArray SkyraceBytes = test::memberBytes(32 << 10, 1);
 const QByteArray LabyrinthsBytes = test::memberBytes(32 << 10, 2);
 const QByteArray CometBytes = test::memberBytes(16 << 10, 3);
+
+QString makeFifo(const QString &path)
+{
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+        qFatal("cannot make the FIFO %s", qPrintable(path));
+    return path;
+}
+
+QString makeLink(const QString &target, const QString &path)
+{
+    if (!QFile::link(target, path))
+        qFatal("cannot make the link %s", qPrintable(path));
+    return path;
+}
 
 // A program folder with the master list, a "dats" folder and a folder of ROM images.
 struct Fixture
@@ -74,6 +90,20 @@ struct Case
     int imagesRead;
     QStringList noteParts; // each note holds its part, in order
 };
+
+// An image that the DAT files would know but that is no file to read: the name alone, and a
+// note naming it and the reason.
+Case notReadable(const char *name, const std::function<QString(const Fixture &)> &image,
+    const QString &baseName, const QString &noteStart)
+{
+    return { name,
+        [=](const Fixture &f) {
+            f.dat(u"a.dat"_qs, xmlDat({ { u"Skyrace.bin"_qs, SkyraceBytes } }));
+            return image(f);
+        },
+        MatchedBy::Nothing, baseName, baseName, QString(), 0,
+        { noteStart + u". It was not looked up in the DAT files."_qs } };
+}
 
 std::vector<Case> identificationCases()
 {
@@ -218,6 +248,18 @@ std::vector<Case> identificationCases()
             },
             MatchedBy::Nothing, u"gone"_qs, u"gone"_qs, QString(), 0,
             { u"roms/gone.bin\": No such file or directory. It was not looked up in the DAT files."_qs } },
+        // Opened to be read, a FIFO would wait for a writer that never comes.
+        notReadable("a FIFO named as the image: a note, no wait",
+            [](const Fixture &f) { return makeFifo(f.roms() + u"pipe.bin"_qs); }, u"pipe"_qs,
+            u"roms/pipe.bin\": It is not a regular file"_qs),
+        notReadable("a link to a FIFO: a note, no wait",
+            [](const Fixture &f) {
+                return makeLink(makeFifo(f.dir.path() + u"/pipe"_qs), f.roms() + u"linked.bin"_qs);
+            },
+            u"linked"_qs, u"roms/linked.bin\": It is not a regular file"_qs),
+        notReadable("a device named as the image: a note, nothing read",
+            [](const Fixture &) { return u"/dev/zero"_qs; }, u"zero"_qs,
+            u"\"/dev/zero\": It is not a regular file"_qs),
         { "the folder's name in another letter case",
             [=](const Fixture &f) {
                 test::writeFile(f.program() + u"DATS/a.dat"_qs, xmlDat(skyrace));

@@ -437,6 +437,8 @@ private Q_SLOTS:
         QTest::newRow("program folder below the card's Games, update --force")
             << u"program in Games/old/prog/"_qs << (update + QStringList(u"--force"_qs)) << 1
             << programInside.arg(u"Games"_qs);
+        QTest::newRow("program folder below the card's Games, named through a link")
+            << u"program linked in Games/old/prog/"_qs << burn << 1 << programInside.arg(u"Games"_qs);
         QTest::newRow("program folder in the card's manuals, dry run")
             << u"program in manuals/"_qs << (burn + QStringList(u"--dry-run"_qs)) << 1
             << programInside.arg(u"manuals"_qs);
@@ -479,12 +481,16 @@ private Q_SLOTS:
                 test::writeFile(d + u"Games/"_qs + name, "the user's " + name.toUtf8());
             if (const QString planted = setup.section(u", "_qs, 1); !planted.isEmpty())
                 QVERIFY2(plantMark(d, planted, user), qPrintable(planted));
-        } else if (setup.startsWith(u"program in "_qs)) {
+        } else if (setup.startsWith(u"program in "_qs) || setup.startsWith(u"program linked in "_qs)) {
             test::writeFile(d + u"MENU.VXM"_qs, "old menu");
-            program = d + setup.mid(11);
+            program = d + setup.section(u" in "_qs, 1);
             test::writeFile(program + u"vxmmasterlist.txt"_qs, "Pit\tpit\t\tF8\tst\n");
             test::writeFile(program + u"banking/F8.bnk"_qs, "bank f8");
             test::writeFile(program + u"startup/st.str"_qs, "startup st");
+            if (setup.startsWith(u"program linked in "_qs)) {
+                QVERIFY(QFile::link(QDir::cleanPath(program), fx.root() + u"program link"_qs));
+                program = fx.root() + u"program link/"_qs;
+            }
         } else if (setup == u"left aside") {
             test::writeFile(d + u"Games/OLD.BIN"_qs, "an old image");
             test::writeFile(d + u".vexmire-aside/moved.list"_qs, "1\tGames/mine.bin\n");

@@ -18,7 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QListWidget>
+#include "gui/definition/GameListView.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), definition);
         QCOMPARE(window->table(), oddGames());
-        QCOMPARE(window->lstGameList->item(1)->text().trimmed(), kGreekMenu);
+        QCOMPARE(window->lstGameList->lineText(1).trimmed(), kGreekMenu);
 
         // Sorted and saved: every character comes back.
         window->cmdSort->click();

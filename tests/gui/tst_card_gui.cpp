@@ -18,7 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include "gui/definition/GameListView.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -46,7 +46,7 @@ QStringList listLines(const frmVXMDefinition &window)
 {
     QStringList lines;
     for (int i = 0; i < window.lstGameList->count(); ++i) {
-        const QString line = window.lstGameList->item(i)->text();
+        const QString line = window.lstGameList->lineText(i);
         if (line.size() != 40)
             return { u"not a whole menu field: "_qs + line };
         lines.append(line.trimmed());

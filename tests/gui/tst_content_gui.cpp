@@ -12,6 +12,7 @@
 
 #include "support/ModalDialog.h"
 #include "support/ShellFixture.h"
+#include "support/ShellWindows.h"
 #include "support/TestArchives.h"
 #include "support/TestDats.h"
 #include "support/TestSupport.h"
@@ -19,15 +20,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDropEvent>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 #include <memory>
 
@@ -42,23 +40,6 @@ QList<QStringList> tableFields(const GameTable &table)
     for (const GameEntry &entry : table.Games)
         fields.append(test::fieldsOf(entry));
     return fields;
-}
-
-// Drops the files on the widget as a file manager would.
-void dropFiles(QWidget *target, const QStringList &paths)
-{
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint place = target->rect().center();
-    QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(place), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    // The dropped files are taken once the drop has ended.
-    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -117,8 +98,9 @@ private Q_SLOTS:
 
         frmVXMDefinition *dropped = m_frame->openDefinitionWindow(u"Untitled 2"_qs);
         QVERIFY(dropped);
-        dropFiles(
-            dropped, { m_roms + u"lab copy.bin"_qs, m_roms + u"pack.zip"_qs, m_roms + u"stranger.bin"_qs });
+        QVERIFY(test::dropFiles(dropped,
+            test::fileUrls(
+                { m_roms + u"lab copy.bin"_qs, m_roms + u"pack.zip"_qs, m_roms + u"stranger.bin"_qs })));
         QCOMPARE(tableFields(dropped->table()),
             (QList<QStringList> {
                 test::contentFolderEntries(m_roms).at(0), test::contentFolderEntries(m_roms).at(2) }));

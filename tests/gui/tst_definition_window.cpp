@@ -14,7 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontInfo>
-#include <QListWidget>
+#include "gui/definition/GameListView.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -40,7 +40,7 @@ QStringList listLines(const frmVXMDefinition &window)
 {
     QStringList lines;
     for (int i = 0; i < window.lstGameList->count(); ++i)
-        lines.append(window.lstGameList->item(i)->text());
+        lines.append(window.lstGameList->lineText(i));
     return lines;
 }
 
@@ -313,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(definition->lstGameList->count(), int(menus.size()));
         for (int i = 0; i < definition->lstGameList->count(); ++i)
             QCOMPARE(
-                definition->lstGameList->item(i)->text(), definition->table().Games.at(i).MenuEntry.raw());
+                definition->lstGameList->lineText(i), definition->table().Games.at(i).MenuEntry.raw());
         QCOMPARE(definition->selectedIndex(), -1);
     }
 
@@ -463,7 +463,7 @@ private Q_SLOTS:
         // Only the press is under test here: the entry editor that Edit opens stays shut.
         QObject::disconnect(definition->cmdEdit, &QPushButton::clicked, nullptr, nullptr);
         QSignalSpy edit(definition->cmdEdit, &QPushButton::clicked);
-        const QRect line = definition->lstGameList->visualItemRect(definition->lstGameList->item(1));
+        const QRect line = definition->lstGameList->lineRect(1);
         // The press of a double-click's first half selects the line, as a person's would.
         QTest::mouseClick(definition->lstGameList->viewport(), Qt::LeftButton, {}, line.center());
         QCOMPARE(edit.size(), 0);
@@ -603,8 +603,8 @@ private Q_SLOTS:
         const auto definition = window(writeDefinition(u"long.vxn"_s, menus));
         definition->show();
         QVERIFY(QTest::qWaitForWindowExposed(definition.get()));
-        QListWidget *list = definition->lstGameList;
-        list->scrollToItem(list->item(150), QAbstractItemView::PositionAtTop);
+        GameListView *list = definition->lstGameList;
+        list->scrollToRow(150, QAbstractItemView::PositionAtTop);
         QCOMPARE(list->indexAt(QPoint(0, 0)).row(), 150);
         select(*definition, 152);
         definition->cmdDelete->click();
@@ -614,7 +614,7 @@ private Q_SLOTS:
         select(*definition, 0);
         definition->cmdDown->click();
         QCOMPARE(definition->selectedIndex(), 1);
-        QVERIFY(list->viewport()->rect().intersects(list->visualItemRect(list->item(1))));
+        QVERIFY(list->viewport()->rect().intersects(list->lineRect(1)));
     }
 };
 

@@ -21,7 +21,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include "gui/definition/GameListView.h"
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -226,7 +226,6 @@ private Q_SLOTS:
         addGames({ entry(u"First"_qs), entry(u"Second"_qs) });
         select(1);
         const GameTable before = table();
-        QListWidgetItem *firstItem = m_window->lstGameList->item(0);
         DialogSeam::pushFileName(u"/roms/Skyrace.bin"_qs);
         QVERIFY(add([way](frmEdit &editor) {
             type(editor.txtMenuEntry, u"Typed"_qs);
@@ -245,8 +244,7 @@ private Q_SLOTS:
             }
         }));
         QCOMPARE(table(), before);
-        // The list was not rebuilt: the same items, the selection kept.
-        QCOMPARE(m_window->lstGameList->item(0), firstItem);
+        // The list was not rebuilt: the selection kept.
         QCOMPARE(m_window->selectedIndex(), 1);
         QVERIFY(Module1::EditBuffer.MenuEntry.trimmed().isEmpty());
         if (way != 3)
@@ -286,7 +284,7 @@ private Q_SLOTS:
             (QStringList { u"Skyrace"_qs, u"/roms/Skyrace.bin"_qs, QString(), u"SKYRACE"_qs, u"SCHEMEA"_qs,
                 u"STARTA"_qs }));
         QCOMPARE(m_window->lstGameList->count(), 1);
-        QCOMPARE(m_window->lstGameList->item(0)->text(), u"Skyrace"_qs.leftJustified(40, u' '));
+        QCOMPARE(m_window->lstGameList->lineText(0), u"Skyrace"_qs.leftJustified(40, u' '));
         QCOMPARE(m_window->selectedIndex(), -1);
     }
 
@@ -408,7 +406,7 @@ private Q_SLOTS:
         QCOMPARE(fieldsOf(table().Games.at(1)),
             (QStringList {
                 u"Second, edited"_qs, u"/r/s.bin"_qs, u"/m/s.txt"_qs, u"SECOND"_qs, u"b2"_qs, u"s1"_qs }));
-        QCOMPARE(m_window->lstGameList->item(1)->text().trimmed(), u"Second, edited"_qs);
+        QCOMPARE(m_window->lstGameList->lineText(1).trimmed(), u"Second, edited"_qs);
         QCOMPARE(m_window->selectedIndex(), -1);
     }
 
@@ -423,8 +421,8 @@ private Q_SLOTS:
     void doubleClickEditsThatLine()
     {
         addGames({ entry(u"First"_qs), entry(u"Second"_qs), entry(u"Third"_qs) });
-        QListWidget *list = m_window->lstGameList;
-        const QPoint onThird = list->visualItemRect(list->item(2)).center();
+        GameListView *list = m_window->lstGameList;
+        const QPoint onThird = list->lineRect(2).center();
         QString shown;
         const auto doubleClick = [&] {
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onThird);

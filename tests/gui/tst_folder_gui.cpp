@@ -13,7 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QListWidget>
+#include "gui/definition/GameListView.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(first->table().Games.at(1).ROMFileName.trimmed(), m_roms + u"a.bin"_qs);
         QCOMPARE(first->table().Games.at(2).MenuEntry.trimmed(), u"Skyrace Deluxe"_qs);
         QCOMPARE(first->lstGameList->count(), 3);
-        QCOMPARE(first->lstGameList->item(2)->text().trimmed(), u"Skyrace Deluxe"_qs);
+        QCOMPARE(first->lstGameList->lineText(2).trimmed(), u"Skyrace Deluxe"_qs);
         QCOMPARE(second->table().GameCount(), 0);
         QCOMPARE(second->lstGameList->count(), 0);
         QVERIFY(DialogSeam::messages().isEmpty());

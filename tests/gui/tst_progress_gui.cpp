@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/app/RecentDefinitions.h"
+#include "gui/app/RecentMenu.h"
 #include "gui/app/frmMain.h"
 #include "gui/burn/frmBurnTo.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/Module1.h"
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/identify/frmText.h"
+
+#include "core/definition/DefinitionFile.h"
 
 #include "support/FaultInjection.h"
 #include "support/LyingCard.h"
@@ -15,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -157,6 +162,76 @@ private:
     bool m_seen = false;
 };
 
+// Lets a stopped card go on after ten seconds should the test still be waiting on it: a
+// window that waits for the card then goes on, and is found to have waited (fired()).
+class CardWatchdog
+{
+public:
+    explicit CardWatchdog(test::LyingCard &card)
+        : m_thread([this, &card] {
+            std::unique_lock lock(m_mutex);
+            if (!m_told.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; })) {
+                card.answerAgain();
+                m_fired = true;
+            }
+        })
+    { }
+    ~CardWatchdog()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_told.notify_all();
+        m_thread.join();
+    }
+    CardWatchdog(const CardWatchdog &) = delete;
+    CardWatchdog &operator=(const CardWatchdog &) = delete;
+
+    bool fired() const { return m_fired; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_told;
+    bool m_done = false;
+    std::atomic<bool> m_fired = false;
+    std::thread m_thread;
+};
+
+// Asks the window to paint again every few milliseconds for as long as it lives, and counts
+// the paints it gets before the watchdog lets the card go on: none while the window's thread
+// waits on the card.
+class PaintCount : public QObject
+{
+public:
+    PaintCount(QWidget &window, const CardWatchdog &watchdog)
+        : m_window(window)
+        , m_watchdog(watchdog)
+    {
+        m_window.installEventFilter(this);
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_window.update(); });
+        m_timer.start();
+    }
+    ~PaintCount() override { m_window.removeEventFilter(this); }
+
+    int whileStopped() const { return m_paints; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Paint && !m_watchdog.fired())
+            ++m_paints;
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+    const CardWatchdog &m_watchdog;
+    QTimer m_timer;
+    int m_paints = 0;
+};
+
 } // namespace
 
 // The card commands of the windows on a slow card: the progress moves by bytes within one
@@ -193,6 +268,8 @@ class TestProgressGui : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase() { test::keepRecentDefinitionsApart(); }
+
     void init()
     {
         test::resetShell();
@@ -320,6 +397,120 @@ private Q_SLOTS:
         QVERIFY(stayedOpen);
         QCOMPARE(DialogSeam::messages(),
             QStringList { u"Could not look at \"%1\": its drive does not answer."_qs.arg(location) });
+    }
+
+    // A definition on a card that stops answering, opened each way a definition opens: the
+    // window goes on painting, and the open gives up after two seconds, naming the file, and
+    // opens no window. Should the read hold the window's thread, the watchdog lets the card
+    // go on after ten seconds, and the file opens.
+    void openingFromADriveThatDoesNotAnswerSaysSo_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : { "Open", "Open recent", "command line", "dropped on the frame",
+                 "dropped on a definition window" })
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+    void openingFromADriveThatDoesNotAnswerSaysSo()
+    {
+        QFETCH(QString, how);
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        const QString work = root() + u"stuck/"_qs;
+        QVERIFY(QDir().mkpath(work + u"backing"_qs));
+        test::writeDefinitionOf(work + u"backing/games.vxn"_qs, { u"Game A"_qs });
+        test::LyingCard card(work);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QString file = card.root() + u"games.vxn"_qs;
+        RecentDefinitions::add(file);
+        m_frame->mnuOpenRecent->refresh();
+        const qsizetype windows = m_frame->mdiArea()->subWindowList().size();
+
+        card.stopAnswering();
+        CardWatchdog watchdog(card);
+        {
+            PaintCount paints(*m_frame, watchdog);
+            if (how == u"Open") {
+                DialogSeam::pushFileName(file);
+                m_frame->mnuOpen->trigger();
+            } else if (how == u"Open recent") {
+                m_frame->mnuOpenRecent->actions().constFirst()->trigger();
+            } else if (how == u"command line") {
+                QVERIFY(!m_frame->openDefinitionWindow(file));
+            } else {
+                QWidget *target = how == u"dropped on the frame" ? m_frame->mdiArea()->viewport() : m_window;
+                QVERIFY(test::dropFiles(target, test::fileUrls({ file })));
+            }
+            QVERIFY(!watchdog.fired());
+            QVERIFY(paints.whileStopped() > 0);
+        }
+        QCOMPARE(DialogSeam::messages(),
+            QStringList { u"Could not read \"%1\": its drive does not answer."_qs.arg(file) });
+        QCOMPARE(m_frame->mdiArea()->subWindowList().size(), windows);
+        // Not known to be gone: it stays in the list.
+        QCOMPARE(RecentDefinitions::paths().first(), file);
+    }
+
+    // Save and Save as onto a card that stops answering: the window goes on painting, the
+    // save gives up after two seconds, naming the file, and the window keeps its changes,
+    // name and mark. Once the card answers again the write that waited lands, and the next
+    // save goes ahead. Should the write hold the window's thread, the watchdog lets the card
+    // go on after ten seconds, and the save succeeds.
+    void savingToADriveThatDoesNotAnswerKeepsTheChanges_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("Save over the file opened from the card") << false;
+        QTest::newRow("Save as onto the card") << true;
+    }
+    void savingToADriveThatDoesNotAnswerKeepsTheChanges()
+    {
+        QFETCH(bool, saveAs);
+        VEXMIRE_REQUIRE_FACILITY(test::mountProblem());
+        VEXMIRE_REQUIRE_FACILITY(test::LyingCard::missing());
+        const QString work = root() + u"stuck/"_qs;
+        QVERIFY(QDir().mkpath(work + u"backing"_qs));
+        const QByteArray before
+            = test::readFile(test::writeDefinitionOf(work + u"backing/games.vxn"_qs, { u"Game A"_qs }));
+        test::LyingCard card(work);
+        QVERIFY2(card.isMounted(), qPrintable(card.problem()));
+        const QString file = card.root() + (saveAs ? u"new.vxn"_qs : u"games.vxn"_qs);
+        const QString stored = card.backing() + (saveAs ? u"new.vxn"_qs : u"games.vxn"_qs);
+        frmVXMDefinition *window
+            = saveAs ? m_window : m_frame->openDefinitionWindow(card.root() + u"games.vxn"_qs);
+        QVERIFY(window);
+        const QString name = window->DefinitionName();
+        window->table() = test::tableOf({ u"Game A"_qs, u"Game B"_qs });
+        window->tableChanged();
+        const QString caption = window->windowTitle();
+        QVERIFY(caption.endsWith(u" *"_qs));
+
+        card.stopAnswering();
+        {
+            CardWatchdog watchdog(card);
+            PaintCount paints(*m_frame, watchdog);
+            if (saveAs)
+                DialogSeam::pushFileName(file);
+            (saveAs ? m_frame->mnuSaveAs : m_frame->mnuSave)->trigger();
+            QVERIFY(!watchdog.fired());
+            QVERIFY(paints.whileStopped() > 0);
+        }
+        QCOMPARE(DialogSeam::messages(),
+            QStringList { u"Could not write \"%1\": its drive does not answer."_qs.arg(file) });
+        QVERIFY(window->isModified());
+        QCOMPARE(window->DefinitionName(), name);
+        QCOMPARE(window->windowTitle(), caption);
+        QCOMPARE(test::readFile(stored), saveAs ? QByteArray() : before);
+
+        card.answerAgain();
+        const QByteArray shown = serializeDefinition(window->table());
+        QTRY_COMPARE_WITH_TIMEOUT(test::readFile(stored), shown, 10000);
+        if (saveAs)
+            DialogSeam::pushFileName(file);
+        QVERIFY(window->Save(
+            saveAs ? frmVXMDefinition::SaveMode::AskForName : frmVXMDefinition::SaveMode::AskWhenUntitled));
+        QVERIFY(!window->isModified());
+        QCOMPARE(window->DefinitionName(), file);
+        QCOMPARE(test::readFile(stored), shown);
+        QCOMPARE(DialogSeam::messages().size(), 1);
     }
 
     // The card commands look at the card and change it beside the window's thread: a card

@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QListWidget>
+#include "gui/definition/GameListView.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>

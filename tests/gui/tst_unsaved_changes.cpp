@@ -22,7 +22,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
+#include "gui/definition/GameListView.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>

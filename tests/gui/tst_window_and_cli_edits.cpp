@@ -19,7 +19,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
+#include "gui/definition/GameListView.h"
 #include <QPushButton>
 #include <QTest>
 

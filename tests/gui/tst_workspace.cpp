@@ -17,18 +17,17 @@
 #include "core/definition/DefinitionFile.h"
 
 #include "support/ShellFixture.h"
+#include "support/ShellWindows.h"
 #include "support/TestArchives.h"
 #include "support/TestRun.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QDropEvent>
 #include <QFile>
-#include <QListWidget>
+#include "gui/definition/GameListView.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QSettings>
 #include <QStyleOptionMenuItem>
 #include <QTemporaryDir>
@@ -72,31 +71,8 @@ QAction *windowItem(WindowMenu &menu, const QString &text)
     return nullptr;
 }
 
-// Drags the files onto the widget and drops them there, as a file manager would. Returns
-// whether the widget (or a parent it passed the drag to) took the drag.
-bool dropFiles(QWidget *target, const QList<QUrl> &urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint place = target->rect().center();
-    QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(place), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    // The dropped files are taken once the drop has ended.
-    QCoreApplication::processEvents();
-    return drop.isAccepted();
-}
-
-QList<QUrl> fileUrls(const QStringList &paths)
-{
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    return urls;
-}
+using test::dropFiles;
+using test::fileUrls;
 
 QStringList recentItems(RecentMenu &menu)
 {
@@ -450,6 +426,20 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::messages(), QStringList());
     }
 
+    // A folder named as a definition is taken by its name, as its drive is not looked at
+    // while the drop lasts, and its read refuses it, named; no window opens.
+    void droppedFolderNamedAsADefinitionIsRefusedByItsRead()
+    {
+        const QString folder = path(u"folder.vxn"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const qsizetype before = m_frame->mdiArea()->subWindowList().size();
+        QVERIFY(dropFiles(m_frame->mdiArea()->viewport(), fileUrls({ folder })));
+        QCOMPARE(m_frame->mdiArea()->subWindowList().size(), before);
+        QCOMPARE(DialogSeam::messages().size(), 1);
+        QVERIFY2(DialogSeam::messages().first().startsWith(u"Could not read \"%1\": "_s.arg(folder)),
+            qPrintable(DialogSeam::messages().first()));
+    }
+
     // A dropped archive stands for its ROM images; one that cannot be read is named.
     void droppedArchivesAddTheirImages()
     {
@@ -535,7 +525,8 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<frmVXMDefinition *>(subs[2]->widget())->DefinitionName(), b);
         QCOMPARE(qobject_cast<frmVXMDefinition *>(subs[2]->widget())->table().GameCount(), 2);
         QCOMPARE(target->table().GameCount(), 0);
-        QCOMPARE(RecentDefinitions::paths(), (QStringList { b, a }));
+        // Listed once their windows have been painted.
+        QTRY_COMPARE(RecentDefinitions::paths(), (QStringList { b, a }));
         QVERIFY(DialogSeam::messages().isEmpty());
     }
 
@@ -583,8 +574,18 @@ private Q_SLOTS:
         m_frame->mnuOpenRecent->actions().at(3)->trigger();
         QCOMPARE(m_frame->mdiArea()->subWindowList().size(), before + 1);
         QCOMPARE(m_frame->activeDefinition()->DefinitionName(), files[8]);
-        QCOMPARE(RecentDefinitions::paths().first(), files[8]);
+        QTRY_COMPARE(RecentDefinitions::paths().first(), files[8]);
         QVERIFY(DialogSeam::messages().isEmpty());
+    }
+
+    // The list is written once the window is up, and at the latest when the frame goes.
+    void openedFileListedEvenIfTheFrameGoesAtOnce()
+    {
+        const QString file = writeDefinition(u"brief.vxn"_s);
+        QVERIFY(m_frame->openDefinitionWindow(file));
+        m_frame.reset();
+        QCOMPARE(RecentDefinitions::paths(), QStringList { file });
+        m_frame = std::make_unique<frmMain>();
     }
 
     void missingRecentFileIsDimmedAndRefused()
@@ -596,7 +597,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(gone));
 
         RecentMenu &menu = *m_frame->mnuOpenRecent;
-        QCOMPARE(recentItems(menu), (QStringList { kept, gone }));
+        QTRY_COMPARE(recentItems(menu), (QStringList { kept, gone }));
         QAction *keptItem = menu.actions().at(0);
         QAction *goneItem = menu.actions().at(1);
         // Dimmed, yet it can be chosen.

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -16,6 +17,9 @@ namespace vexmire::test {
 void keepRecentDefinitionsApart()
 {
     QStandardPaths::setTestModeEnabled(true);
+    static const QTemporaryDir settings;
+    if (settings.isValid())
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
 }
 
 void resetShell()

@@ -10,8 +10,9 @@
 
 namespace vexmire::test {
 
-// Once per test executable, before the first window: the recent definitions go to a settings
-// folder of the tests' own.
+// Once per test executable, before the first window: the recent definitions (and the other
+// user settings) go to a settings folder of this test program's own, removed as it ends, so
+// that test programs run side by side do not change one another's lists.
 void keepRecentDefinitionsApart();
 
 // Before each test: the shell's globals as at start (no program folder), every dialog answered

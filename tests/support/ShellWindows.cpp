@@ -8,9 +8,12 @@
 #include "gui/definition/frmVXMDefinition.h"
 #include "gui/editor/frmEdit.h"
 
-#include <QListWidget>
+#include "gui/definition/GameListView.h"
+#include <QApplication>
+#include <QDropEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
@@ -24,6 +27,29 @@ gui::frmVXMDefinition *openWindowWith(gui::frmMain &frame, const QString &name, 
         window->RefreshGameList();
     }
     return window;
+}
+
+bool dropFiles(QWidget *target, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint place = target->rect().center();
+    QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(place), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+
+QList<QUrl> fileUrls(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    return urls;
 }
 
 QList<gui::frmVXMDefinition *> shownDefinitionWindows(const gui::frmMain &frame)
@@ -40,7 +66,7 @@ QStringList trimmedListLines(const gui::frmVXMDefinition &window)
 {
     QStringList lines;
     for (int i = 0; i < window.lstGameList->count(); ++i)
-        lines.append(window.lstGameList->item(i)->text().trimmed());
+        lines.append(window.lstGameList->lineText(i).trimmed());
     return lines;
 }
 

@@ -9,9 +9,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <source_location>
+
+class QWidget;
 
 namespace vexmire::gui {
 class frmBurnTo;
@@ -31,6 +34,12 @@ QList<gui::frmVXMDefinition *> shownDefinitionWindows(const gui::frmMain &frame)
 
 // The lines of the window's game list, trimmed.
 QStringList trimmedListLines(const gui::frmVXMDefinition &window);
+
+// Drags the URLs onto the widget and drops them there, as a file manager would, then lets
+// the program take them (it does once the drop has ended). Returns whether the widget (or a
+// parent it passed the drag to) took the drop.
+bool dropFiles(QWidget *target, const QList<QUrl> &urls);
+QList<QUrl> fileUrls(const QStringList &paths);
 
 // Runs `trigger`, which may open the destination dialog, and `act` on the dialog once it shows.
 // `act` is expected to close it: a dialog left open is cancelled and fails the test at the

@@ -57,20 +57,26 @@ Expected<QByteArray> readWholeFile(const QString &path, qint64 limit, const QStr
     if (info.exists() && !info.isFile())
         return refuse(QStringLiteral("It is not a regular file"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return refuse(file.errorString());
     if (file.size() > limit)
         return refuse(tooLarge);
     // Read to the end rather than to the size seen, which some file systems report as 0.
+    // Straight into one buffer, with room to see the end without growing it: a full
+    // definition is 3 MB, read as a window opens.
+    constexpr qint64 EndRoom = qint64(1) << 16;
     QByteArray bytes;
-    bytes.reserve(qsizetype(file.size()));
+    bytes.reserve(qsizetype(file.size() + EndRoom));
     while (bytes.size() <= limit) {
-        const QByteArray chunk = file.read(std::min<qint64>(qint64(1) << 20, limit + 1 - bytes.size()));
-        if (file.error() != QFileDevice::NoError)
+        const qsizetype have = bytes.size();
+        const qint64 room = std::min<qint64>(limit + 1 - have, std::max<qint64>(bytes.capacity() - have, EndRoom));
+        bytes.resize(have + qsizetype(room));
+        const qint64 got = file.read(bytes.data() + have, room);
+        if (got < 0)
             return refuse(file.errorString());
-        if (chunk.isEmpty())
+        bytes.resize(have + qsizetype(got));
+        if (got == 0)
             break;
-        bytes += chunk;
     }
     if (bytes.size() > limit)
         return refuse(tooLarge);

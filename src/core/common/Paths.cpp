@@ -53,4 +53,24 @@ QString absoluteFromWorkingFolder(const QString &path)
     return isPathSeparator(path.back()) ? withTrailingSeparator(clean) : clean;
 }
 
+QStringList pathAndFoldersAbove(const QString &path)
+{
+    QStringList folders;
+    const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList starts { cleaned };
+    if (const QString canonical = QFileInfo(path).canonicalFilePath();
+        !canonical.isEmpty() && canonical != cleaned)
+        starts.append(canonical);
+    for (const QString &start : std::as_const(starts)) {
+        for (QString folder = start;;) {
+            folders.append(folder);
+            const QString parent = QFileInfo(folder).path();
+            if (parent == folder || parent.isEmpty())
+                break;
+            folder = parent;
+        }
+    }
+    return folders;
+}
+
 } // namespace vexmire

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vexmire {
 
@@ -39,5 +40,10 @@ inline QString joinPath(const QString &folderWithSeparator, const QString &name)
 // A relative path made absolute against the working folder, with "." and ".." resolved
 // by the text; an absolute one unchanged (not normalised, so the user's spelling stays).
 QString absoluteFromWorkingFolder(const QString &path);
+
+// The path made absolute and cleaned, then every folder above it up to the root; then the
+// same from where the system resolves its links, when that is elsewhere. A folder reached
+// through a link lies, for the system, where the link leads.
+QStringList pathAndFoldersAbove(const QString &path);
 
 } // namespace vexmire

@@ -12,20 +12,7 @@ namespace vexmire {
 
 QList<QStringView> splitCrLineViews(QStringView text)
 {
-    QList<QStringView> lines;
-    const qsizetype size = text.size();
-    lines.reserve(size / 32 + 1);
-    qsizetype start = 0;
-    while (start < size) {
-        const qsizetype cr = text.indexOf(u'\r', start);
-        if (cr < 0) {
-            lines.append(text.mid(start));
-            break;
-        }
-        lines.append(text.mid(start, cr - start));
-        start = (cr + 1 < size && text[cr + 1] == u'\n') ? cr + 2 : cr + 1;
-    }
-    return lines;
+    return splitCrLineViewsOf(text);
 }
 
 QStringList splitCrLines(const QString &text)

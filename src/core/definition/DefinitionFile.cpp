@@ -20,43 +20,66 @@ QString countText(double count)
     return count == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(QString::number(count, 'g', 15));
 }
 
+// The lines are read as views of either the decoded text (QStringView) or, for a file of
+// ASCII bytes, which every decoding reads alike, the bytes themselves (QLatin1StringView):
+// a full definition then needs no decoded copy of its 3 MB.
+char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+
+char16_t unitOf(char c)
+{
+    return char16_t(uchar(c));
+}
+
 // The system writes CR LF only; a file without any CR was written by other tools (Linux
 // editors, Git), which end lines at LF. Read by the CR rule it would be one line.
-QList<QStringView> definitionLines(QStringView text)
+template<typename View>
+QList<View> definitionLines(View text)
 {
-    if (text.contains(u'\r'))
-        return splitCrLineViews(text);
-    QList<QStringView> lines = text.split(u'\n');
+    if (text.contains(QChar(u'\r')))
+        return splitCrLineViewsOf(text);
+    QList<View> lines;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype feed = text.indexOf(QChar(u'\n'), start);
+        if (feed < 0)
+            feed = text.size();
+        lines.append(text.sliced(start, feed - start));
+        start = feed + 1;
+    }
     // Nothing after the last line end counts as a line.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
 }
 
-bool isBlank(QChar c)
+bool isBlank(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
 }
 
-bool holdsText(QStringView line)
+template<typename View>
+bool holdsText(View line)
 {
-    return std::any_of(line.begin(), line.end(), [](QChar c) { return !isBlank(c); });
+    return std::any_of(line.begin(), line.end(), [](auto c) { return !isBlank(unitOf(c)); });
 }
 
-bool holdsDigit(QStringView line)
+template<typename View>
+bool holdsDigit(View line)
 {
-    return std::any_of(line.begin(), line.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return std::any_of(line.begin(), line.end(), [](auto c) { return unitOf(c) >= u'0' && unitOf(c) <= u'9'; });
 }
 
 // Why text of the file stays outside the table, or the empty string when none does.
 // `counted`: the count line gave a number of games above 0 ("&HA" holds no digit but counts).
-QString textLeftOutside(
-    const QList<QStringView> &lines, bool counted, qsizetype gamesRead, qsizetype gamesHeld)
+template<typename View>
+QString textLeftOutside(const QList<View> &lines, bool counted, qsizetype gamesRead, qsizetype gamesHeld)
 {
     if (lines.isEmpty())
         return QString();
     if (!counted && !holdsDigit(lines.first())) {
-        if (std::any_of(lines.begin(), lines.end(), holdsText))
+        if (std::any_of(lines.begin(), lines.end(), holdsText<View>))
             return QStringLiteral("its first line holds no count of games, so none of its text was read");
         return QString();
     }
@@ -74,7 +97,7 @@ QString textLeftOutside(
     }
     // LF ends no line where the file holds a CR: a file of LF line ends with one stray CR
     // would hold all its games in the count line, and a save would keep only the count.
-    if (const qsizetype feed = lines.first().indexOf(u'\n');
+    if (const qsizetype feed = lines.first().indexOf(QChar(u'\n'));
         feed >= 0 && holdsText(lines.first().sliced(feed + 1)))
         return QStringLiteral("its first line goes on after a line feed (LF), and that text was not read");
     return QString();
@@ -87,16 +110,17 @@ QString gameCountText(qsizetype count)
     return count == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(count);
 }
 
-DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
+namespace {
+
+template<typename View>
+DefinitionRead parseLines(const QList<View> &lines, const QString &path)
 {
     DefinitionRead result;
-    const QString text = decodeTextFile(bytes);
-    const QList<QStringView> lines = definitionLines(text);
     if (lines.isEmpty())
         return result;
 
     // Halves to even: nearbyint follows the default rounding mode, which is to nearest even.
-    const double declared = std::nearbyint(leadingNumber(lines.first()));
+    const double declared = std::nearbyint(leadingNumber(lines.first().toString()));
     qsizetype held = 0;
     qsizetype toRead = 0;
     if (declared > 0) {
@@ -109,12 +133,11 @@ DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
         toRead = std::min<qsizetype>(held, GameTable::Capacity);
 
         result.table.Games.reserve(toRead);
-        const auto fieldLine
-            = [&lines](qsizetype index) { return index < lines.size() ? lines.at(index) : QStringView(); };
         for (qsizetype k = 0; k < toRead; ++k) {
             const qsizetype first = 1 + k * GameEntry::FieldCount;
-            result.table.Games.append(GameEntry(fieldLine(first), fieldLine(first + 1), fieldLine(first + 2),
-                fieldLine(first + 3), fieldLine(first + 4), fieldLine(first + 5)));
+            GameEntry &entry = result.table.Games.emplace_back();
+            for (int f = 0; f < GameEntry::FieldCount; ++f)
+                entry.field(f).store(first + f < lines.size() ? lines.at(first + f) : View());
         }
 
         if (endsEarly) {
@@ -142,6 +165,16 @@ DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
                                 .arg(escapeControls(path), result.notWhole));
     }
     return result;
+}
+
+} // namespace
+
+DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
+{
+    if (const QLatin1StringView ascii(bytes.data(), bytes.size()); QtPrivate::isAscii(ascii))
+        return parseLines(definitionLines(ascii), path);
+    const QString text = decodeTextFile(bytes);
+    return parseLines(definitionLines(QStringView(text)), path);
 }
 
 Expected<DefinitionRead> readDefinitionFile(const QString &path)

@@ -40,7 +40,7 @@ Expected<ScanOutcome> ScanFolder(
     report.AddReportLine(QStringLiteral("ROM images not recognized in master list:"));
     QStringList &unreadableArchives = outcome.unreadableArchives;
     QList<ScannedImage> &images = outcome.images;
-    QStringList byContent;
+    QList<ScannedImage> &byContent = outcome.byContent;
     const auto walk = identifyFolder(
         folder, lookup, QStringLiteral("Scanning \"%1\"").arg(escapeControls(folder)), progress,
         [&report, &images, &byContent](const FolderImage &image) {
@@ -48,7 +48,7 @@ Expected<ScanOutcome> ScanFolder(
             if (image.recognised) {
                 ++report.RecognisedCount;
                 if (image.matchedBy == MatchedBy::Content)
-                    byContent.append(image.path + u'\t' + image.datRomName.toString());
+                    byContent.append(images.last());
             } else {
                 ++report.NotRecognisedCount;
                 report.AddReportLine(image.path);
@@ -74,8 +74,8 @@ Expected<ScanOutcome> ScanFolder(
     if (lookup.content && lookup.content->datsWereUsed()) {
         report.AddReportLine(QString());
         report.AddReportLine(QStringLiteral("Recognised by their content:"));
-        for (const QString &line : std::as_const(byContent))
-            report.AddReportLine(line);
+        for (const ScannedImage &image : std::as_const(byContent))
+            report.AddReportLine(image.path + u'\t' + image.datRomName);
     }
     return outcome;
 }

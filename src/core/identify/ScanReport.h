@@ -52,6 +52,9 @@ struct ScanOutcome
     // whose directory could not be read.
     QList<ScannedImage> images;
     QStringList unreadableArchives;
+    // The images recognised by their content, in the order of the walk: the report's closing
+    // lines when DAT files took part, one each.
+    QList<ScannedImage> byContent;
 };
 
 // Which ROM images of the folder the master list recognises: "Scan of directory " and the

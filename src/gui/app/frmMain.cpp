@@ -25,12 +25,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QTimer>
 
 namespace vexmire::gui {
 
@@ -54,6 +54,7 @@ frmMain::frmMain(QWidget *parent)
 
 frmMain::~frmMain()
 {
+    writeRemembered();
     // The workspace outlives this part of the frame and still reports its windows going.
     disconnect(m_mdiArea, nullptr, this, nullptr);
 }
@@ -154,11 +155,13 @@ Status frmMain::storeSettings()
     return written;
 }
 
-frmVXMDefinition *frmMain::openDefinitionWindow(const QString &name)
+frmVXMDefinition *frmMain::openDefinitionWindow(const QString &name, bool *missing)
 {
     Module1::NextFileName = name;
     auto *window = new frmVXMDefinition(definitionCommandSet());
     if (!window->loadStatus().ok()) {
+        if (missing)
+            *missing = window->loadFoundNoFile();
         DialogSeam::message(this, window->loadStatus().message());
         delete window;
         return nullptr;
@@ -170,14 +173,31 @@ frmVXMDefinition *frmMain::openDefinitionWindow(const QString &name)
     // Once shown, when the window has taken its least size.
     placeCascaded(*m_mdiArea, *sub);
     m_mdiArea->setActiveSubWindow(sub);
-    connect(window, &frmVXMDefinition::definitionSaved, this, &RecentDefinitions::add);
+    connect(window, &frmVXMDefinition::definitionSaved, this, [this](const QString &path) {
+        writeRemembered();
+        RecentDefinitions::add(path);
+    });
     connect(window, &frmVXMDefinition::definitionsDropped, this, &frmMain::openDefinitions);
     // An untitled window has no file to remember.
     if (!name.startsWith(u"Untitled"))
-        RecentDefinitions::add(name);
+        rememberOpened(name);
     for (const QString &note : window->loadNotes())
         DialogSeam::message(this, note);
     return window;
+}
+
+void frmMain::rememberOpened(const QString &path)
+{
+    m_toRemember.append(path);
+    // A zero timer runs after the posted paints.
+    if (m_toRemember.size() == 1)
+        QTimer::singleShot(0, this, &frmMain::writeRemembered);
+}
+
+void frmMain::writeRemembered()
+{
+    for (const QString &path : std::exchange(m_toRemember, {}))
+        RecentDefinitions::add(path);
 }
 
 frmVXMDefinition *frmMain::activeDefinition() const
@@ -204,8 +224,10 @@ void frmMain::updateRoutedItems()
 
 void frmMain::openRecentDefinition(const QString &path)
 {
-    // The failure message says why; a file that is gone leaves the list.
-    if (!openDefinitionWindow(path) && !QFileInfo::exists(path))
+    // The failure message says why; a file that is gone leaves the list, one on a drive that
+    // does not answer stays.
+    bool missing = false;
+    if (!openDefinitionWindow(path, &missing) && missing)
         RecentDefinitions::remove(path);
 }
 
@@ -217,24 +239,25 @@ void frmMain::openDefinitions(const QStringList &paths)
 
 namespace {
 
-QStringList droppedDefinitions(const QDropEvent &event)
+QStringList definitionsAmong(QStringList files)
 {
-    QStringList definitions = droppedFiles(event.mimeData());
-    definitions.removeIf([](const QString &file) { return !hasDefinitionExtension(file); });
-    return definitions;
+    files.removeIf([](const QString &file) { return !hasDefinitionExtension(file); });
+    return files;
 }
 
 } // namespace
 
 void frmMain::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!droppedDefinitions(*event).isEmpty())
+    if (!definitionsAmong(draggedFiles(event->mimeData())).isEmpty())
         event->acceptProposedAction();
 }
 
 void frmMain::dropEvent(QDropEvent *event)
 {
-    const QStringList definitions = droppedDefinitions(*event);
+    // Taken by their names, with no look at their drives: a folder so named is refused by
+    // its read.
+    const QStringList definitions = definitionsAmong(draggedFiles(event->mimeData()));
     if (definitions.isEmpty())
         return;
     event->acceptProposedAction();

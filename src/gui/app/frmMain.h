@@ -31,8 +31,9 @@ public:
     QMdiArea *mdiArea() const { return m_mdiArea; }
 
     // Sets NextFileName and opens a new definition window on it. A file that cannot be
-    // read gives its message and no window. Returns the window, or nullptr.
-    frmVXMDefinition *openDefinitionWindow(const QString &name);
+    // read gives its message and no window; `missing`, when given, then tells whether the
+    // file was not there. Returns the window, or nullptr.
+    frmVXMDefinition *openDefinitionWindow(const QString &name, bool *missing = nullptr);
 
     // A new untitled definition window, named as New names it.
     frmVXMDefinition *openUntitledWindow();
@@ -87,6 +88,10 @@ private:
     void Form_Load();
     void openRecentDefinition(const QString &path);
     void openDefinitions(const QStringList &paths);
+    // Puts an opened file on the recent list once its window has been painted: the settings
+    // are flushed to the disk, which can take longer than the whole first paint.
+    void rememberOpened(const QString &path);
+    void writeRemembered();
     void mnuNew_Click();
     void mnuOpen_Click();
     void mnuExit_Click();
@@ -106,6 +111,7 @@ private:
     QMdiArea *m_mdiArea = nullptr;
     QList<QPointer<QAction>> m_routedItems;
     bool m_settingsUnreadable = false;
+    QStringList m_toRemember;
 };
 
 } // namespace vexmire::gui

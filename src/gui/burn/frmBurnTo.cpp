@@ -227,12 +227,9 @@ void frmBurnTo::listDrives(const QList<Drive> &drives)
 {
     // What was typed meanwhile stays in the field.
     const QString typed = cboBurnLocation->currentText();
-    Drive1->clear();
     cboBurnLocation->clear();
-    for (const Drive &drive : drives) {
-        Drive1->addItem(drive.root);
+    for (const Drive &drive : drives)
         cboBurnLocation->addItem(drive.caption(), drive.root);
-    }
     cboBurnLocation->setEditText(typed);
     m_drivesListed = true;
 }

@@ -56,7 +56,8 @@ public:
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
     QPushButton *cmdBrowse = nullptr;
-    // Never visible: the source of the machine's drives; Drive1 is the drive list's name of old.
+    // Never visible and empty: the drive list's name of old, kept for what looks it up; the
+    // drives are listed in cboBurnLocation.
     QComboBox *Drive1 = nullptr;
     // The drive that holds the destination: "VEXCARD, 64.0 MB, 60.1 MB free, removable".
     QLabel *lblDrive = nullptr;

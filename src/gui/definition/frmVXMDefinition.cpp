@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmVXMDefinition.h"
 
+#include "DefinitionFileInTime.h"
+
+#include "gui/common/AnsweredInTime.h"
 #include "gui/common/ChildWindowSize.h"
 #include "gui/common/DialogSeam.h"
 #include "gui/common/DroppedFiles.h"
@@ -8,7 +11,9 @@
 #include "gui/common/Fonts.h"
 #include "gui/common/Module1.h"
 #include "gui/common/Twips.h"
+#include "gui/definition/GameListView.h"
 
+#include "core/burn/card/Drives.h"
 #include "core/common/FileMessages.h"
 #include "core/common/FixedField.h"
 #include "core/definition/DefinitionFile.h"
@@ -16,9 +21,10 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
+
+#include <optional>
 
 namespace vexmire::gui {
 
@@ -48,13 +54,18 @@ frmVXMDefinition::frmVXMDefinition(DefinitionCommands commands, QWidget *parent)
     : QWidget(parent)
     , m_commands(std::move(commands))
 {
+    // Begun before the window is built, which takes about as long as reading a full definition.
+    std::optional<DefinitionReadAhead> read;
+    if (!isUntitledName(Module1::NextFileName))
+        read.emplace(Module1::NextFileName);
+
     const auto button = [this](const char *name, const QString &caption, int left, int top) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(twipsRect(left, top, 855, 375, this));
         return b;
     };
-    lstGameList = new QListWidget(this);
+    lstGameList = new GameListView(m_table, this);
     lstGameList->setObjectName(QStringLiteral("lstGameList"));
     lstGameList->setGeometry(twipsRect(120, 600, 4815, 2220, this));
     lstGameList->setFont(courierNewFont(12));
@@ -88,33 +99,34 @@ frmVXMDefinition::frmVXMDefinition(DefinitionCommands commands, QWidget *parent)
     connect(cmdSort, &QPushButton::clicked, this, &frmVXMDefinition::cmdSort_Click);
     connect(cmdBurn, &QPushButton::clicked, this, [this] { runCommand(m_commands.burn); });
     connect(cmdAddAll, &QPushButton::clicked, this, [this] { runCommand(m_commands.addAll); });
-    connect(lstGameList, &QListWidget::itemDoubleClicked, cmdEdit, &QPushButton::click);
-    connect(lstGameList, &QListWidget::itemSelectionChanged, this, &frmVXMDefinition::updateButtonStates);
+    connect(lstGameList, &GameListView::lineDoubleClicked, cmdEdit, &QPushButton::click);
+    connect(lstGameList, &GameListView::selectedLineChanged, this, &frmVXMDefinition::updateButtonStates);
     lstGameList->installEventFilter(this);
     // Opening or activating the window puts the keyboard on the list.
     setFocusProxy(lstGameList);
     setAcceptDrops(true);
 
-    Load();
+    Load(read ? &*read : nullptr);
 }
 
-void frmVXMDefinition::Load()
+void frmVXMDefinition::Load(DefinitionReadAhead *read)
 {
     m_pendingSelection = -1;
     m_definitionName = Module1::NextFileName;
-    lstGameList->clear();
+    m_table = GameTable();
+    lstGameList->refresh();
     setWindowTitle(captionFor(m_definitionName, m_modified));
     updateButtonStates();
-    m_table = GameTable();
-    if (!isUntitledName(m_definitionName)) {
-        auto read = readDefinitionFile(m_definitionName);
-        if (!read) {
-            m_loadStatus = read.status();
+    if (read) {
+        auto [answer, missing] = read->answer();
+        if (!answer) {
+            m_loadStatus = answer.status();
+            m_loadFoundNoFile = missing;
             return;
         }
-        m_unread.noteRead(m_definitionName, *read);
-        m_table = std::move(read->table);
-        m_loadNotes = read->notes;
+        m_unread.noteRead(m_definitionName, *answer);
+        m_table = std::move(answer->table);
+        m_loadNotes = answer->notes;
     }
     RefreshGameList();
 }
@@ -132,29 +144,23 @@ void frmVXMDefinition::runCommand(const DefinitionCommands::Command &command)
 
 int frmVXMDefinition::selectedIndex() const
 {
-    const QList<QListWidgetItem *> selected = lstGameList->selectedItems();
-    return selected.isEmpty() ? -1 : lstGameList->row(selected.first());
+    return lstGameList->selectedRow();
 }
 
 void frmVXMDefinition::RefreshGameList()
 {
-    QStringList lines;
-    lines.reserve(m_table.GameCount());
-    for (const GameEntry &entry : std::as_const(m_table.Games))
-        lines.append(entry.MenuEntry.raw());
     // The rebuild keeps the scroll position, so that a Delete far down a long list does not
     // jump back to its top.
     const int topLine = lstGameList->indexAt(QPoint(0, 0)).row();
     lstGameList->setUpdatesEnabled(false);
-    lstGameList->clear();
-    lstGameList->addItems(lines);
+    lstGameList->refresh();
     if (topLine > 0 && topLine < lstGameList->count())
-        lstGameList->scrollToItem(lstGameList->item(topLine), QAbstractItemView::PositionAtTop);
+        lstGameList->scrollToRow(topLine, QAbstractItemView::PositionAtTop);
     lstGameList->setUpdatesEnabled(true);
     setWindowTitle(captionFor(m_definitionName, m_modified));
     if (m_pendingSelection >= 0 && m_pendingSelection < lstGameList->count()) {
         lstGameList->setCurrentRow(m_pendingSelection, QItemSelectionModel::ClearAndSelect);
-        lstGameList->scrollToItem(lstGameList->item(m_pendingSelection));
+        lstGameList->scrollToRow(m_pendingSelection);
     } else {
         lstGameList->clearSelection();
     }
@@ -224,7 +230,7 @@ bool frmVXMDefinition::eventFilter(QObject *watched, QEvent *event)
 
 void frmVXMDefinition::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
+    if (!draggedFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
@@ -232,8 +238,11 @@ void frmVXMDefinition::dropEvent(QDropEvent *event)
 {
     QStringList definitions;
     QStringList images;
-    for (const QString &file : droppedFiles(event->mimeData()))
+    for (const QString &file : draggedFiles(event->mimeData()))
         (hasDefinitionExtension(file) ? definitions : images).append(file);
+    // A definition is taken by its name, with no look at its drive: a folder so named is
+    // refused by its read.
+    images = withoutFolders(images);
     if (definitions.isEmpty() && images.isEmpty())
         return;
     event->acceptProposedAction();
@@ -299,17 +308,27 @@ bool frmVXMDefinition::Save(SaveMode mode)
             return false;
     }
     // The first save over a file that was not read whole would lose what the read left out.
-    const QString question = m_unread.questionBefore(target, m_table.GameCount());
+    // Whether the target is that file is a look at its drive, taken beside the window's thread.
+    const int games = m_table.GameCount();
+    const auto asked = answeredInTime(
+        [guard = m_unread, target, games] { return guard.questionBefore(target, games); }, DrivePatience);
+    if (!asked) {
+        DialogSeam::message(this, driveNotAnswering(QStringLiteral("write"), target));
+        return false;
+    }
+    const QString &question = *asked;
     if (!question.isEmpty() && !DialogSeam::question(this, question))
         return false;
-    const Status saved = writeDefinitionFile(target, m_table);
+    const Status saved = writeDefinitionInTime(target, m_table);
     if (!saved) {
         // The name stays as it was: an untitled definition has no file until a save succeeds,
         // so the next Save asks again.
         DialogSeam::message(this, saved.message());
         return false;
     }
-    m_unread.saved(target);
+    // A question asked means the target is the file read in part, now replaced whole.
+    if (!question.isEmpty())
+        m_unread = UnreadFileGuard();
     m_definitionName = target;
     m_modified = false;
     setWindowTitle(captionFor(m_definitionName, m_modified));

@@ -11,10 +11,12 @@
 #include <QStringList>
 #include <QWidget>
 
-class QListWidget;
 class QPushButton;
 
 namespace vexmire::gui {
+
+class DefinitionReadAhead;
+class GameListView;
 
 // One definition as a list of its games, with the commands that change it. A child window
 // of the frame; it owns its table for its whole life. In the list, Enter edits the selected
@@ -25,11 +27,14 @@ class frmVXMDefinition : public QWidget, public DefinitionView
 
 public:
     // Loads at once: takes its name from Module1::NextFileName and reads the file unless the
-    // name begins with "Untitled". See loadStatus() and loadNotes(). Add, Edit, Burn, Update,
-    // Add all and a drop of ROM images run the given commands.
+    // name begins with "Untitled", beside the window's thread and for at most DrivePatience.
+    // See loadStatus() and loadNotes(). Add, Edit, Burn, Update, Add all and a drop of ROM
+    // images run the given commands.
     explicit frmVXMDefinition(DefinitionCommands commands, QWidget *parent = nullptr);
 
     const Status &loadStatus() const { return m_loadStatus; }
+    // After a failed load: the file was not there (its drive answered so).
+    bool loadFoundNoFile() const { return m_loadFoundNoFile; }
     const QStringList &loadNotes() const { return m_loadNotes; }
 
     GameTable &table() override { return m_table; }
@@ -41,7 +46,8 @@ public:
 
     enum class SaveMode { AskWhenUntitled, AskForName };
     // Writes the definition; asks for a file name when untitled (or always, for "Save as").
-    // True when it was written; the window is then no longer modified.
+    // True when it was written; the window is then no longer modified. The write runs beside
+    // the window's thread; a drive that does not answer within DrivePatience fails it.
     bool Save(SaveMode mode);
 
     // Modified from the first change to the table until a save succeeds; the caption then
@@ -66,7 +72,7 @@ public:
     QPushButton *cmdDelete = nullptr;
     QPushButton *cmdUp = nullptr;
     QPushButton *cmdDown = nullptr;
-    QListWidget *lstGameList = nullptr;
+    GameListView *lstGameList = nullptr;
     QPushButton *cmdSave = nullptr;
     QPushButton *cmdBurn = nullptr;
     QPushButton *cmdSort = nullptr;
@@ -87,7 +93,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void Load();
+    // Takes the read begun for the window's file, if it names one.
+    void Load(DefinitionReadAhead *read);
     void runCommand(const DefinitionCommands::Command &command);
     void cmdDelete_Click();
     void cmdUp_Click();
@@ -102,6 +109,7 @@ private:
     QString m_definitionName;
     int m_pendingSelection = -1;
     Status m_loadStatus;
+    bool m_loadFoundNoFile = false;
     QStringList m_loadNotes;
     UnreadFileGuard m_unread;
     bool m_modified = false;

@@ -3,9 +3,8 @@
 
 #include "core/burn/card/CardWalk.h"
 
-#include "core/burn/card/SourceReader.h"
-
 #include "core/archive/ArchiveReader.h"
+#include "core/archive/SourceReader.h"
 
 #include "core/common/FileMessages.h"
 

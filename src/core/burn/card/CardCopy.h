@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/burn/card/FileIdentity.h"
 #include "core/burn/card/SourceIdentity.h"
 
+#include "core/common/FileIdentity.h"
 #include "core/common/Progress.h"
 #include "core/common/Result.h"
 

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/burn/card/CardReadBack.h"
 
-#include "core/burn/card/SourceReader.h"
-
 #include "core/archive/ArchiveReader.h"
+#include "core/archive/SourceReader.h"
 
 #include "core/common/FileMessages.h"
 

@@ -16,7 +16,7 @@ namespace {
 // holds. Written straight into the menu's bytes: 5000 entries make 20000 fields.
 char *writeField(char *out, const FixedField &field, int width)
 {
-    const QStringView text = field.raw();
+    const QString text = field.raw();
     int placed = 0;
     for (qsizetype i = 0; i < text.size() && placed < width; ++placed) {
         // ASCII is its own byte, and all that most fields hold.

@@ -12,12 +12,22 @@
 
 namespace vexmire {
 
+QString CardDifference::kindWord() const
+{
+    switch (kind) {
+    case Kind::Missing:
+        return QStringLiteral("missing");
+    case Kind::Differs:
+        return QStringLiteral("differs");
+    case Kind::Extra:
+        break;
+    }
+    return QStringLiteral("extra");
+}
+
 QString CardDifference::line() const
 {
-    const QString word = kind == Kind::Missing ? QStringLiteral("missing")
-        : kind == Kind::Differs                ? QStringLiteral("differs")
-                                               : QStringLiteral("extra");
-    return word + u'\t' + escapeControls(path);
+    return kindWord() + u'\t' + escapeControls(path);
 }
 
 QStringList CardCheck::lines() const

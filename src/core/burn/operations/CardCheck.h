@@ -25,8 +25,10 @@ struct CardDifference
     // An extra file's bytes when they are not valid UTF-8 (BurnStep::targetBytes).
     QByteArray pathBytes;
 
-    // "missing<TAB>PATH", "differs<TAB>PATH" or "extra<TAB>PATH", control characters and
-    // characters that move text escaped (escapeControls()).
+    // "missing", "differs" or "extra": the kind as the check's lines and documents name it.
+    QString kindWord() const;
+    // kindWord(), TAB, the path, control characters and characters that move text escaped
+    // (escapeControls()).
     QString line() const;
 
     friend bool operator==(const CardDifference &, const CardDifference &) = default;

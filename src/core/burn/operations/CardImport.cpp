@@ -80,7 +80,7 @@ Expected<QByteArray> readMenuFile(const QString &path, qint64 &sizeOnCard)
 // a lone CR or LF) becomes one space, the field's width kept by its padding. Whether any did.
 bool replaceLineBreaks(FixedField &field)
 {
-    const QString &raw = field.raw();
+    const QString raw = field.raw();
     if (!raw.contains(u'\r') && !raw.contains(u'\n'))
         return false;
     QString text = raw;

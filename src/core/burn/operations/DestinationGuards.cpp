@@ -10,7 +10,6 @@
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -106,20 +105,10 @@ Status refuseProgramFolderInCardFolder(const QString &destination, const QString
 {
     if (appFolder.isEmpty())
         return Status();
-    // The program folder and every folder above it, as named and with its links resolved.
     QList<struct stat> above;
-    QStringList starts { QDir::cleanPath(QFileInfo(appFolder).absoluteFilePath()) };
-    if (const QString canonical = QFileInfo(appFolder).canonicalFilePath(); !canonical.isEmpty())
-        starts.append(canonical);
-    for (const QString &start : std::as_const(starts)) {
-        for (QString folder = start;;) {
-            if (struct stat info = {}; statOf(folder, info))
-                above.append(info);
-            const QString parent = QFileInfo(folder).path();
-            if (parent == folder || parent.isEmpty())
-                break;
-            folder = parent;
-        }
+    for (const QString &folder : pathAndFoldersAbove(appFolder)) {
+        if (struct stat info = {}; statOf(folder, info))
+            above.append(info);
     }
     if (const QString folderName = cardFolderAmong(destination, above); !folderName.isEmpty())
         return Status::failure(QStringLiteral(

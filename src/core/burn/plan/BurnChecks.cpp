@@ -5,7 +5,8 @@
 #include "core/burn/card/CardEntryKind.h"
 #include "core/burn/card/CardVolume.h"
 #include "core/burn/card/InParallel.h"
-#include "core/burn/card/SourceReader.h"
+
+#include "core/archive/SourceReader.h"
 
 #include "core/common/DirectoryEntries.h"
 #include "core/common/FileMessages.h"
@@ -201,8 +202,7 @@ Status refuseUnfitRomNames(const GameTable &table)
 {
     for (int k = 0; k < table.GameCount(); ++k) {
         const GameEntry &entry = table.Games.at(k);
-        if (trimmedFieldView(entry.ROMFileName.raw()).isEmpty()
-            && trimmedFieldView(entry.ManualFileName.raw()).isEmpty())
+        if (entry.ROMFileName.isBlank() && entry.ManualFileName.isBlank())
             continue;
         const QString romName = entry.ROMName.trimmed();
         if (const QString problem = cardFileNameProblem(romName); !problem.isEmpty())

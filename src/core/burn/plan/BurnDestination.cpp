@@ -103,22 +103,11 @@ bool isInsideProgramFolder(const QString &location, const QString &appFolder)
     if (typed.isEmpty() || TrimField(appFolder).isEmpty())
         return false;
     const QList<std::filesystem::path> moduleFolders = moduleFoldersOf(appFolder);
-    // The folders as typed and as the system resolves them (a link to a folder below the
-    // program folder), each with every folder above it.
-    QStringList starts { cleanedAbsolute(typed) };
-    if (const QString canonical = QFileInfo(typed).canonicalFilePath(); !canonical.isEmpty())
-        starts.append(canonical);
-    for (const QString &start : std::as_const(starts)) {
-        for (QString folder = start;;) {
-            if (isProgramFolder(folder, appFolder) || isModuleFolder(folder, moduleFolders))
-                return true;
-            const QString parent = QFileInfo(folder).path();
-            if (parent == folder || parent.isEmpty())
-                break;
-            folder = parent;
-        }
-    }
-    return false;
+    // Also through a link to a folder below the program folder.
+    const QStringList folders = pathAndFoldersAbove(typed);
+    return std::any_of(folders.cbegin(), folders.cend(), [&](const QString &folder) {
+        return isProgramFolder(folder, appFolder) || isModuleFolder(folder, moduleFolders);
+    });
 }
 
 Expected<QString> acceptBurnLocation(const QString &location, const QString &appFolder)

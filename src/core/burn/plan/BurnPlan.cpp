@@ -38,20 +38,19 @@ void planEntryCopies(const GameTable &table, BurnPlan &plan)
     plan.folders[BurnPlan::Games].copies.reserve(table.GameCount());
     for (int k = 0; k < table.GameCount(); ++k) {
         const GameEntry &entry = table.Games.at(k);
-        // Views first: most entries have no manual, and the fields are padded to their widths.
-        const QStringView romName = trimmedFieldView(entry.ROMName.raw());
-        const QStringView rom = trimmedFieldView(entry.ROMFileName.raw());
-        const QStringView manual = trimmedFieldView(entry.ManualFileName.raw());
+        const QString romName = entry.ROMName.trimmed();
+        const QString rom = entry.ROMFileName.trimmed();
+        const QString manual = entry.ManualFileName.trimmed();
         auto target = [&](const QString &folder, QStringView extension) {
             QString path;
             path.reserve(folder.size() + romName.size() + extension.size());
             return path.append(folder).append(romName).append(extension);
         };
         if (!rom.isEmpty())
-            plan.folders[BurnPlan::Games].copies.append({ rom.toString(), target(games, u".BIN"), {}, k });
+            plan.folders[BurnPlan::Games].copies.append({ rom, target(games, u".BIN"), {}, k });
         if (!manual.isEmpty())
             plan.folders[BurnPlan::Manuals].copies.append(
-                { manual.toString(), target(manuals, u".TXT"), {}, k });
+                { manual, target(manuals, u".TXT"), {}, k });
     }
 }
 

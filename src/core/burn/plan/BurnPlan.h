@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/burn/card/CardRecord.h"
-#include "core/burn/card/FileIdentity.h"
 
+#include "core/common/FileIdentity.h"
 #include "core/common/Result.h"
 #include "core/definition/GameTable.h"
 

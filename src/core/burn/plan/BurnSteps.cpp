@@ -4,6 +4,8 @@
 #include "core/common/FileMessages.h"
 #include "core/common/Paths.h"
 
+#include <utility>
+
 namespace vexmire {
 
 namespace {
@@ -23,18 +25,11 @@ BurnStep deletion(const StaleFile &file)
     return { BurnStep::Kind::Delete, QString(), displayName(file.nativePath), file.nativePath };
 }
 
-} // namespace
-
-QList<BurnStep> stepsOf(const BurnPlan &plan)
+// Each folder's deletions, then its copies and kept files in the plan's order: the steps
+// after the menu file's, and all the changes a burn or an update counts.
+QList<BurnStep> folderSteps(const BurnPlan &plan)
 {
     QList<BurnStep> steps;
-    if (plan.menuKept) {
-        steps.append({ BurnStep::Kind::Keep, QString(), plan.menuFile, {} });
-    } else {
-        if (plan.menuFileExists)
-            steps.append({ BurnStep::Kind::Delete, QString(), plan.menuFile, {} });
-        steps.append({ BurnStep::Kind::Write, QString(), plan.menuFile, {} });
-    }
     for (const CardFolder &folder : plan.folders) {
         for (const StaleFile &stale : folder.staleFiles)
             steps.append(deletion(stale));
@@ -48,19 +43,54 @@ QList<BurnStep> stepsOf(const BurnPlan &plan)
     return steps;
 }
 
+} // namespace
+
+QString BurnStep::kindWord() const
+{
+    switch (kind) {
+    case Kind::Delete:
+        return QStringLiteral("delete");
+    case Kind::Copy:
+        return QStringLiteral("copy");
+    case Kind::Keep:
+        return QStringLiteral("keep");
+    case Kind::Write:
+        return QStringLiteral("write");
+    }
+    return QString();
+}
+
+QList<BurnStep> stepsOf(const BurnPlan &plan)
+{
+    QList<BurnStep> steps;
+    if (plan.menuKept) {
+        steps.append({ BurnStep::Kind::Keep, QString(), plan.menuFile, {} });
+    } else {
+        if (plan.menuFileExists)
+            steps.append({ BurnStep::Kind::Delete, QString(), plan.menuFile, {} });
+        steps.append({ BurnStep::Kind::Write, QString(), plan.menuFile, {} });
+    }
+    return steps + folderSteps(plan);
+}
+
 CardChanges changesOf(const BurnPlan &plan)
 {
     CardChanges changes;
     changes.menuFile = plan.menuFile;
     changes.menuWritten = !plan.menuKept;
-    for (const CardFolder &folder : plan.folders) {
-        for (const StaleFile &stale : folder.staleFiles)
-            changes.deleted.append(deletion(stale));
-        for (const CardFileCopy &copy : folder.copies) {
-            if (copy.keep)
-                changes.kept.append({ BurnStep::Kind::Keep, QString(), copy.target, {} });
-            else
-                changes.copied.append({ BurnStep::Kind::Copy, copy.source, copy.target, {} });
+    for (BurnStep &step : folderSteps(plan)) {
+        switch (step.kind) {
+        case BurnStep::Kind::Delete:
+            changes.deleted.append(std::move(step));
+            break;
+        case BurnStep::Kind::Copy:
+            changes.copied.append(std::move(step));
+            break;
+        case BurnStep::Kind::Keep:
+            changes.kept.append(std::move(step));
+            break;
+        case BurnStep::Kind::Write: // only the menu file is written
+            break;
         }
     }
     return changes;
@@ -68,17 +98,10 @@ CardChanges changesOf(const BurnPlan &plan)
 
 QString stepLine(const BurnStep &step)
 {
-    switch (step.kind) {
-    case BurnStep::Kind::Delete:
-        return QStringLiteral("delete\t") + shownPath(step.target);
-    case BurnStep::Kind::Copy:
-        return QStringLiteral("copy\t") + shownPath(step.source) + u'\t' + shownPath(step.target);
-    case BurnStep::Kind::Keep:
-        return QStringLiteral("keep\t") + shownPath(step.target);
-    case BurnStep::Kind::Write:
-        return QStringLiteral("write\t") + shownPath(step.target);
-    }
-    return QString();
+    QString line = step.kindWord() + u'\t';
+    if (step.kind == BurnStep::Kind::Copy)
+        line += shownPath(step.source) + u'\t';
+    return line + shownPath(step.target);
 }
 
 } // namespace vexmire

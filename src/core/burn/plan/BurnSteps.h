@@ -25,6 +25,9 @@ struct BurnStep
     // then shows each odd byte as \xNN, which another name could also hold. Empty otherwise.
     QByteArray targetBytes;
 
+    // "delete", "copy", "keep" or "write": the kind as the dry run's lines and documents name it.
+    QString kindWord() const;
+
     friend bool operator==(const BurnStep &, const BurnStep &) = default;
 };
 

@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ContentDigest.h"
 
-#include "core/archive/ArchivePath.h"
-#include "core/archive/ArchiveReader.h"
+#include "core/archive/SourceReader.h"
 #include "core/common/FileMessages.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <libdeflate.h>
 #include <openssl/evp.h>
@@ -79,47 +75,23 @@ Status noSha1(const QString &path)
 Expected<std::optional<ContentDigest>> digestContent(
     const QString &imagePath, const std::function<DigestNeed(qint64 size)> &need)
 {
-    std::unique_ptr<ArchiveMemberStream> member;
-    QFile file(imagePath);
-    qint64 size = 0;
-    if (const auto inArchive = splitArchivePath(imagePath)) {
-        auto stream = ArchiveMemberStream::open(inArchive->archive, inArchive->member);
-        if (!stream)
-            return stream.status();
-        member = std::move(*stream);
-        size = member->size();
-    } else {
-        const QFileInfo info(imagePath);
-        // A device or a pipe could be read without end.
-        if (info.exists() && !info.isFile())
-            return Status::failure(
-                couldNot(QStringLiteral("read"), imagePath, QStringLiteral("It is not a regular file")));
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            return Status::failure(couldNot(QStringLiteral("read"), imagePath, file.errorString()));
-        size = file.size();
-    }
+    auto image = SourceReader::open(imagePath);
+    if (!image)
+        return image.status();
+    const qint64 size = image->size();
     const DigestNeed needed = need(size);
     if (needed == DigestNeed::None)
         return std::optional<ContentDigest>();
 
     Digester digester(needed == DigestNeed::Crc32AndSha1);
     std::vector<char> buffer(std::size_t(std::clamp<qint64>(size, 1, ChunkSize)));
-    const qint64 capacity = qint64(buffer.size());
     for (;;) {
-        qint64 read = 0;
-        if (member) {
-            const auto got = member->read(buffer.data(), capacity);
-            if (!got)
-                return got.status();
-            read = *got;
-        } else {
-            read = file.read(buffer.data(), capacity);
-            if (read < 0)
-                return Status::failure(couldNot(QStringLiteral("read"), imagePath, file.errorString()));
-        }
-        if (read == 0)
+        const auto read = image->read(buffer.data(), qint64(buffer.size()));
+        if (!read)
+            return read.status();
+        if (*read == 0)
             break;
-        digester.add(buffer.data(), read);
+        digester.add(buffer.data(), *read);
     }
     ContentDigest digest;
     if (!digester.finish(digest))

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/burn/card/SourceReader.h"
+#include "core/archive/SourceReader.h"
 
 #include "core/archive/ArchivePath.h"
 #include "core/archive/ArchiveReader.h"

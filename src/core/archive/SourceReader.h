@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/burn/card/FileIdentity.h"
-
-#include "core/common/Result.h"
-
 #include "core/archive/ArchiveReader.h"
+
+#include "core/common/FileIdentity.h"
+#include "core/common/Result.h"
 
 #include <QHash>
 #include <QString>
@@ -16,10 +15,10 @@
 
 namespace vexmire {
 
-// A source of the burn, read first to last: a file, or a member of a ZIP or 7z archive (an
-// image path that leads into one), unpacked as it is read and never written to disk. The
-// copy, the read-back of a burn and the card's check read their sources through it; many
-// members of one archive are read through readArchiveOnce() instead.
+// An image read first to last: a file, or a member of a ZIP or 7z archive (an image path
+// that leads into one), unpacked as it is read and never written to disk. The burn's copy,
+// its read-back, the card's check and the digest of an image known by its content read
+// through it; many members of one archive are read through readArchiveOnce() instead.
 class SourceReader
 {
 public:

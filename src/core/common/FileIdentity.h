@@ -5,7 +5,7 @@
 
 namespace vexmire {
 
-// What the burn knows of a file on disk: its size and the system's identity of it.
+// What is known of a file on disk: its size and the system's identity of it.
 struct FileIdentity
 {
     qint64 size = 0;
