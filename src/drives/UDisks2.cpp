@@ -44,6 +44,11 @@ QString reasonOf(const QDBusMessage &reply)
 QDBusMessage call(const QString &object, const QString &interface, const QString &method,
     const QVariantList &arguments, int timeoutMs)
 {
+    // Qt makes its registry of types when a first one is registered. Left to QtDBus's own
+    // thread, that comes after the thread was made, so the registry ends first at the
+    // program's end, while the thread may still handle the bus's last words: "invalid type"
+    // on stderr after the CLI's own last line. One registered here, before any connection.
+    [[maybe_unused]] static const int registryBeforeBus = qMetaTypeId<QDBusObjectPath>();
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         const QString reason = bus.lastError().message();

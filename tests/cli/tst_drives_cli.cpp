@@ -3,14 +3,47 @@
 
 #include "core/definition/DefinitionFile.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace vexmire;
 
-// Without a UDisks2 service: the drives come from the mount table, and an eject that cannot
-// happen is refused before the card is touched.
+namespace {
+
+// A UDisks2 service that refuses every call and then goes on talking to the caller alone, so
+// that the caller's D-Bus thread is still at work as the caller ends.
+class RefusingService : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        connection.send(message.createErrorReply(u"org.freedesktop.UDisks2.Error.Failed"_qs, u"Refused"_qs));
+        QList<QDBusObjectPath> devices;
+        for (int i = 0; i < 20; ++i)
+            devices.append(QDBusObjectPath(u"/org/freedesktop/UDisks2/block_devices/loop%1"_qs.arg(i)));
+        for (int i = 0; i < 3000; ++i) {
+            QDBusMessage signal = QDBusMessage::createTargetedSignal(message.service(),
+                u"/org/freedesktop/UDisks2"_qs, u"org.freedesktop.UDisks2.Manager"_qs, u"Devices"_qs);
+            signal << QVariant::fromValue(devices);
+            connection.send(signal);
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+// Without a UDisks2 service, or with one that refuses: the drives come from the mount table,
+// and an eject that cannot happen is refused before the card is touched.
 class TestDrivesCli : public QObject
 {
     Q_OBJECT
@@ -73,6 +106,44 @@ private Q_SLOTS:
             run.err.constData());
         QCOMPARE(run.exitCode, 1);
         QVERIFY(QDir(card).isEmpty());
+    }
+
+    // Only the CLI's own words reach standard error, however the program's end meets QtDBus's
+    // thread (it once added "Trying to construct an instance of an invalid type" lines); the
+    // meeting is a race, hence the runs.
+    void aRefusingServiceLeavesTheCliItsOwnWords()
+    {
+        const QString daemon = QStandardPaths::findExecutable(u"dbus-daemon"_qs);
+        VEXMIRE_REQUIRE_FACILITY(daemon.isEmpty() ? u"dbus-daemon is missing (Debian package dbus-daemon)."_qs : QString());
+        const QString socket = m_root + u"refusing-bus"_qs;
+        QProcess bus;
+        bus.start(daemon, { u"--session"_qs, u"--nofork"_qs, u"--nopidfile"_qs, u"--address=unix:path="_qs + socket });
+        QVERIFY(bus.waitForStarted());
+        QTRY_VERIFY(QFileInfo::exists(socket));
+        RefusingService service;
+        QDBusConnection connection = QDBusConnection::connectToBus(u"unix:path="_qs + socket, u"refusing"_qs);
+        QVERIFY(connection.registerService(u"org.freedesktop.UDisks2"_qs));
+        QVERIFY(connection.registerVirtualObject(u"/org/freedesktop/UDisks2"_qs, &service, QDBusConnection::SubPath));
+        const QByteArray noBus = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", (u"unix:path="_qs + socket).toUtf8());
+        const QString card = m_root + u"refused-card"_qs;
+        QVERIFY(QDir().mkpath(card));
+        for (int i = 0; i < 100; ++i) {
+            // Not runCli(): it would hold this thread, which answers for the service.
+            QProcess run;
+            run.setWorkingDirectory(m_work.path());
+            run.start(test::cliProgram(),
+                { u"--program-folder"_qs, m_root + u"program"_qs, u"burn"_qs, u"games.vxn"_qs, card, u"--eject"_qs });
+            QTRY_COMPARE_WITH_TIMEOUT(run.state(), QProcess::NotRunning, 30000);
+            QCOMPARE(run.readAllStandardError(),
+                QByteArray("The card cannot be ejected when done: no UDisks2 service answers (Refused). Nothing was changed.\n"));
+            QCOMPARE(run.exitCode(), 1);
+        }
+        QVERIFY(QDir(card).isEmpty());
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", noBus);
+        QDBusConnection::disconnectFromBus(u"refusing"_qs);
+        bus.kill();
+        bus.waitForFinished();
     }
 };
 

@@ -23,8 +23,8 @@ class TestUDisksDrives : public QObject
     QTemporaryDir m_work;
     QString m_root;
     test::UDisksSession m_session;
-    // Labels of this run's own: a card's mount point is named after its label, in a folder that
-    // the machine's other mount namespaces share.
+    // Labels of this run's own: the machine's own udevd, where one runs, links each card by
+    // its label in /dev.
     const QString m_cardLabel = test::UDisksSession::labelOfThisRun(u"VEXCARD"_qs);
     const QString m_otherLabel = test::UDisksSession::labelOfThisRun(u"VEXTWO"_qs);
     QString m_card; // m_cardLabel's loop device

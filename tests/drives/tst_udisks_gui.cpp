@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,7 @@ class TestUDisksGui : public QObject
     Q_OBJECT
 
     test::UDisksSession m_session;
+    QTemporaryDir m_settings;
     const QString m_label = test::UDisksSession::labelOfThisRun(u"VEXCARD"_qs);
     QString m_card;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -67,6 +69,10 @@ private Q_SLOTS:
     {
         VEXMIRE_REQUIRE_FACILITY(test::UDisksSession::missing());
         test::keepRecentDefinitionsApart();
+        // Settings of this run's own: the test settings that every test program shares would
+        // carry the ticked box into another one's burn, and another's reset would untick it here.
+        QVERIFY(m_settings.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
         const QString problem = m_session.start();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QString cardProblem;

@@ -10,7 +10,13 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace vexmire::test {
@@ -18,6 +24,12 @@ namespace vexmire::test {
 namespace {
 
 const QString UdevFolder = u"/run/udev"_qs;
+// What udevd and udisksd keep and make (databases, links to the devices, the record of
+// their mounts, the mount points), each a tmpfs of the test's own: a service of another
+// test's sees none of it and so cannot take the test's mounts for stale ones and clean them
+// up, and nothing is left behind.
+const QStringList PrivateFolders
+    = { UdevFolder, u"/dev/disk"_qs, u"/run/udisks2"_qs, u"/var/lib/udisks2"_qs, u"/media"_qs };
 
 struct Daemon
 {
@@ -38,7 +50,8 @@ const QList<Daemon> &daemons()
 }
 
 // The system bus's own configuration, at an address of the test's, with nothing started by
-// activation (that would reach for the machine's own services).
+// activation (that would reach for the machine's own services), and run as root: a change of
+// user would cancel its death signal.
 QByteArray busConfiguration(const QString &socket)
 {
     QFile system(u"/usr/share/dbus-1/system.conf"_qs);
@@ -47,6 +60,7 @@ QByteArray busConfiguration(const QString &socket)
     QString text = QString::fromUtf8(system.readAll());
     text.replace(QRegularExpression(u"<listen>[^<]*</listen>"_qs), u"<listen>unix:path=%1</listen>"_qs.arg(socket));
     text.remove(QRegularExpression(u"<pidfile>[^<]*</pidfile>"_qs));
+    text.remove(QRegularExpression(u"<user>[^<]*</user>"_qs));
     text.remove(u"<standard_system_servicedirs/>"_qs);
     text.remove(QRegularExpression(u"<include[^>]*>/etc/dbus-1/system.conf</include>"_qs));
     text.replace(u"<includedir>system.d</includedir>"_qs,
@@ -69,6 +83,25 @@ QString failure(const QString &what, const ProcessResult &result)
 {
     return u"%1 failed (exit %2): %3"_qs.arg(what).arg(result.exitCode).arg(
         QString::fromUtf8(result.err + result.out).trimmed());
+}
+
+// A descriptor of the loop device, which the kernel detaches once nothing has it open: once
+// the test and its mount namespace are gone, however the test ends. -1 (and errno) when not.
+int holdUntilDetached(const QString &device)
+{
+    const int held = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_CLOEXEC);
+    if (held < 0)
+        return -1;
+    loop_info64 status {};
+    if (::ioctl(held, LOOP_GET_STATUS64, &status) == 0) {
+        status.lo_flags |= LO_FLAGS_AUTOCLEAR;
+        if (::ioctl(held, LOOP_SET_STATUS64, &status) == 0)
+            return held;
+    }
+    const int reason = errno;
+    ::close(held);
+    errno = reason;
+    return -1;
 }
 
 } // namespace
@@ -110,6 +143,13 @@ QString UDisksSession::startDaemon(const QString &program, const QStringList &ar
     const QString log = m_folder.filePath(QFileInfo(program).fileName() + u".log"_qs);
     process->setStandardOutputFile(log);
     process->setStandardErrorFile(log, QIODevice::Append);
+    // Ended with the test however it ends: a daemon left running would hold the test's
+    // mounts and loop devices.
+    const pid_t test = ::getpid();
+    process->setChildProcessModifier([test] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != test)
+            ::_exit(127);
+    });
     process->start(program, arguments);
     if (!process->waitForStarted(10000))
         return u"Could not start %1: %2"_qs.arg(program, process->errorString());
@@ -122,12 +162,20 @@ QString UDisksSession::start()
     requireMountingTest("UDisksSession");
     if (!m_folder.isValid())
         return u"No temporary folder."_qs;
-    // The udev database and rules of the test's own, so that its rule reaches only its
-    // loop devices and nothing of the machine's udev changes.
-    QDir().mkpath(UdevFolder);
-    if (::mount("tmpfs", "/run/udev", "tmpfs", 0, "mode=0755") != 0)
-        return u"Could not mount a tmpfs on /run/udev: %1"_qs.arg(QString::fromLocal8Bit(strerror(errno)));
-    m_udevTmpfs = true;
+    // udevd passes what its rules made of a device to every listener on the network
+    // namespace's netlink group, udisksd takes it from any udevd there: another test's
+    // udevd, without this test's rule, would make its cards system devices again.
+    if (::unshare(CLONE_NEWNET) != 0)
+        return u"No network namespace of the test's own: %1"_qs.arg(QString::fromLocal8Bit(strerror(errno)));
+    // The images too, so that a test that is killed leaves none behind.
+    for (const QString &folder : PrivateFolders + QStringList { m_folder.path() }) {
+        QDir().mkpath(folder);
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
+            return u"Could not mount a tmpfs on %1: %2"_qs.arg(folder, QString::fromLocal8Bit(strerror(errno)));
+        m_tmpfsFolders.prepend(folder);
+    }
+    // The udev rules of the test's own, so that its rule reaches only its loop devices and
+    // nothing of the machine's udev changes.
     writeFile(UdevFolder + u"/rules.d/90-vexmire-test.rules"_qs,
         "SUBSYSTEM==\"block\", KERNEL==\"loop*\", ATTR{loop/backing_file}==\"" + QFile::encodeName(m_folder.path())
             + "/*\", ENV{UDISKS_SYSTEM}=\"0\"\n");
@@ -178,9 +226,16 @@ QString UDisksSession::addCard(const QString &label, int megabytes, QString &pro
         problem = failure(u"losetup"_qs, attached);
         return {};
     }
-    m_loopDevices.append(device);
-    runTool(u"udevadm"_qs, { u"trigger"_qs, u"--action=change"_qs, u"--settle"_qs, device });
-    // UDisks2 learns of the file system from udev's event, a moment later.
+    const int held = holdUntilDetached(device);
+    if (held < 0) {
+        problem = u"Could not have %1 detached after the test: %2"_qs.arg(device, QString::fromLocal8Bit(strerror(errno)));
+        runTool(u"losetup"_qs, { u"-d"_qs, device });
+        return {};
+    }
+    m_loopDevices.append({ device, held });
+    // Not --settle: it would wait for ever, holding the test's mounts, once udevd is gone with
+    // a test that was killed. UDisks2 learns of the file system from udev's event.
+    runTool(u"udevadm"_qs, { u"trigger"_qs, u"--action=change"_qs, device });
     const bool known = waitFor(
         [&] {
             const auto info = udisksctl({ u"info"_qs, u"-b"_qs, device });
@@ -216,12 +271,14 @@ QString UDisksSession::mountPointOf(const QString &device) const
 
 void UDisksSession::stop()
 {
-    for (const QString &device : std::as_const(m_loopDevices)) {
+    for (const auto &[device, held] : std::as_const(m_loopDevices)) {
         for (QString target = mountPointOf(device); !target.isEmpty(); target = mountPointOf(device)) {
             if (runTool(u"umount"_qs, { target }).exitCode != 0)
                 break;
         }
-        runTool(u"losetup"_qs, { u"-d"_qs, device });
+        // Its last close detaches it; a detach by name could reach another test's device that
+        // was given the number meanwhile.
+        ::close(held);
     }
     m_loopDevices.clear();
     for (auto daemon = m_daemons.rbegin(); daemon != m_daemons.rend(); ++daemon) {
@@ -232,9 +289,9 @@ void UDisksSession::stop()
         }
     }
     m_daemons.clear();
-    if (m_udevTmpfs)
-        ::umount2("/run/udev", MNT_DETACH);
-    m_udevTmpfs = false;
+    for (const QString &folder : std::as_const(m_tmpfsFolders))
+        ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    m_tmpfsFolders.clear();
 }
 
 } // namespace vexmire::test

@@ -14,10 +14,11 @@ namespace vexmire::test {
 
 // A real UDisks2 service of the test's own: a system bus at an address in a temporary
 // folder (dbus-daemon with the system configuration), systemd-udevd with its database and a
-// rule of the test's own on a tmpfs over /run/udev, polkitd and udisksd; each started here
-// and ended by its pid. Needs root and a test registered with MOUNTS (the tmpfs, and the
-// service's mounts, stay in the test's mount namespace). The test process and its children
-// reach it through DBUS_SYSTEM_BUS_ADDRESS, which start() sets.
+// rule of the test's own on a tmpfs over /run/udev, polkitd and udisksd with their state and
+// mount points on tmpfs too; each started here, in a network namespace of the test's own, and
+// ended by its pid, or by the kernel when the test dies. Needs root and a test registered with
+// MOUNTS (the tmpfs, and the service's mounts, stay in the test's mount namespace). The test
+// process and its children reach it through DBUS_SYSTEM_BUS_ADDRESS, which start() sets.
 class UDisksSession
 {
 public:
@@ -53,8 +54,13 @@ private:
 
     QTemporaryDir m_folder;
     QList<std::shared_ptr<QProcess>> m_daemons; // in the order started; ended in reverse
-    QStringList m_loopDevices;
-    bool m_udevTmpfs = false;
+    struct LoopDevice
+    {
+        QString device;
+        int held; // a descriptor that keeps it attached
+    };
+    QList<LoopDevice> m_loopDevices;
+    QStringList m_tmpfsFolders; // the last mounted first
 };
 
 } // namespace vexmire::test
