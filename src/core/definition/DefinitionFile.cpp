@@ -177,11 +177,16 @@ DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path)
     return parseLines(definitionLines(QStringView(text)), path);
 }
 
-Expected<DefinitionRead> readDefinitionFile(const QString &path)
+Expected<QByteArray> readDefinitionBytes(const QString &path)
 {
-    const auto bytes = readWholeFile(path, MaxDefinitionFileSize,
+    return readWholeFile(path, MaxDefinitionFileSize,
         QStringLiteral("It is larger than %1 MiB, more than any definition holds")
             .arg(MaxDefinitionFileSize >> 20));
+}
+
+Expected<DefinitionRead> readDefinitionFile(const QString &path)
+{
+    const auto bytes = readDefinitionBytes(path);
     if (!bytes)
         return bytes.status();
     return parseDefinition(*bytes, path);

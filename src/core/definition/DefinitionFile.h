@@ -30,6 +30,9 @@ inline constexpr qint64 MaxDefinitionFileSize = qint64(64) << 20;
 // missing fields empty. A file larger than MaxDefinitionFileSize is refused unread.
 Expected<DefinitionRead> readDefinitionFile(const QString &path);
 
+// The file's bytes, as readDefinitionFile reads them: the part that waits on the drive.
+Expected<QByteArray> readDefinitionBytes(const QString &path);
+
 // The same, from the file's bytes; `path` only names the file in the notes. Lines end at
 // CR LF or a lone CR, or at LF in a file that holds no CR at all.
 DefinitionRead parseDefinition(QByteArrayView bytes, const QString &path);

@@ -43,8 +43,8 @@ QString driveNotAnswering(const QString &action, const QString &path)
 DefinitionReadAhead::DefinitionReadAhead(const QString &path)
     : m_path(path)
     , m_look([path] {
-        DefinitionReadInTime looked { readDefinitionFile(path) };
-        looked.missing = !looked.read && !QFileInfo::exists(path);
+        Bytes looked { readDefinitionBytes(path) };
+        looked.missing = !looked.bytes && !QFileInfo::exists(path);
         return looked;
     })
 { }
@@ -54,7 +54,9 @@ DefinitionReadInTime DefinitionReadAhead::answer()
     auto answered = m_look.answer(DrivePatience);
     if (!answered)
         return { notAnswering(QStringLiteral("read"), m_path) };
-    return std::move(*answered);
+    if (!answered->bytes)
+        return { answered->bytes.status(), answered->missing };
+    return { parseDefinition(*answered->bytes, m_path) };
 }
 
 Status writeDefinitionInTime(const QString &path, const GameTable &table)

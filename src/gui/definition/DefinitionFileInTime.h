@@ -35,8 +35,16 @@ public:
     DefinitionReadInTime answer();
 
 private:
+    // Only the bytes come from beside the window's thread: the entries are built here, as
+    // memory taken on a passing thread and given back on this one would stay with that
+    // thread's heap.
+    struct Bytes
+    {
+        Expected<QByteArray> bytes;
+        bool missing = false;
+    };
     QString m_path;
-    LookInTime<DefinitionReadInTime> m_look;
+    LookInTime<Bytes> m_look;
 };
 
 // A write that has not answered may still land later; until it has ended, another write to
