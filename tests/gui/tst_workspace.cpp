@@ -525,7 +525,7 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<frmVXMDefinition *>(subs[2]->widget())->DefinitionName(), b);
         QCOMPARE(qobject_cast<frmVXMDefinition *>(subs[2]->widget())->table().GameCount(), 2);
         QCOMPARE(target->table().GameCount(), 0);
-        // Listed once their windows have been painted.
+        // Listed once the list's own writer has written them.
         QTRY_COMPARE(RecentDefinitions::paths(), (QStringList { b, a }));
         QVERIFY(DialogSeam::messages().isEmpty());
     }
@@ -578,7 +578,7 @@ private Q_SLOTS:
         QVERIFY(DialogSeam::messages().isEmpty());
     }
 
-    // The list is written once the window is up, and at the latest when the frame goes.
+    // The list is written beside the window's thread, and at the latest as the frame goes.
     void openedFileListedEvenIfTheFrameGoesAtOnce()
     {
         const QString file = writeDefinition(u"brief.vxn"_s);

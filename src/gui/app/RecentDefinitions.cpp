@@ -3,6 +3,8 @@
 
 #include "gui/common/UserSettings.h"
 
+#include <QThreadPool>
+
 namespace vexmire::gui {
 
 namespace {
@@ -13,6 +15,26 @@ void store(const QStringList &paths)
 {
     auto settings = userSettings();
     settings.setValue(kKey, paths);
+}
+
+// One thread writes what addLater() hands it, in the order handed. Never destroyed: a
+// write may still be going on as the program's statics go.
+QThreadPool &writer()
+{
+    static QThreadPool *const pool = [] {
+        auto *one = new QThreadPool;
+        one->setMaxThreadCount(1);
+        return one;
+    }();
+    return *pool;
+}
+
+void putFirst(const QString &path)
+{
+    QStringList recent = RecentDefinitions::paths();
+    recent.removeAll(path);
+    recent.prepend(path);
+    store(recent.mid(0, RecentDefinitions::Capacity));
 }
 
 } // namespace
@@ -27,17 +49,26 @@ QStringList RecentDefinitions::paths()
 
 void RecentDefinitions::add(const QString &path)
 {
-    QStringList recent = paths();
-    recent.removeAll(path);
-    recent.prepend(path);
-    store(recent.mid(0, Capacity));
+    waitForWrites();
+    putFirst(path);
 }
 
 void RecentDefinitions::remove(const QString &path)
 {
+    waitForWrites();
     QStringList recent = paths();
     if (recent.removeAll(path) > 0)
         store(recent);
+}
+
+void RecentDefinitions::addLater(const QString &path)
+{
+    writer().start([path] { putFirst(path); });
+}
+
+void RecentDefinitions::waitForWrites()
+{
+    writer().waitForDone();
 }
 
 } // namespace vexmire::gui

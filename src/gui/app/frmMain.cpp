@@ -30,7 +30,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSessionManager>
-#include <QTimer>
 
 namespace vexmire::gui {
 
@@ -54,7 +53,7 @@ frmMain::frmMain(QWidget *parent)
 
 frmMain::~frmMain()
 {
-    writeRemembered();
+    RecentDefinitions::waitForWrites();
     // The workspace outlives this part of the frame and still reports its windows going.
     disconnect(m_mdiArea, nullptr, this, nullptr);
 }
@@ -173,31 +172,14 @@ frmVXMDefinition *frmMain::openDefinitionWindow(const QString &name, bool *missi
     // Once shown, when the window has taken its least size.
     placeCascaded(*m_mdiArea, *sub);
     m_mdiArea->setActiveSubWindow(sub);
-    connect(window, &frmVXMDefinition::definitionSaved, this, [this](const QString &path) {
-        writeRemembered();
-        RecentDefinitions::add(path);
-    });
+    connect(window, &frmVXMDefinition::definitionSaved, this, &RecentDefinitions::add);
     connect(window, &frmVXMDefinition::definitionsDropped, this, &frmMain::openDefinitions);
     // An untitled window has no file to remember.
     if (!name.startsWith(u"Untitled"))
-        rememberOpened(name);
+        RecentDefinitions::addLater(name);
     for (const QString &note : window->loadNotes())
         DialogSeam::message(this, note);
     return window;
-}
-
-void frmMain::rememberOpened(const QString &path)
-{
-    m_toRemember.append(path);
-    // A zero timer runs after the posted paints.
-    if (m_toRemember.size() == 1)
-        QTimer::singleShot(0, this, &frmMain::writeRemembered);
-}
-
-void frmMain::writeRemembered()
-{
-    for (const QString &path : std::exchange(m_toRemember, {}))
-        RecentDefinitions::add(path);
 }
 
 frmVXMDefinition *frmMain::activeDefinition() const

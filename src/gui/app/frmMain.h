@@ -88,10 +88,6 @@ private:
     void Form_Load();
     void openRecentDefinition(const QString &path);
     void openDefinitions(const QStringList &paths);
-    // Puts an opened file on the recent list once its window has been painted: the settings
-    // are flushed to the disk, which can take longer than the whole first paint.
-    void rememberOpened(const QString &path);
-    void writeRemembered();
     void mnuNew_Click();
     void mnuOpen_Click();
     void mnuExit_Click();
@@ -111,7 +107,6 @@ private:
     QMdiArea *m_mdiArea = nullptr;
     QList<QPointer<QAction>> m_routedItems;
     bool m_settingsUnreadable = false;
-    QStringList m_toRemember;
 };
 
 } // namespace vexmire::gui
