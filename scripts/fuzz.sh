@@ -15,9 +15,11 @@ targets=(archive card_record dat definition import_card master_list settings)
 # 4.4 GiB, of which it touches about 600 MiB): that is the library's, not a finding of ours.
 # The archive target may reserve more; the RSS limit still stops what is really used.
 declare -A options=([archive]="-malloc_limit_mb=8192")
-# It also asks malloc at once for what a damaged header claims (4 TiB seen), beyond what
-# AddressSanitizer serves: a null answer lets the library fail the read, as it checks for.
-declare -A asan_options=([archive]="allocator_may_return_null=1")
+# It also asks malloc at once for what a damaged header claims (4 TiB and 16 GiB seen, and
+# about 2 GiB that it then touched under AddressSanitizer, which the release build does not:
+# 14 MiB resident there). Above 1 GiB a null answer lets the library fail the read, as it
+# checks for; nothing of ours asks for that much.
+declare -A asan_options=([archive]="allocator_may_return_null=1:max_allocation_size_mb=1024")
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang++ is missing (scripts/install-dependencies.sh installs it)" >&2
