@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,7 +30,6 @@ class TestUDisksGui : public QObject
     Q_OBJECT
 
     test::UDisksSession m_session;
-    QTemporaryDir m_settings;
     const QString m_label = test::UDisksSession::labelOfThisRun(u"VEXCARD"_qs);
     QString m_card;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -68,11 +66,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         VEXMIRE_REQUIRE_FACILITY(test::UDisksSession::missing());
-        test::keepRecentDefinitionsApart();
-        // Settings of this run's own: the test settings that every test program shares would
-        // carry the ticked box into another one's burn, and another's reset would untick it here.
-        QVERIFY(m_settings.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        // Settings of this run's own: shared ones would carry the ticked box into another
+        // program's burn, and another's reset would untick it here.
+        test::keepUserSettingsApart();
         const QString problem = m_session.start();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QString cardProblem;

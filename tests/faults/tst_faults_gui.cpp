@@ -113,7 +113,7 @@ class TestFaultsGui : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { test::keepRecentDefinitionsApart(); }
+    void initTestCase() { test::keepUserSettingsApart(); }
 
     void init()
     {

@@ -99,7 +99,7 @@ class TestOddInputGui : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        test::keepRecentDefinitionsApart();
+        test::keepUserSettingsApart();
         m_workingFolder = QDir::currentPath();
     }
 

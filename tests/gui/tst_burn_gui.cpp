@@ -69,7 +69,7 @@ class TestBurnGui : public QObject
     QString card() const { return root() + u"card/"_qs; }
 
 private Q_SLOTS:
-    void initTestCase() { test::keepRecentDefinitionsApart(); }
+    void initTestCase() { test::keepUserSettingsApart(); }
 
     void init()
     {

@@ -55,7 +55,7 @@ class TestContentGui : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        test::keepRecentDefinitionsApart();
+        test::keepUserSettingsApart();
         VEXMIRE_REQUIRE_FACILITY(test::missingArchiveTools());
     }
 

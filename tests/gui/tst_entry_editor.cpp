@@ -112,7 +112,7 @@ class TestEntryEditor : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { test::keepRecentDefinitionsApart(); }
+    void initTestCase() { test::keepUserSettingsApart(); }
 
     void init()
     {

@@ -57,7 +57,7 @@ class TestFolderGui : public QObject
     QString root() const { return test::folder(m_dir->path()); }
 
 private Q_SLOTS:
-    void initTestCase() { test::keepRecentDefinitionsApart(); }
+    void initTestCase() { test::keepUserSettingsApart(); }
 
     void init()
     {

@@ -97,7 +97,7 @@ class TestProgressWindow : public QObject
     QString card() const { return root() + u"card/"_s; }
 
 private Q_SLOTS:
-    void initTestCase() { test::keepRecentDefinitionsApart(); }
+    void initTestCase() { test::keepUserSettingsApart(); }
 
     void init()
     {

@@ -155,7 +155,7 @@ class TestUnsavedChanges : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { test::keepRecentDefinitionsApart(); }
+    void initTestCase() { test::keepUserSettingsApart(); }
 
     void init()
     {

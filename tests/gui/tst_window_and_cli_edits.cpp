@@ -89,7 +89,7 @@ class TestWindowAndCliEdits : public QObject
     QString expand(QString text) const { return text.replace(u"<r>/"_s, m_root); }
 
 private Q_SLOTS:
-    void initTestCase() { test::keepRecentDefinitionsApart(); }
+    void initTestCase() { test::keepUserSettingsApart(); }
 
     void init()
     {

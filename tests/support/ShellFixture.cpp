@@ -14,7 +14,7 @@
 
 namespace vexmire::test {
 
-void keepRecentDefinitionsApart()
+void keepUserSettingsApart()
 {
     QStandardPaths::setTestModeEnabled(true);
     static const QTemporaryDir settings;

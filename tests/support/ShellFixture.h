@@ -10,10 +10,10 @@
 
 namespace vexmire::test {
 
-// Once per test executable, before the first window: the recent definitions (and the other
-// user settings) go to a settings folder of this test program's own, removed as it ends, so
-// that test programs run side by side do not change one another's lists.
-void keepRecentDefinitionsApart();
+// Once per test executable, before the first window: the user settings (the recent
+// definitions, the burn's eject box) go to a folder of this test program's own, removed as it
+// ends, so that test programs run side by side do not change one another's.
+void keepUserSettingsApart();
 
 // Before each test: the shell's globals as at start (no program folder), every dialog answered
 // through the seam with none queued and none recorded, no master list loaded and no report.
